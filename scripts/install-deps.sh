@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package the module needs to build, run and test. Idempotent.
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
+  libxlsxwriter-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  postgresql
+  xvfb xauth x11-utils imagemagick poppler-utils
+  fonts-liberation2 fontconfig
+  libreoffice-calc-nogui
+  binutils sqlite3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, creates the demo SQLite database if missing, and starts the module in
+# the host program. Without a display it runs under Xvfb and saves a screenshot instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake --preset release
+cmake --build --preset release
+db=${WX_DEMO_DB:-$PWD/build/demo/wendax-demo.db}
+mkdir -p "$(dirname "$db")"
+host=build/release/bin/wxhost
+args=(--protocol sqlite --server "$db" --user ADMIN --company 1 --init-demo)
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$host" "${args[@]}" "$@"
+else
+  mkdir -p build/screenshots
+  exec xvfb-run -a -s "-screen 0 1280x900x24" "$host" "${args[@]}" --screenshot build/screenshots/window.png "$@"
+fi
