@@ -3,10 +3,12 @@
 #include "platform/Export.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QRectF>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace report {
@@ -22,11 +24,20 @@ struct FontSpec {
     QColor color = Qt::black;
     /// Point size the height stands for (a height of -11 is about 8 points).
     double pointSize() const;
+    /// The Qt font renderers draw with and the layout measures with (Arial resolves to its metric twin).
+    QFont toQFont() const;
     bool operator==(const FontSpec&) const = default;
 };
 
 /// Which sides of a box carry a frame line.
-enum FrameSide : std::uint8_t { FrameNone = 0, FrameLeft = 1, FrameRight = 2, FrameTop = 4, FrameBottom = 8, FrameAll = 15 };
+enum FrameSide : std::uint8_t {
+    FrameNone = 0,
+    FrameLeft = 1,
+    FrameRight = 2,
+    FrameTop = 4,
+    FrameBottom = 8,
+    FrameAll = 15
+};
 
 enum class HAlign : std::uint8_t { Left, Center, Right, Justify };
 enum class VAlign : std::uint8_t { Top, Center, Bottom };
@@ -64,8 +75,8 @@ struct ImageItem {
 
 /// One page of positioned primitives, ready for any renderer.
 struct PreparedPage {
-    QSizeF size;       // paper size in millimetres
-    QRectF printable;  // page minus margins, in millimetres
+    QSizeF size;      // paper size in millimetres
+    QRectF printable; // page minus margins, in millimetres
     std::vector<TextItem> texts;
     std::vector<LineItem> lines;
     std::vector<ImageItem> images;
@@ -79,6 +90,9 @@ struct WX_EXPORT PreparedReport {
     /// Index of `font` in `fonts`, adding it when new.
     std::uint16_t fontIndex(const FontSpec& font);
 };
+
+/// Called while pages are prepared or rendered with the count done so far; returning false cancels.
+using ProgressFn = std::function<bool(int pagesDone)>;
 
 /// Millimetres per pixel at 96 dpi, the unit the template stores lengths in.
 constexpr double kMmPerPixel = 25.4 / 96.0;
