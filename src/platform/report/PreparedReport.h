@@ -91,8 +91,9 @@ struct WX_EXPORT PreparedReport {
     std::uint16_t fontIndex(const FontSpec& font);
 };
 
-/// Called while pages are prepared or rendered with the count done so far; returning false cancels.
-using ProgressFn = std::function<bool(int pagesDone)>;
+/// Progress of a long run (preparing, rendering): `done` of `total` steps, `total` 0 when not known in
+/// advance. Returning false cancels the run. Same alias as RenderProgress.h, so either header may come first.
+using ProgressFn = std::function<bool(int done, int total)>;
 
 /// Millimetres per pixel at 96 dpi, the unit the template stores lengths in.
 constexpr double kMmPerPixel = 25.4 / 96.0;
