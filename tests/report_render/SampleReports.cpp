@@ -1,0 +1,82 @@
+#include "SampleReports.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace sample {
+
+report::PreparedPage letterPage() {
+    report::PreparedPage page;
+    page.size = QSizeF(215.9, 279.4);
+    page.printable = QRectF(10, 10, 195.9, 259.4);
+    return page;
+}
+
+report::TextItem box(const QRectF& rect, const QString& text, std::uint8_t frames, const QColor& fill) {
+    report::TextItem item;
+    item.rect = rect;
+    item.text = text;
+    item.frames = frames;
+    item.fill = fill;
+    return item;
+}
+
+report::PreparedReport chainLikeReport(int pages) {
+    report::PreparedReport prepared;
+    prepared.fonts.push_back(report::FontSpec{});
+    report::FontSpec bold;
+    bold.bold = true;
+    prepared.fonts.push_back(bold);
+    const QColor caption(147, 179, 238);
+    for (int p = 0; p < pages; ++p) {
+        report::PreparedPage page = letterPage();
+        page.texts.push_back(
+            box({34.15, 18.74, 108, 4}, QStringLiteral("Cadena de Traslados"), report::FrameNone));
+        page.texts.push_back(box({190.62, 18.67, 15, 4}, QString::number(p + 1), report::FrameNone));
+        page.lines.push_back({QPointF(10, 32), QPointF(205.9, 32), 2.0f, Qt::black});
+        double y = 34;
+        for (int chain = 0; chain < 4; ++chain, y += 24) {
+            auto cadena = box({14, y, 21, 4}, QStringLiteral("Cadena"), report::FrameAll, caption);
+            auto descripcion = box({35, y, 150, 4}, QStringLiteral("Descripción"), report::FrameAll, caption);
+            cadena.font = descripcion.font = 1;
+            page.texts.push_back(cadena);
+            page.texts.push_back(descripcion);
+            const int number = 100 * p + 345 + chain;
+            page.texts.push_back(box({14, y + 4, 21, 4}, QString::number(number)));
+            page.texts.push_back(
+                box({35, y + 4, 150, 4}, QStringLiteral("Traslado de Peñalolén nº %1").arg(number)));
+            for (int line = 0; line < 3; ++line) {
+                const double ly = y + 10 + 4 * line;
+                page.texts.push_back(box({25, ly, 15, 4}, QString::number(line + 1)));
+                page.texts.push_back(box({40, ly, 27, 4}, QStringLiteral("007%1").arg(line)));
+                page.texts.push_back(box({67, ly, 106, 4}, QStringLiteral("Muñoz José")));
+            }
+        }
+        report::TextItem footer = box({11.91, 262, 11, 4}, QStringLiteral("Wendax:"), report::FrameNone);
+        page.texts.push_back(footer);
+        prepared.pages.push_back(std::move(page));
+    }
+    return prepared;
+}
+
+QString runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    // LibreOffice wants a profile of its own; a throwaway home keeps runs apart.
+    static QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) {
+        ADD_FAILURE() << "tool not available: " << program.toStdString();
+        return {};
+    }
+    process.waitForFinished(180000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace sample
