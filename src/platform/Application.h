@@ -39,6 +39,8 @@ public:
     /// the object destroyed and the exception rethrown; otherwise the application owns the object until
     /// freeAll() or until someone deletes it earlier.
     template <class T> void createForm(T*& ref);
+    /// As above, for a reference that empties itself when the object is freed elsewhere.
+    template <class T> void createForm(QPointer<T>& ref);
 
     /// Deletes every owned object still alive, the last created first.
     void freeAll();
@@ -62,6 +64,7 @@ public:
 private:
     Application();
     ~Application();
+    template <class T, class Ref> void createInto(Ref& ref);
     void runCreationHook(QObject& object);
     void adopt(QObject* object);
 
@@ -73,7 +76,7 @@ private:
 /// Shorthand for Application::instance().
 WX_EXPORT Application& application();
 
-template <class T> void Application::createForm(T*& ref) {
+template <class T, class Ref> void Application::createInto(Ref& ref) {
     static_assert(std::is_base_of_v<QObject, T> && std::is_base_of_v<Creatable, T>,
                   "createForm needs a QObject with creation code");
     auto object = std::make_unique<T>();
@@ -86,6 +89,14 @@ template <class T> void Application::createForm(T*& ref) {
         throw;
     }
     adopt(object.release());
+}
+
+template <class T> void Application::createForm(T*& ref) {
+    createInto<T>(ref);
+}
+
+template <class T> void Application::createForm(QPointer<T>& ref) {
+    createInto<T>(ref);
 }
 
 } // namespace platform
