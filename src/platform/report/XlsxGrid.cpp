@@ -108,12 +108,15 @@ XlsxPageGrid XlsxPageGrid::build(const PreparedPage& page, const XlsxEdges& colu
 
     Occupancy occupancy(grid.rows.count() - 1, columns.count() - 1);
     for (XlsxCell& cell : wanted) {
+        const int corner = occupancy.at(cell.row, cell.col);
         if (occupancy.fit(cell)) {
             occupancy.take(cell, int(grid.cells.size()));
             grid.cells.push_back(std::move(cell));
         } else if (!cell.text.isEmpty()) {
-            QString& owner = grid.cells[std::size_t(occupancy.at(cell.row, cell.col))].text;
-            owner += (owner.isEmpty() ? QString() : QStringLiteral("\n")) + cell.text;
+            QString& owner = grid.cells[std::size_t(corner)].text;
+            if (!owner.isEmpty())
+                owner += QLatin1Char('\n');
+            owner += cell.text;
         }
     }
     std::sort(grid.cells.begin(), grid.cells.end(), [](const XlsxCell& a, const XlsxCell& b) {
