@@ -45,6 +45,8 @@ struct Traced {
             ds.post();
         }
         ds.mergeChangeLog();
+        if (n > 0)
+            ds.first();
         trace.clear();
     }
 };
@@ -76,63 +78,97 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TraceCase{"open",
                   0,
-                  [](Traced& t) {
-                      t.ds.close();
-                      t.trace.clear();
-                      t.ds.createDataSet();
+                  [](Traced& x) {
+                      x.ds.close();
+                      x.trace.clear();
+                      x.ds.createDataSet();
                   },
                   {S("beforeOpen"), S("afterOpen")}},
         TraceCase{"insert",
                   1,
-                  [](Traced& t) { t.ds.insert(); },
+                  [](Traced& x) { x.ds.insert(); },
                   {S("beforeInsert"), S("beforeScroll"), S("newRecord"), S("afterInsert"), S("afterScroll")}},
         TraceCase{"append",
                   2,
-                  [](Traced& t) { t.ds.append(); },
+                  [](Traced& x) { x.ds.append(); },
                   {S("beforeInsert"), S("beforeScroll"), S("newRecord"), S("afterInsert"), S("afterScroll")}},
-        TraceCase{"edit", 1, [](Traced& t) { t.ds.edit(); }, {S("beforeEdit"), S("afterEdit")}},
+        TraceCase{"edit", 1, [](Traced& x) { x.ds.edit(); }, {S("beforeEdit"), S("afterEdit")}},
         TraceCase{"editThenPost",
                   1,
-                  [](Traced& t) {
-                      t.ds.edit();
-                      t.name->setAsString(QStringLiteral("x"));
-                      t.ds.post();
+                  [](Traced& x) {
+                      x.ds.edit();
+                      x.name->setAsString(QStringLiteral("x"));
+                      x.ds.post();
                   },
                   {S("beforeEdit"), S("afterEdit"), S("beforePost"), S("afterPost")}},
         TraceCase{"editThenCancel",
                   1,
-                  [](Traced& t) {
-                      t.ds.edit();
-                      t.ds.cancel();
+                  [](Traced& x) {
+                      x.ds.edit();
+                      x.ds.cancel();
                   },
                   {S("beforeEdit"), S("afterEdit"), S("beforeCancel"), S("afterCancel")}},
         TraceCase{"delete",
                   2,
-                  [](Traced& t) { t.ds.remove(); },
+                  [](Traced& x) { x.ds.remove(); },
                   {S("beforeDelete"), S("beforeScroll"), S("afterDelete"), S("afterScroll")}},
-        TraceCase{"moveNext", 2, [](Traced& t) { t.ds.next(); }, {S("beforeScroll"), S("afterScroll")}},
-        TraceCase{"nextAtEndDoesNotScroll", 1, [](Traced& t) { t.ds.next(); }, {}},
+        TraceCase{"moveNext", 2, [](Traced& x) { x.ds.next(); }, {S("beforeScroll"), S("afterScroll")}},
+        TraceCase{"nextAtEndDoesNotScroll", 1, [](Traced& x) { x.ds.next(); }, {}},
         TraceCase{"scrollWhileEditingPosts",
                   2,
-                  [](Traced& t) {
-                      t.ds.edit();
-                      t.name->setAsString(QStringLiteral("y"));
-                      t.trace.clear();
-                      t.ds.next();
+                  [](Traced& x) {
+                      x.ds.edit();
+                      x.name->setAsString(QStringLiteral("y"));
+                      x.trace.clear();
+                      x.ds.next();
                   },
                   {S("beforePost"), S("afterPost"), S("beforeScroll"), S("afterScroll")}}),
-    [](const ::testing::TestParamInfo<TraceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TraceCase>& p) { return std::string(p.param.name); });
 
-TEST(DataSetOpen, RaisesAfterScrollOnlyWhenRowsWereFound) {
-    Traced t;
-    t.ds.createDataSet();
-    t.addRows(2);
-    t.ds.close();
-    t.trace.clear();
-    // A data set that re-reads its own rows: emulate with a subclass is not needed; createDataSet on a
-    // local set opens empty, so only the empty case shows here.
-    t.ds.createDataSet();
-    EXPECT_EQ(t.trace, (QStringList{S("beforeOpen"), S("afterOpen")}));
+/// A data set that loads a fixed packet, as a provider would hand it over.
+struct PacketDataSet : DataSet {
+    DataPacket packet;
+    DataPacket fetchPacket() override { return packet; }
+};
+
+TEST(DataSetOpen, LoadsRowsIntoDeclaredFieldsAndRaisesAfterScrollOnlyWhenRowsWereFound) {
+    PacketDataSet ds;
+    auto* id = new Field(&ds, QStringLiteral("COD_CADE"), FieldType::Integer);
+    QStringList trace;
+    ds.afterOpen = [&](DataSet&) { trace << S("afterOpen"); };
+    ds.afterScroll = [&](DataSet&) { trace << S("afterScroll"); };
+    // Column names come back in another letter case and another type; the declared field decides.
+    ds.packet.columns = {{S("cod_cade"), FieldType::Float, 0}, {S("EXTRA"), FieldType::String, 5}};
+    ds.packet.rows = {{QVariant(7.0), QVariant(S("x"))}, {QVariant(8.0), QVariant(S("y"))}};
+    ds.open();
+    EXPECT_EQ(trace, (QStringList{S("afterOpen"), S("afterScroll")}));
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(id->value().typeId(), QMetaType::Int);
+    EXPECT_EQ(id->asInteger(), 7);
+    EXPECT_EQ(ds.findField(S("EXTRA")), nullptr); // declared fields only
+    ds.close();
+    trace.clear();
+    ds.packet.rows.clear();
+    ds.open();
+    EXPECT_EQ(trace, (QStringList{S("afterOpen")}));
+    EXPECT_TRUE(ds.eof());
+}
+
+TEST(DataSetOpen, CreatesFieldsFromColumnsWhenNoneAreDeclaredAndRefusesAMissingDeclaredOne) {
+    PacketDataSet dynamic;
+    dynamic.packet.columns = {{S("COD_EMPL"), FieldType::Float, 0}, {S("APE_EMPL"), FieldType::String, 40}};
+    dynamic.packet.rows = {{QVariant(345.0), QVariant(QStringLiteral("Pérez"))}};
+    dynamic.open();
+    ASSERT_EQ(dynamic.fieldCount(), 2);
+    EXPECT_EQ(dynamic.fieldByName(S("ape_empl"))->asString(), QStringLiteral("Pérez"));
+    dynamic.close();
+    EXPECT_EQ(dynamic.fieldCount(), 0); // fields made from a result go with it
+
+    PacketDataSet declared;
+    new Field(&declared, QStringLiteral("NRO_CONT"), FieldType::String, 12);
+    declared.packet.columns = {{S("COD_EMPL"), FieldType::Float, 0}};
+    EXPECT_THROW(declared.open(), DatabaseError);
+    EXPECT_FALSE(declared.active());
 }
 
 TEST(DataSetEvents, NewRecordErrorAbandonsTheRow) {
@@ -295,7 +331,8 @@ TEST_P(Locate, FindsTheFirstMatchOrStays) {
     auto* id = new Field(&ds, QStringLiteral("COD_EMPL"), FieldType::Float);
     auto* ape = new Field(&ds, QStringLiteral("APE_EMPL"), FieldType::String, 40);
     ds.createDataSet();
-    const QStringList names{S("Pérez"), S("García López"), S("GARZÓN"), S("Gómez")};
+    const QStringList names{QStringLiteral("Pérez"), QStringLiteral("García López"), QStringLiteral("GARZÓN"),
+                            QStringLiteral("Gómez")};
     for (int i = 0; i < names.size(); ++i) {
         ds.append();
         id->setAsFloat(100 + i * 11);
