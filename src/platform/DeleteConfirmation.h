@@ -1,0 +1,8 @@
+#pragma once
+
+namespace platform {
+
+/// Asks through the message seam whether the current record may be deleted; true for OK.
+bool confirmRecordDeletion();
+
+} // namespace platform
