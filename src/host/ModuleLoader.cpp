@@ -1,0 +1,100 @@
+#include "host/ModuleLoader.h"
+
+#include "data/TDtmNmTivar.h"
+#include "host/ExtraParamParser.h"
+#include "platform/Application.h"
+#include "platform/FormatSettings.h"
+#include "report/TDtmReporte.h"
+#include "suite/SessionGlobals.h"
+#include "valuelist/TCaptura.h"
+#include "window/TFrmNmTivar.h"
+
+QPointer<TDtmNmTivar> DtmNmTivar;
+QPointer<TDtmReporte> DtmReporte;
+QPointer<TFrmNmTivar> FrmNmTivar;
+QPointer<TCaptura> Captura;
+QPointer<TFrmNmTivar> gFrmPrincipal;
+
+namespace {
+
+template <class T> void freeObject(QPointer<T>& ref) {
+    delete ref.data();
+    ref = nullptr;
+}
+
+bool anyObjectExists() {
+    return DtmNmTivar || DtmReporte || FrmNmTivar || Captura;
+}
+
+} // namespace
+
+std::uintptr_t ModuleLoader::load(const LoadParams& params) {
+    if (anyObjectExists())
+        unload();
+    storeSession(params);
+    createObjects();
+    gFrmPrincipal = FrmNmTivar;
+    return static_cast<std::uintptr_t>(gFrmPrincipal->winId());
+}
+
+void ModuleLoader::storeSession(const LoadParams& params) {
+    gStParSrv = params.server;
+    gStParUsu = params.user;
+    gStParPas = params.password;
+    gStParEmp = params.company;
+    gStParHpv = params.extraParams;
+    gStAliasCnx = params.alias;
+    if (!trimControls(gStParHpv).isEmpty())
+        ParsearParametros();
+    gStProtocolo = params.protocol;
+    gStServerGUID = QString::fromUtf16(kServerGUID);
+    gStServerName = QString::fromUtf16(kServerName);
+    gStServerGUIDNet = QString::fromUtf16(kServerGUIDNet);
+    gStServerNameNet = QString::fromUtf16(kServerNameNet);
+    gStPublicKeyToken = QString::fromUtf16(kPublicKeyToken);
+    storeClient(params.client);
+}
+
+// Version and date, split at the first ";"; a missing piece is empty and a further ";" stays in the date.
+void ModuleLoader::storeClient(const QString& client) {
+    const qsizetype separator = client.indexOf(u';');
+    gStVersionCliente = separator < 0 ? client : client.left(separator);
+    gStFechaCliente = separator < 0 ? QString() : client.mid(separator + 1);
+}
+
+// The chain window binds to the data module's data sets as it is created, so the data modules come first.
+void ModuleLoader::createObjects() {
+    platform::Application& app = platform::application();
+    app.createForm(DtmNmTivar);
+    app.createForm(DtmReporte);
+    app.createForm(FrmNmTivar);
+    app.createForm(Captura);
+}
+
+void ModuleLoader::unload() {
+    if (FrmNmTivar) {
+        // Freed whatever its closing events decide.
+        FrmNmTivar->close();
+        freeObject(FrmNmTivar);
+    }
+    freeObject(Captura);
+    freeObject(DtmNmTivar);
+    freeObject(DtmReporte);
+    gFrmPrincipal = nullptr;
+}
+
+void ModuleLoader::cambiarAltura(int value) {
+    if (gFrmPrincipal)
+        gFrmPrincipal->CambiarAltura(value);
+}
+
+void ModuleLoader::cambiarTamano(int first, int second) {
+    if (gFrmPrincipal)
+        gFrmPrincipal->CambiarTamano(first, second);
+}
+
+void ModuleLoader::cambiarTamano(const QString& first, const QString& second) {
+    const int width = platform::strToInt(first);
+    const int height = platform::strToInt(second);
+    cambiarTamano(width, height);
+}

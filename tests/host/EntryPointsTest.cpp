@@ -1,0 +1,212 @@
+#include "host/QtPrint.h"
+#include "platform/Application.h"
+#include "platform/ComString.h"
+#include "platform/Errors.h"
+#include "suite/SessionGlobals.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QWidget>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::BSTR;
+
+using LoadDll = std::uintptr_t (*)(std::int32_t, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR);
+using LoadDllW = std::uintptr_t (*)(std::int32_t, const char16_t*, const char16_t*, const char16_t*,
+                                    const char16_t*, const char16_t*, const char16_t*, const char16_t*,
+                                    const char16_t*);
+using UnloadDll = void (*)();
+using RegisterGetter = void (*)(BSTR*);
+using StandardGetter = const char16_t* (*)(const char16_t**);
+using ResizeHeight = void (*)(std::int32_t);
+using Resize = void (*)(std::int32_t, std::int32_t);
+using ResizeText = void (*)(const QString*, const QString*);
+
+const QStringList kExports = {u"WOpLoadDll"_qs,        u"WOpLoadDllW"_qs,       u"WOpUnLoadDll"_qs,
+                              u"getServerGuidNet"_qs,  u"getServerNameNet"_qs,  u"getServerPublicT"_qs,
+                              u"getServerGuidNetW"_qs, u"getServerNameNetW"_qs, u"getServerPublicTW"_qs,
+                              u"CambiarAltura"_qs,     u"CambiarTamano"_qs,     u"CambiarTamanoW"_qs};
+
+QString modulePath() {
+    return qEnvironmentVariable("WX_BUILD_DIR") + u"/lib/libWNmTivar.so"_qs;
+}
+
+// The built module, loaded once for the whole binary as the host loads it.
+class Module {
+public:
+    static Module& get() {
+        static Module module;
+        return module;
+    }
+    template <class F> F fn(const char* name) const {
+        auto f = reinterpret_cast<F>(dlsym(handle_, name));
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    }
+    bool loaded() const { return handle_ != nullptr; }
+
+private:
+    Module()
+        : handle_(dlopen(modulePath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL)) {}
+    void* handle_;
+};
+
+// The session globals that a load writes, for comparing two loads.
+QStringList sessionSnapshot() {
+    return {gStProtocolo,  gStAliasCnx,      gStParSrv,         gStParUsu,         gStParPas,
+            gStParEmp,     gStParHpv,        gStVersionCliente, gStFechaCliente,   gStServerGUID,
+            gStServerName, gStServerGUIDNet, gStServerNameNet,  gStPublicKeyToken, gSlParams->join(u'|')};
+}
+
+const char16_t* const kSession[] = {u"postgresql",
+                                    u"nomina",
+                                    u"db.example:5432",
+                                    u"ana",
+                                    u"secreto",
+                                    u"7",
+                                    u"uno \"dos tres\" and COD_EMPL=5",
+                                    u"3.1 ; 2024-05-01"};
+
+class EntryPoints : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Module::get().loaded()) << dlerror(); }
+    void TearDown() override {
+        platform::application().setCreationHook({});
+        unload();
+    }
+
+    std::uintptr_t loadW() {
+        return Module::get().fn<LoadDllW>("WOpLoadDllW")(0, kSession[0], kSession[1], kSession[2],
+                                                         kSession[3], kSession[4], kSession[5], kSession[6],
+                                                         kSession[7]);
+    }
+    std::uintptr_t loadBstr() {
+        BSTR s[8];
+        for (int i = 0; i < 8; ++i)
+            s[i] = platform::SysAllocString(kSession[i]);
+        const std::uintptr_t id =
+            Module::get().fn<LoadDll>("WOpLoadDll")(42, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
+        for (BSTR text : s)
+            platform::SysFreeString(text); // the host keeps ownership of what it passes
+        return id;
+    }
+    void unload() { Module::get().fn<UnloadDll>("WOpUnLoadDll")(); }
+
+    static QWidget* window(std::uintptr_t id) { return QWidget::find(static_cast<WId>(id)); }
+};
+
+TEST_F(EntryPoints, TheModuleExportsExactlyTheTwelveNames) {
+    QProcess nm;
+    nm.start(u"nm"_qs, {u"-D"_qs, u"--defined-only"_qs, modulePath()});
+    ASSERT_TRUE(nm.waitForFinished(30000));
+    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
+    QStringList names;
+    for (const QString& line :
+         QString::fromLocal8Bit(nm.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        names << line.section(u' ', -1);
+    names.sort();
+    QStringList expected = kExports;
+    expected.sort();
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(EntryPoints, BothLoadVariantsLeaveTheSameGlobalsAndReturnTheChainWindow) {
+    const std::uintptr_t first = loadBstr();
+    const QStringList afterBstr = sessionSnapshot();
+    ASSERT_NE(window(first), nullptr);
+    const QString firstClass = QString::fromUtf8(window(first)->metaObject()->className());
+    unload();
+    EXPECT_EQ(window(first), nullptr);
+
+    gStServerGUID = u"otro"_qs;
+    const std::uintptr_t second = loadW();
+    EXPECT_EQ(sessionSnapshot(), afterBstr);
+    ASSERT_NE(window(second), nullptr);
+    EXPECT_EQ(QString::fromUtf8(window(second)->metaObject()->className()), firstClass);
+    EXPECT_EQ(firstClass, u"TFrmNmTivar"_qs);
+    EXPECT_EQ(window(second)->objectName(), u"FrmNmTivar"_qs);
+
+    EXPECT_EQ(
+        afterBstr,
+        (QStringList{u"postgresql"_qs, u"nomina"_qs, u"db.example:5432"_qs, u"ana"_qs, u"secreto"_qs, u"7"_qs,
+                     u"and"_qs, u"3.1 "_qs, u" 2024-05-01"_qs, u"{5B1E90D4-7C2A-4F63-8E05-19D4A6C3B277}"_qs,
+                     u"WNmTivar.WNmTivarDmr"_qs, u"{E8A07F31-6D92-4B5C-A71F-0C3E58D2694B}"_qs,
+                     u"WNmTivarBD.WNmTivar"_qs, u"5e0a7b24c6d19f83"_qs, u"uno|dos tres|COD_EMPL=5"_qs}));
+}
+
+TEST_F(EntryPoints, NullAndEmptyStringsAreStoredAsEmpty) {
+    BSTR empty = platform::SysAllocString(u"");
+    Module::get().fn<LoadDll>("WOpLoadDll")(0, nullptr, empty, nullptr, empty, nullptr, empty, nullptr,
+                                            nullptr);
+    platform::SysFreeString(empty);
+    for (const QString* global : {&gStProtocolo, &gStAliasCnx, &gStParSrv, &gStParUsu, &gStParPas, &gStParEmp,
+                                  &gStParHpv, &gStVersionCliente, &gStFechaCliente})
+        EXPECT_TRUE(global->isEmpty());
+}
+
+TEST_F(EntryPoints, GettersAnswerTheSameBeforeTheLoadAndAfterTheUnload) {
+    const struct {
+        const char* registerName;
+        const char* standardName;
+        const char16_t* value;
+    } getters[] = {
+        {"getServerGuidNet", "getServerGuidNetW", u"{E8A07F31-6D92-4B5C-A71F-0C3E58D2694B}"},
+        {"getServerNameNet", "getServerNameNetW", u"WNmTivarBD.WNmTivar"},
+        {"getServerPublicT", "getServerPublicTW", u"5e0a7b24c6d19f83"},
+    };
+    const auto check = [&] {
+        for (const auto& g : getters) {
+            BSTR variable =
+                platform::SysAllocString(u"lo que había antes"); // replaced and freed by the getter
+            Module::get().fn<RegisterGetter>(g.registerName)(&variable);
+            EXPECT_EQ(platform::fromBstr(variable), QString::fromUtf16(g.value)) << g.registerName;
+            platform::SysFreeString(variable);
+
+            const char16_t* pointer = nullptr;
+            const char16_t* result = Module::get().fn<StandardGetter>(g.standardName)(&pointer);
+            EXPECT_EQ(result, pointer);
+            EXPECT_EQ(QString::fromUtf16(result), QString::fromUtf16(g.value)) << g.standardName;
+        }
+    };
+    unload(); // before any load, an unload does nothing
+    check();
+    loadW();
+    unload();
+    check();
+}
+
+TEST_F(EntryPoints, ResizeTextsAreConvertedFirstThenSecond) {
+    const std::uintptr_t id = loadW();
+    QWidget* w = window(id);
+    Module::get().fn<Resize>("CambiarTamano")(800, 600);
+    const QSize bySize = w->size();
+    Module::get().fn<Resize>("CambiarTamano")(320, 240);
+    const QString width = u"800"_qs, height = u"600"_qs, bad = u"x"_qs;
+    Module::get().fn<ResizeText>("CambiarTamanoW")(&width, &height);
+    EXPECT_EQ(w->size(), bySize);
+
+    Module::get().fn<ResizeHeight>("CambiarAltura")(450);
+    const QSize before = w->size();
+    EXPECT_EQ(before.height(), 450);
+    EXPECT_THROW(Module::get().fn<ResizeText>("CambiarTamanoW")(&width, &bad), platform::ConversionError);
+    EXPECT_EQ(w->size(), before);
+}
+
+TEST_F(EntryPoints, AFailedWindowLeavesTheLoadAndTheUnloadFreesTheDataModules) {
+    platform::application().setCreationHook([](QObject& object) {
+        if (object.objectName() == u"FrmNmTivar"_qs)
+            throw platform::Error(u"la ventana no se pudo crear"_qs);
+    });
+    EXPECT_THROW(loadW(), platform::Error);
+    QStringList alive;
+    for (QObject* object : platform::application().ownedObjects())
+        alive << object->objectName();
+    EXPECT_EQ(alive, (QStringList{u"DtmNmTivar"_qs, u"DtmReporte"_qs}));
+    unload();
+    EXPECT_TRUE(platform::application().ownedObjects().isEmpty());
+}
+
+} // namespace
