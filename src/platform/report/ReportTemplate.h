@@ -11,7 +11,7 @@ namespace report {
 
 /// A page of a template: paper and margins in millimetres, its bands, and the objects placed on
 /// the page itself (printed on every page, relative to the printable area).
-struct TemplatePage {
+struct WX_EXPORT TemplatePage {
     QString name;
     double paperWidth = 210;
     double paperHeight = 297;
