@@ -124,7 +124,6 @@ TEST_F(PreviewWindowTest, FindMovesToTheHitHighlightsItAndWraps) {
     EXPECT_EQ(window.currentPage(), 2);
     const report::TextItem& hit = window.report().pages[2].texts[std::size_t(window.currentHit().item)];
     EXPECT_EQ(hit.text, QStringLiteral("Traslado de Peñalolén nº 546"));
-    EXPECT_FALSE(window.find(QStringLiteral("Penalolen")));
 
     window.setZoomPercent(100);
     const QImage shown = view()->grab().toImage();
@@ -132,6 +131,7 @@ TEST_F(PreviewWindowTest, FindMovesToTheHitHighlightsItAndWraps) {
     const QPointF blank = QPointF(hit.rect.right() - 3, hit.rect.center().y()) * view()->scale();
     const QColor tint = shown.pixelColor(blank.toPoint());
     EXPECT_LT(tint.blue(), tint.red() - 60) << "no highlight at the hit";
+    EXPECT_FALSE(window.find(QStringLiteral("Penalolen")));
 
     window.setCurrentPage(1);
     findEdit->setText(QStringLiteral("Wendax"));
