@@ -218,6 +218,10 @@ void DBGrid::changeEvent(QEvent* event) {
 
 // ---------------------------------------------------------------- editing cells
 
+QLineEdit* DBGrid::cellEditor() const {
+    return qobject_cast<QLineEdit*>(delegate_->editor());
+}
+
 bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     // A selected click only starts a timer; the editor opens (and auto edit happens) when it fires.
     const bool opens =

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <functional>
 
+class QLineEdit;
 class QToolButton;
 
 namespace platform {
@@ -71,6 +72,8 @@ public:
 
     /// The "..." button shown on the current cell of a column that has one.
     QToolButton* editButton() const { return editButton_; }
+    /// The editor open on the current cell; null when none is open.
+    QLineEdit* cellEditor() const;
 
     /// Raised by the "..." button (or Ctrl+Enter on such a column), once a pending cell edit is written.
     Event onEditButtonClick;

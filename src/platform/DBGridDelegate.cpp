@@ -24,6 +24,13 @@ QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     return editor;
 }
 
+void DBGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    // The view deletes the editor later; from now on it is closed.
+    if (editor == editor_)
+        editor_ = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
 void DBGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     // A repaint of the record must not throw away what the user is typing.
     auto* line = qobject_cast<QLineEdit*>(editor);
@@ -46,7 +53,8 @@ void DBGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
     QStyledItemDelegate::initStyleOption(option, index);
     const QColor focus = grid_->colorFoco();
     if (focus.isValid()) {
-        option->state &= ~QStyle::State_Selected;
+        // The focus colour takes the place of the row selection and of the style's focus frame.
+        option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         if (index == grid_->currentIndex()) {
             option->backgroundBrush = focus;
             option->palette.setColor(QPalette::Text, option->palette.color(QPalette::HighlightedText));
