@@ -2,11 +2,11 @@
 
 #include "platform/DataSet.h"
 #include "platform/Export.h"
+#include "suite/SDCOMConnection.h"
 
 #include <QPointer>
 #include <QStringList>
 
-class SDCOMConnection;
 
 /// The suite's remote client data set: it hands its command text and parameters to a named provider of
 /// its connection, loads the rows that come back, and saves its changes through the same provider.
