@@ -14,12 +14,13 @@ struct ChainRows {
     report::MemoryDataSource company{QStringLiteral("Empresa"),
                                      {QStringLiteral("nom_empr"), QStringLiteral("nit_empr"),
                                       QStringLiteral("pai_empr"), QStringLiteral("bmp_repo")}};
-    report::MemoryDataSource chains{QStringLiteral("NmTivar"), {QStringLiteral("COD_CADE"), QStringLiteral("DES_CADE"),
-                                                                QStringLiteral("dtfEjeCuta")}};
+    report::MemoryDataSource chains{
+        QStringLiteral("NmTivar"),
+        {QStringLiteral("COD_CADE"), QStringLiteral("DES_CADE"), QStringLiteral("dtfEjeCuta")}};
     report::MemoryDataSource lines{QStringLiteral("DetNmTivar"),
-                                   {QStringLiteral("COD_CADE"), QStringLiteral("COD_CONS"), QStringLiteral("COD_EMPL"),
-                                    QStringLiteral("DtfApeEmpl"), QStringLiteral("DtfNomEmpl"),
-                                    QStringLiteral("NRO_CONT")}};
+                                   {QStringLiteral("COD_CADE"), QStringLiteral("COD_CONS"),
+                                    QStringLiteral("COD_EMPL"), QStringLiteral("DtfApeEmpl"),
+                                    QStringLiteral("DtfNomEmpl"), QStringLiteral("NRO_CONT")}};
 
     ChainRows(int masters, int details) {
         company.addRow({QStringLiteral("Compañía Demo"), QStringLiteral("900.123.456-7"), 6, QVariant()});
@@ -27,14 +28,16 @@ struct ChainRows {
         lines.reserve(std::size_t(masters) * std::size_t(details));
         for (int m = 1; m <= masters; ++m) {
             // Every fifth description wraps over two lines, as real chains sometimes do.
-            const QString description = m % 5 ? QStringLiteral("Traslado %1 entre sedes").arg(m)
-                                               : QStringLiteral("Traslado de personal entre sedes por reorganización "
-                                                                "de áreas administrativas y operativas, número %1, "
-                                                                "con revisión de contratos vigentes")
-                                                     .arg(m);
+            const QString description =
+                m % 5 ? QStringLiteral("Traslado %1 entre sedes").arg(m)
+                      : QStringLiteral("Traslado de personal entre sedes por reorganización "
+                                       "de áreas administrativas y operativas, número %1, "
+                                       "con revisión de contratos vigentes")
+                            .arg(m);
             chains.addRow({m, description, m % 2 ? QStringLiteral("SI") : QStringLiteral("NO")});
             for (int d = 1; d <= details; ++d)
-                lines.addRow({m, d, 100000 + d, QStringLiteral("Pérez Gómez"), QStringLiteral("Ana María"), d});
+                lines.addRow(
+                    {m, d, 100000 + d, QStringLiteral("Pérez Gómez"), QStringLiteral("Ana María"), d});
         }
         lines.setMaster(&chains, QStringLiteral("COD_CADE"), QStringLiteral("COD_CADE"));
     }
@@ -73,7 +76,8 @@ void BM_PrepareChainReport(benchmark::State& state) {
         benchmark::DoNotOptimize(prepared.pages.data());
     }
     state.counters["pages"] = double(pages);
-    state.counters["pages_per_s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] =
+        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
     state.counters["rss_before_MB"] = double(before) / 1024.0;
 }

@@ -221,3 +221,26 @@ TEST_F(ChainLayout, EmptyCompanyAndNoChainsStillPrintOnePage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChainLayout, BandTallerThanAPageIsCutAtTheFooterAndDoesNotLoop) {
+    report::ReportTemplate tmpl = report->reportTemplate();
+    report::TemplateBand* master = tmpl.findBand(QStringLiteral("MasterData1"));
+    master->height = 300 / report::kMmPerPixel;
+    master->objects[1].height = master->height; // a caption as tall as the band
+    report->setTemplate(tmpl);
+    data.addChain(1, QStringLiteral("Uno"), 1);
+    data.addChain(2, QStringLiteral("Dos"), 1);
+    const report::PreparedReport prepared = prepare();
+    ASSERT_EQ(prepared.pages.size(), 4u) << "each tall band gets a page, its lines the next";
+    for (const report::PreparedPage& page : prepared.pages) {
+        for (const report::TextItem& item : page.texts) {
+            if (!isFooter(item)) {
+                EXPECT_LE(item.rect.bottom(), kFooterTop + kEps) << item.text.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace

@@ -23,6 +23,8 @@ QFont FontSpec::toQFont() const {
     font.setBold(bold);
     font.setItalic(italic);
     font.setUnderline(underline);
+    // Unhinted outlines scale linearly, so text measured at one resolution wraps alike at any other.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 

@@ -115,16 +115,18 @@ void ReportPreparer::printBand(const TemplateBand& band, int depth) {
     if (!band.onBeforePrint.isEmpty())
         script_.run(band.onBeforePrint, *this);
     if (band.visible) {
+        // The page header's own children belong to the header: they never break the page.
+        const bool body = isBody(band.kind) && !inPageHeader_;
         BandLayout layout = layoutBand(band);
-        if (isBody(band.kind) && bodyOnPage_ && cursorMm_ + mm(layout.heightPx) > footerTopMm_ + 1e-9) {
+        if (body && bodyOnPage_ && cursorMm_ + mm(layout.heightPx) > footerTopMm_ + 1e-9) {
             finishPage();
             startPage();
             layout = layoutBand(band); // [Page] and the like now read the new page
         }
-        const double clip = isBody(band.kind) ? footerTopMm_ : page().printable.bottom();
+        const double clip = body ? footerTopMm_ : page().printable.bottom();
         place(layout, cursorMm_, clip);
         cursorMm_ = std::min(cursorMm_ + mm(layout.heightPx), clip);
-        bodyOnPage_ = bodyOnPage_ || isBody(band.kind);
+        bodyOnPage_ = bodyOnPage_ || body;
     }
     if (const TemplateBand* child = bandOfPage(band.child))
         printBand(*child, depth + 1);
@@ -148,9 +150,11 @@ void ReportPreparer::startPage() {
         if (object.visible)
             onPage.objects.push_back({&object, memoText(object, nullptr), object.height});
     place(onPage, prepared.printable.top(), prepared.printable.bottom());
+    inPageHeader_ = true;
     for (const TemplateBand& band : templatePage_->bands)
         if (band.kind == BandKind::PageHeader)
             printBand(band);
+    inPageHeader_ = false;
 }
 
 void ReportPreparer::finishPage() {
@@ -362,39 +366,47 @@ QVariant ReportPreparer::variable(const QString& name) {
     return value;
 }
 
-QVariant ReportPreparer::property(const QString& object, const QString& propertyName) {
-    const bool visible = propertyName.compare(QLatin1String("Visible"), Qt::CaseInsensitive) == 0;
-    if (TemplateObject* found = objects_.value(object.toLower(), nullptr)) {
-        if (visible)
-            return found->visible;
-        if (propertyName.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0)
-            return found->text;
-    } else if (TemplateBand* band = bands_.value(object.toLower(), nullptr); band && visible) {
-        return band->visible;
-    } else {
-        throw platform::Error(QStringLiteral("Objeto desconocido \"%1\"").arg(object));
-    }
+namespace {
+
+bool isProperty(const QString& given, const char* name) {
+    return given.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+[[noreturn]] void unsupported(const QString& object, const QString& propertyName) {
     throw platform::Error(QStringLiteral("Propiedad no admitida \"%1.%2\"").arg(object, propertyName));
 }
 
-void ReportPreparer::setProperty(const QString& object, const QString& propertyName, const QVariant& value) {
-    const bool visible = propertyName.compare(QLatin1String("Visible"), Qt::CaseInsensitive) == 0;
-    if (TemplateObject* found = objects_.value(object.toLower(), nullptr)) {
-        if (visible) {
-            found->visible = value.toBool();
-            return;
-        }
-        if (propertyName.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0) {
-            found->text = in_.formatter.format(value);
-            return;
-        }
-    } else if (TemplateBand* band = bands_.value(object.toLower(), nullptr); band && visible) {
-        band->visible = value.toBool();
-        return;
+} // namespace
+
+// Objects answer Text and Visible; bands answer Visible.
+QVariant ReportPreparer::property(const QString& object, const QString& propertyName) {
+    if (const TemplateObject* found = objects_.value(object.toLower(), nullptr)) {
+        if (isProperty(propertyName, "Visible"))
+            return found->visible;
+        if (isProperty(propertyName, "Text"))
+            return found->text;
+    } else if (const TemplateBand* band = bands_.value(object.toLower(), nullptr)) {
+        if (isProperty(propertyName, "Visible"))
+            return band->visible;
     } else {
         throw platform::Error(QStringLiteral("Objeto desconocido \"%1\"").arg(object));
     }
-    throw platform::Error(QStringLiteral("Propiedad no admitida \"%1.%2\"").arg(object, propertyName));
+    unsupported(object, propertyName);
+}
+
+void ReportPreparer::setProperty(const QString& object, const QString& propertyName, const QVariant& value) {
+    if (TemplateObject* found = objects_.value(object.toLower(), nullptr)) {
+        if (isProperty(propertyName, "Visible"))
+            return void(found->visible = value.toBool());
+        if (isProperty(propertyName, "Text"))
+            return void(found->text = in_.formatter.format(value));
+    } else if (TemplateBand* band = bands_.value(object.toLower(), nullptr)) {
+        if (isProperty(propertyName, "Visible"))
+            return void(band->visible = value.toBool());
+    } else {
+        throw platform::Error(QStringLiteral("Objeto desconocido \"%1\"").arg(object));
+    }
+    unsupported(object, propertyName);
 }
 
 } // namespace report

@@ -87,6 +87,7 @@ private:
     double cursorMm_ = 0;
     double footerTopMm_ = 0;
     bool bodyOnPage_ = false;
+    bool inPageHeader_ = false;
     QHash<QString, TemplateObject*> objects_; // lower-case name -> object of the run's template
     QHash<QString, TemplateBand*> bands_;
     QHash<const TemplateObject*, const TemplateBand*> owners_;
