@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+/// Schema and sample data of the suite's database, on SQLite or PostgreSQL (chosen by the
+/// connection's driver). Every function throws std::runtime_error with the driver's text on failure
+/// and leaves nothing half-written: each runs in one transaction.
+namespace demo {
+
+/// Creates the tables and indexes the module uses on an empty database.
+void createSchema(QSqlDatabase& db);
+
+/// Adds a few companies (one of country 6, each with a logo), a few hundred employees with active and
+/// inactive contracts, a few chains with lines, and the users "ADMIN" and "CLERK1".
+void fillDemo(QSqlDatabase& db);
+
+/// Adds, for benchmarks, `employees` employees with one active contract each to `company` (created if
+/// missing) and `chains` chains of `linesPerChain` lines after the company's last chain.
+void fillVolume(QSqlDatabase& db, int company, int chains, int linesPerChain, int employees);
+
+} // namespace demo

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+/// What a person reads when the database went away in the middle of an operation.
+QString connectionLostMessage();

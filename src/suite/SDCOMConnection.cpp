@@ -1,0 +1,66 @@
+#include "suite/SDCOMConnection.h"
+
+#include "platform/Errors.h"
+#include "suite/ApplicationServer.h"
+#include "suite/ConnectionMessages.h"
+#include "suite/Provider.h"
+#include "suite/SqlLink.h"
+
+#include <QAtomicInt>
+
+SDCOMConnection::SDCOMConnection(QObject* parent)
+    : QObject(parent) {
+    static QAtomicInt counter;
+    setObjectName(QStringLiteral("DCOMCnction"));
+    connectionName_ = QStringLiteral("sdcom-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+SDCOMConnection::~SDCOMConnection() = default;
+
+void SDCOMConnection::open(const SessionValues& session) {
+    close();
+    link_ = SqlLink::open(session, connectionName_);
+    session_ = session;
+    hasSession_ = true;
+}
+
+void SDCOMConnection::close() {
+    link_.reset();
+    session_ = {};
+    hasSession_ = false;
+}
+
+Provider& SDCOMConnection::provider(const QString& name) {
+    const auto found = providers_.find(name);
+    if (found != providers_.end())
+        return *found->second;
+    for (const ProviderSpec& spec : providersOf(serverName_)) {
+        if (spec.name == name)
+            return *providers_.emplace(name, std::make_unique<Provider>(*this, spec.name, spec.table))
+                        .first->second;
+    }
+    throw platform::DatabaseError(QStringLiteral("Proveedor no registrado: ") + name, objectName());
+}
+
+SqlLink& SDCOMConnection::link() {
+    if (!link_) {
+        if (!hasSession_)
+            throw platform::DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta"),
+                                          objectName());
+        try {
+            link_ = SqlLink::open(session_, connectionName_);
+        } catch (const platform::DatabaseError& e) {
+            throw platform::ConnectionLostError(connectionLostMessage() + QLatin1Char(' ') + e.message(),
+                                                objectName());
+        }
+    }
+    if (!link_->stillReachable()) {
+        dropLink();
+        throw platform::ConnectionLostError(connectionLostMessage(), objectName());
+    }
+    return *link_;
+}
+
+void SDCOMConnection::dropLink() {
+    link_.reset();
+}

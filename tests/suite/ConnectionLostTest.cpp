@@ -1,0 +1,72 @@
+#include "ProviderFixture.h"
+
+#include <QFile>
+
+using platform::ConnectionLostError;
+using platform::DataPacket;
+
+namespace {
+
+class ConnectionLost : public ProviderFixture {
+protected:
+    /// Takes the database away from the connection: the server ends its session, or the file goes.
+    void loseDatabase() {
+        if (db.isPostgres()) {
+            const DataPacket pid =
+                provider("DtsPConsulta").open(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+            db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.rows.at(0).at(0).toInt()));
+        } else {
+            ASSERT_TRUE(QFile::rename(db.session().server, db.session().server + QStringLiteral(".away")));
+        }
+    }
+    void restoreDatabase() {
+        if (!db.isPostgres()) {
+            ASSERT_TRUE(QFile::rename(db.session().server + QStringLiteral(".away"), db.session().server));
+        }
+    }
+};
+
+TEST_F(ConnectionLost, ReadGivesConnectionLostAndTheNextReadSucceeds) {
+    seedHeader(1);
+    ASSERT_EQ(readChains(provider("DtsPNmTivar")).rows.size(), 1u);
+    loseDatabase();
+    try {
+        readChains(provider("DtsPNmTivar"));
+        ADD_FAILURE() << "no error";
+    } catch (const ConnectionLostError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Se perdió la conexión"))) << e.what();
+    }
+    EXPECT_FALSE(connection->isOpen());
+    restoreDatabase();
+    EXPECT_EQ(readChains(provider("DtsPTemporal")).rows.size(), 1u);
+    EXPECT_TRUE(connection->isOpen());
+}
+
+TEST_F(ConnectionLost, SaveGivesConnectionLostAndWritesNothing) {
+    seedHeader(1);
+    Provider& p = provider("DtsPNmTivar");
+    const DataPacket read = readChains(p);
+    platform::Delta save{read.columns, {}};
+    QVector<QVariant> row = read.rows.at(0);
+    row[column(read, "COD_CADE")] = 2;
+    save.rows.push_back({platform::RowUpdate::Kind::Insert, {}, row});
+    loseDatabase();
+    EXPECT_THROW(p.applyUpdates(save), ConnectionLostError);
+    restoreDatabase();
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 2")), 0);
+    p.applyUpdates(save);
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 2")), 1);
+}
+
+TEST_F(ConnectionLost, StaysLostWhileTheDatabaseIsAway) {
+    if (db.isPostgres())
+        return; // a terminated session comes back at once; only a file can stay away
+    loseDatabase();
+    EXPECT_THROW(readChains(provider("DtsPNmTivar")), ConnectionLostError);
+    EXPECT_THROW(readChains(provider("DtsPNmTivar")), ConnectionLostError);
+    EXPECT_FALSE(QFile::exists(db.session().server)) << "reopening must not create an empty database";
+    restoreDatabase();
+    EXPECT_NO_THROW(readChains(provider("DtsPNmTivar")));
+}
+
+} // namespace
