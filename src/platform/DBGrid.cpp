@@ -380,7 +380,7 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Insert:
-        if (!readOnly_ && ds && event->modifiers() == Qt::NoModifier) {
+        if (!readOnly_ && ds && ds->active() && event->modifiers() == Qt::NoModifier) {
             guarded([&] { ds->insert(); });
             return;
         }

@@ -1,10 +1,12 @@
 #include "WidgetFixture.h"
 
 #include "platform/DBEdit.h"
+#include "platform/DBGrid.h"
 #include "platform/DBLookupComboBox.h"
 #include "platform/DBNavigator.h"
 #include "platform/MessageBox.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -243,17 +245,33 @@ TEST_F(DBNavigatorTest, ButtonsActOnTheSet) {
     EXPECT_EQ(ds->recordCount(), 3);
 }
 
-TEST_F(DBNavigatorTest, AnEditPendingInAnEditBoxIsWrittenBeforeThePost) {
+TEST_F(DBNavigatorTest, AnEditPendingInAnotherControlIsWrittenBeforeThePost) {
     auto* edit = new DBEdit(window.get());
-    edit->move(0, 40);
+    edit->setGeometry(0, 40, 100, 24);
     edit->setDataSource(source.get());
     edit->setDataField(QStringLiteral("DES_CADE"));
+    auto* grid = new DBGrid(window.get());
+    grid->setGeometry(0, 80, 400, 200);
+    grid->setColumns({{QStringLiteral("DES_CADE"), {}, 0, false}});
+    grid->setDataSource(source.get());
     edit->show();
+    grid->show();
+
     edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, QStringLiteral("x"));
     press(DBNavigator::Post);
     EXPECT_EQ(ds->state(), DataSetState::Browse);
     EXPECT_EQ(name->asString(), QStringLiteral("Anax"));
+
+    grid->setFocus();
+    QTest::keyClick(grid, 'Z');
+    ASSERT_NE(grid->cellEditor(), nullptr);
+    press(DBNavigator::Post);
+    EXPECT_EQ(ds->state(), DataSetState::Browse);
+    EXPECT_EQ(name->asString(), QStringLiteral("Z"));
+    EXPECT_EQ(grid->cellEditor(), nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 } // namespace
