@@ -3,11 +3,91 @@
 #include "platform/Application.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QStringList>
 
-/// The value-list dialog.
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class SClientDataSet;
+class TWendaxDBgrid;
+class TWNavegador;
+class TWSDBQbe;
+class TWsCmbCodigo;
+namespace platform {
+class DataSet;
+class DataSource;
+class Field;
+} // namespace platform
+
+/// The value-list dialog: a modal pick list over the rows of a picker's query, with an incremental
+/// search, a search by value and a query-by-example button. The opener (AbrirListaValores) loads a
+/// picker's definition into it and shows it; accepting a row gathers the values of the columns named in
+/// FVariables into FValores and writes them into the fields named in FDestino of FDataSet.
 class TCaptura : public QDialog, public platform::Creatable {
     Q_OBJECT
 public:
     explicit TCaptura(QWidget* parent = nullptr);
+    ~TCaptura() override;
+    /// The form is complete once constructed.
     void create() override;
+
+    // Components, in the order the form declares them.
+    QFrame* Panel2 = nullptr;
+    QPushButton* BitBtnAceptar = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    TWSDBQbe* WSDBQbe1 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QFrame* sistemas = nullptr;
+    QLabel* LblVersion = nullptr;
+    platform::DataSource* Datos1 = nullptr;
+    TWsCmbCodigo* CmbCampos = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* edtBusqueda = nullptr;
+    QLineEdit* edtValor = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QLabel* LblNmVersion = nullptr;
+    QLabel* ImgWendax = nullptr;
+    SClientDataSet* CdsTmp = nullptr;
+    TWNavegador* WNavegador1 = nullptr;
+    TWendaxDBgrid* DBGrid1 = nullptr;
+
+    /// True: the list opens with all its rows; false: the query-by-example form comes first.
+    bool FBoAbrir = true;
+    QStringList FValores;
+    QStringList FVariables;
+    QStringList FDestino;
+    /// The target record's data set; not owned, may be null.
+    QPointer<platform::DataSet> FDataSet;
+
+    // Event handlers. Errors they raise are left to the caller (the slots enter them guarded).
+    void CdsTmpAfterOpen(platform::DataSet* dataSet);
+    void FormShow(QObject* sender);
+    /// Stops at the first line in error with a message; an error of a target field's own rules leaves
+    /// the handler, with the field's Tag back to what it was.
+    void BitBtnAceptarClick(QObject* sender);
+    void DBGrid1DblClick(QObject* sender);
+    void Datos1DataChange(QObject* sender, platform::Field* field);
+    void CmbCamposClick(QObject* sender);
+    void edtBusquedaKeyPress(QObject* sender, QChar key);
+    void edtBusquedaChange(QObject* sender);
+    void SpeedButton1Click(QObject* sender);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildPanels();
+    void buildSearchBar();
+    void buildList();
+    void setTabOrders();
+    /// Writes one target field with its Tag raised by 1000, restoring the Tag whatever happens.
+    static void writeTarget(platform::Field& target, const QString& text);
+    void updateLookUpValue();
+    bool moveRow(int key);
 };

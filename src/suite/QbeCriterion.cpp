@@ -1,0 +1,7 @@
+#include "suite/QbeCriterion.h"
+
+QStringList qbeOperatorCaptions() {
+    return {QStringLiteral("="),        QStringLiteral("<>"),         QStringLiteral("<"),
+            QStringLiteral(">"),        QStringLiteral("<="),         QStringLiteral(">="),
+            QStringLiteral("contiene"), QStringLiteral("empieza por")};
+}
