@@ -7,39 +7,79 @@ namespace {
 constexpr QChar kBlank = u' ';
 constexpr QChar kQuote = u'"';
 
-// A quoted parameter at the front of `s`: everything up to the next quote (none: empty), which is
-// consumed with it.
-QString takeQuoted(QString& s) {
-    s.remove(0, 1);
-    const qsizetype close = s.indexOf(kQuote);
-    const QString token = close < 0 ? QString() : s.left(close);
-    if (close >= 0)
-        s.remove(0, close + 1);
-    return token;
+bool isControl(QChar c) {
+    return c.unicode() <= 32;
 }
 
-// One pass: takes the first parameter off the front of `s` and returns it untrimmed.
-QString takeParameter(QString& s) {
-    QString token;
-    const QString trimmedS = trimControls(s);
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c != kBlank && c != kQuote)
-            token.append(c);
-        if (c == kBlank || trimControls(token) == trimmedS) {
-            s.remove(0, token.size());
-            return token;
+QString trimmedView(QStringView s) {
+    qsizetype first = 0;
+    qsizetype last = s.size();
+    while (first < last && isControl(s[first]))
+        ++first;
+    while (last > first && isControl(s[last - 1]))
+        --last;
+    return s.sliced(first, last - first).toString();
+}
+
+// Walks the string once. S, the part not yet split, is text[pos, size); since only its front is ever
+// taken off, trimming its tail on every pass comes to the same as stopping at the last character above
+// code 32, `end`. Within a pass T is S's front up to the current character, so "T trimmed equals S
+// trimmed" holds exactly when that character is the last one of S that is not a quote or control.
+class Splitter {
+public:
+    explicit Splitter(const QString& text)
+        : text_(text)
+        , end_(text.size()) {
+        while (end_ > 0 && isControl(text_[end_ - 1]))
+            --end_;
+    }
+
+    QStringList split() {
+        QStringList params;
+        while (pos_ < end_) {
+            params.append(trimmedView(takeParameter()));
+            while (pos_ < text_.size() && isControl(text_[pos_]))
+                ++pos_;
         }
-        if (c == kQuote) {
-            // A quote after other characters of a word ends that word; the quote then opens the
-            // next parameter. Control characters in front of the quote are trimmed off.
-            s.remove(0, token.size());
-            return trimControls(token).isEmpty() ? takeQuoted(s) : token;
+        return params;
+    }
+
+private:
+    QStringView takeParameter() {
+        const QStringView s(text_);
+        for (qsizetype i = pos_;; ++i) {
+            const QChar c = text_[i];
+            if (c == kBlank)
+                return take(i);
+            if (c != kQuote && i == end_ - 1)
+                return take(i + 1);
+            if (c == kQuote) {
+                // A quote after other characters of a word ends that word, and then opens the next
+                // parameter; control characters in front of it are trimmed off.
+                if (!trimmedView(s.sliced(pos_, i - pos_)).isEmpty())
+                    return take(i);
+                return takeQuoted(i + 1);
+            }
         }
     }
-    s.clear();
-    return token;
-}
+
+    // Everything up to the next quote, or nothing when there is none; the closing quote goes with it.
+    QStringView takeQuoted(qsizetype start) {
+        const qsizetype close = text_.indexOf(kQuote, start);
+        pos_ = close < 0 ? start : close + 1;
+        return close < 0 ? QStringView() : QStringView(text_).sliced(start, close - start);
+    }
+
+    QStringView take(qsizetype upTo) {
+        const QStringView token = QStringView(text_).sliced(pos_, upTo - pos_);
+        pos_ = upTo;
+        return token;
+    }
+
+    const QString& text_;
+    qsizetype end_;
+    qsizetype pos_ = 0;
+};
 
 bool isCondition(const QString& param) {
     if (param.size() < 3)
@@ -55,22 +95,12 @@ bool isCondition(const QString& param) {
 
 // Not QString::trimmed: the runtime's trim removes every code up to 32, and only those.
 QString trimControls(const QString& s) {
-    qsizetype first = 0;
-    qsizetype last = s.size();
-    while (first < last && s[first].unicode() <= 32)
-        ++first;
-    while (last > first && s[last - 1].unicode() <= 32)
-        --last;
-    return s.mid(first, last - first);
+    return trimmedView(s);
 }
 
 ExtraParams parseExtraParams(const QString& text) {
     ExtraParams result;
-    QString s = text;
-    while (!trimControls(s).isEmpty()) {
-        result.params.append(trimControls(takeParameter(s)));
-        s = trimControls(s);
-    }
+    result.params = Splitter(text).split();
     // Backwards, so that the first condition in the string is the one that stays.
     for (qsizetype i = result.params.size() - 1; i >= 0; --i) {
         if (isCondition(result.params[i])) {

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace platform {
@@ -25,12 +26,12 @@ Application& application() {
     return Application::instance();
 }
 
+// The executable's full path, as the classic runtime gives it for argument 0: a bare program name
+// found through PATH would not open.
 Application::Application()
-    : errorHandler_(showErrorMessage) {
-    const QStringList args = QCoreApplication::arguments();
-    if (!args.isEmpty())
-        exeName = args.first();
-}
+    : exeName(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                           : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget())
+    , errorHandler_(showErrorMessage) {}
 
 Application::~Application() = default;
 

@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -48,8 +49,9 @@ protected:
     }
 };
 
-TEST_F(ApplicationTest, KnowsTheProcessExecutable) {
-    EXPECT_EQ(application().exeName, QCoreApplication::arguments().first());
+TEST_F(ApplicationTest, KnowsTheProcessExecutableByItsFullPath) {
+    EXPECT_EQ(application().exeName, QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(QFileInfo(application().exeName).isAbsolute());
 }
 
 TEST_F(ApplicationTest, CreateFormSetsTheReferenceBeforeTheCreationCodeRuns) {

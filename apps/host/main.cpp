@@ -1,0 +1,47 @@
+// The host program: takes the session from its command line, loads the module and shows its window.
+#include "DemoSetup.h"
+#include "HostWindow.h"
+#include "ModuleLibrary.h"
+#include "SessionOptions.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("wxhost"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    SessionOptions options;
+    try {
+        options = SessionOptions::parse(QApplication::arguments());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "wxhost: %s\n", error.what());
+        return 2;
+    }
+    const bool interactive = options.screenshot.isEmpty();
+    try {
+        options.readPassword();
+        if (options.initDemo)
+            initDemoDatabase(options);
+        ModuleLibrary module(options.modulePath);
+        HostWindow window(module, options);
+        window.loadModule();
+        window.show();
+        int result = 0;
+        if (!interactive)
+            QTimer::singleShot(500, &window, [&] {
+                if (!window.saveScreenshot(options.screenshot)) {
+                    std::fprintf(stderr, "wxhost: cannot write %s\n", qPrintable(options.screenshot));
+                    result = 1;
+                }
+                window.close();
+                QApplication::quit();
+            });
+        const int code = QApplication::exec();
+        return result != 0 ? result : code;
+    } catch (const std::exception& error) {
+        reportHostError(error, interactive);
+        return 1;
+    }
+}

@@ -1,0 +1,38 @@
+#include "platform/VersionInfo.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+const QString kHost = QStringLiteral(WX_HOST_PROGRAM);
+
+TEST(HostProgram, CarriesItsFileDescriptionForTheFirstTranslation) {
+    const std::uint32_t size = platform::getFileVersionInfoSize(kHost, nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<unsigned char> block(size);
+    ASSERT_TRUE(platform::getFileVersionInfo(kHost, 0, size, block.data()));
+    void* value = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(
+        platform::verQueryValue(block.data(), QStringLiteral("\\VarFileInfo\\Translation"), &value, &length));
+    std::uint32_t translation = 0;
+    std::memcpy(&translation, value, sizeof translation);
+    EXPECT_EQ(translation, 0x04E40409u);
+    ASSERT_TRUE(platform::verQueryValue(
+        block.data(), QStringLiteral("\\StringFileInfo\\040904E4\\FileDescription"), &value, &length));
+    EXPECT_EQ(QString::fromUtf16(static_cast<const char16_t*>(value)),
+              QStringLiteral("GESTION Y ADMON. DE REC. HUMANOS"));
+}
+
+TEST(HostProgram, RefusesAPasswordOnTheCommandLine) {
+    QProcess host;
+    host.start(kHost, {QStringLiteral("--server"), QStringLiteral("x.db"), QStringLiteral("--password"),
+                       QStringLiteral("secreto")});
+    ASSERT_TRUE(host.waitForFinished(30000));
+    EXPECT_EQ(host.exitCode(), 2);
+    EXPECT_TRUE(host.readAllStandardError().contains("password"));
+}
+
+} // namespace
