@@ -1,8 +1,304 @@
 #include "data/TDtmNmTivar.h"
 
+#include "data/LookupQueryText.h"
+#include "platform/DataSet.h"
+#include "platform/DataSource.h"
+#include "platform/Errors.h"
+#include "platform/Field.h"
+#include "platform/FormatSettings.h"
+#include "suite/SClientDataSet.h"
+#include "suite/SDCOMConnection.h"
+#include "suite/SessionGlobals.h"
+#include "suite/TfrmFormaMaestro.h"
+
+#include <QDateTime>
+
+using platform::DataSet;
+using platform::Field;
+using platform::FieldKind;
+using platform::FieldType;
+
+namespace {
+
+int currentCompany() {
+    return platform::application().tag;
+}
+
+// The user code of the audit columns: the chain window's CodiUsua(), which answers gStCodiUsua.
+QString userCode() {
+    return gStCodiUsua;
+}
+
+Field* addField(DataSet* dataSet, const QString& name, FieldType type, int size = 0,
+                const QString& label = {}, FieldKind kind = FieldKind::Data) {
+    auto* field = new Field(dataSet, name, type, size, kind);
+    field->setObjectName(dataSet->objectName() + name);
+    field->setDisplayLabel(label);
+    return field;
+}
+
+// A numeric condition value as decimal SQL text. A negative number goes as "= -n": a bare leading minus
+// would read as an operator expression and turn the condition into arithmetic.
+QString numberCondition(const Field* field) {
+    const double value = field->asFloat();
+    const QString text = QString::number(value, 'g', 15);
+    return value < 0 ? QStringLiteral("= ") + text : text;
+}
+
+QString quotedLiteral(const QString& text) {
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+} // namespace
+
 TDtmNmTivar::TDtmNmTivar(QObject* parent)
     : QObject(parent) {
     setObjectName(QStringLiteral("DtmNmTivar"));
+    buildMaster();
+    buildDetail();
+    buildSiNo();
 }
 
-void TDtmNmTivar::create() {}
+TDtmNmTivar::~TDtmNmTivar() = default;
+
+void TDtmNmTivar::buildMaster() {
+    QryNmTivar = new SClientDataSet(this, QStringLiteral("QryNmTivar"));
+    QryNmTivar->setSql({QStringLiteral("SELECT * "), QStringLiteral("FROM NM_TIVAR "), QString()});
+    QryNmTivar->setFilter(QStringLiteral("COD_CONS = -1"));
+    QryNmTivar->setFiltered(true);
+    QryNmTivar->setProviderName(QStringLiteral("DtsPNmTivar"));
+    QryNmTivar->setCompany(0);
+    QryNmTivar->setSMainTable(QStringLiteral("NM_TIVAR"));
+    QryNmTivar->setSAuditFields(false);
+
+    QryNmTivarACT_USUA = addField(QryNmTivar, QStringLiteral("ACT_USUA"), FieldType::String, 8);
+    QryNmTivarACT_HORA = addField(QryNmTivar, QStringLiteral("ACT_HORA"), FieldType::DateTime);
+    QryNmTivarACT_ESTA = addField(QryNmTivar, QStringLiteral("ACT_ESTA"), FieldType::FixedChar, 1);
+    QryNmTivarCOD_EMPR = addField(QryNmTivar, QStringLiteral("COD_EMPR"), FieldType::SmallInt, 0,
+                                  QStringLiteral("Código Empresa"));
+    QryNmTivarCOD_CADE =
+        addField(QryNmTivar, QStringLiteral("COD_CADE"), FieldType::Integer, 0, QStringLiteral("Cadena"));
+    QryNmTivarNRO_CONT =
+        addField(QryNmTivar, QStringLiteral("NRO_CONT"), FieldType::String, 12, QStringLiteral("Contrato"));
+    QryNmTivarCOD_EMPL = addField(QryNmTivar, QStringLiteral("COD_EMPL"), FieldType::Float, 0,
+                                  QStringLiteral("Identificación"));
+    QryNmTivarCOD_CONS = addField(QryNmTivar, QStringLiteral("COD_CONS"), FieldType::Integer, 0,
+                                  QStringLiteral("Consecutivo"));
+    QryNmTivarDES_CADE = addField(QryNmTivar, QStringLiteral("DES_CADE"), FieldType::String, 100,
+                                  QStringLiteral("Descripción"));
+    QryNmTivarEJE_CUTA = addField(QryNmTivar, QStringLiteral("EJE_CUTA"), FieldType::FixedChar, 1,
+                                  QStringLiteral("Fue Ejecutado"));
+    QryNmTivardtfNmbEmpresa = addField(QryNmTivar, QStringLiteral("dtfNmbEmpresa"), FieldType::String, 70,
+                                       QStringLiteral("Empresa"), FieldKind::Lookup);
+    QryNmTivardtfNmbEmpresa->setLookup(QStringLiteral("cod_empr"), nullptr, QStringLiteral("COD_EMPR"),
+                                       QStringLiteral("NOM_EMPR"));
+    QryNmTivardtfEjeCuta = addField(QryNmTivar, QStringLiteral("dtfEjeCuta"), FieldType::String, 2,
+                                    QStringLiteral("Ejecutado"), FieldKind::Lookup);
+
+    QryNmTivar->afterOpen = [this](DataSet& d) { QryNmTivarAfterOpen(d); };
+    QryNmTivar->afterEdit = [this](DataSet& d) { QryNmTivarAfterEdit(d); };
+    QryNmTivar->onNewRecord = [this](DataSet& d) { QryNmTivarNewRecord(d); };
+}
+
+void TDtmNmTivar::buildDetail() {
+    QryDetNmTivar = new SClientDataSet(this, QStringLiteral("QryDetNmTivar"));
+    QryDetNmTivar->setSql({QStringLiteral("SELECT * FROM NM_TIVAR"),
+                           QStringLiteral("WHERE COD_EMPR = :COD_EMPR"),
+                           QStringLiteral("  AND COD_CADE = :COD_CADE"),
+                           QStringLiteral("  AND COD_CONS > -1"), QStringLiteral("ORDER BY COD_CONS")});
+    QryDetNmTivar->params().paramByName(QStringLiteral("COD_EMPR")).type = FieldType::SmallInt;
+    QryDetNmTivar->params().paramByName(QStringLiteral("COD_CADE")).type = FieldType::Float;
+    QryDetNmTivar->setProviderName(QStringLiteral("DtsPDetNmTivar"));
+    QryDetNmTivar->setCompany(0);
+    QryDetNmTivar->setSAuditFields(false);
+    DtsDetNmTivar = new platform::DataSource(this, QryDetNmTivar);
+    DtsDetNmTivar->setObjectName(QStringLiteral("DtsDetNmTivar"));
+
+    QryDetNmTivarACT_USUA = addField(QryDetNmTivar, QStringLiteral("ACT_USUA"), FieldType::String, 8);
+    QryDetNmTivarACT_HORA = addField(QryDetNmTivar, QStringLiteral("ACT_HORA"), FieldType::DateTime);
+    QryDetNmTivarACT_ESTA = addField(QryDetNmTivar, QStringLiteral("ACT_ESTA"), FieldType::FixedChar, 1);
+    QryDetNmTivarCOD_EMPR = addField(QryDetNmTivar, QStringLiteral("COD_EMPR"), FieldType::SmallInt);
+    QryDetNmTivarCOD_CADE = addField(QryDetNmTivar, QStringLiteral("COD_CADE"), FieldType::Integer);
+    QryDetNmTivarCOD_EMPL = addField(QryDetNmTivar, QStringLiteral("COD_EMPL"), FieldType::Float, 0,
+                                     QStringLiteral("Identificación"));
+    QryDetNmTivarNRO_CONT = addField(QryDetNmTivar, QStringLiteral("NRO_CONT"), FieldType::String, 12,
+                                     QStringLiteral("Contrato"));
+    QryDetNmTivarCOD_CONS = addField(QryDetNmTivar, QStringLiteral("COD_CONS"), FieldType::Integer, 0,
+                                     QStringLiteral("Consecutivo"));
+    QryDetNmTivarDES_CADE = addField(QryDetNmTivar, QStringLiteral("DES_CADE"), FieldType::String, 100);
+    QryDetNmTivarEJE_CUTA = addField(QryDetNmTivar, QStringLiteral("EJE_CUTA"), FieldType::FixedChar, 1);
+    QryDetNmTivarDtfNomEmpl = addField(QryDetNmTivar, QStringLiteral("DtfNomEmpl"), FieldType::String, 40,
+                                       QStringLiteral("Nombre"), FieldKind::Calculated);
+    QryDetNmTivarDtfApeEmpl = addField(QryDetNmTivar, QStringLiteral("DtfApeEmpl"), FieldType::String, 40,
+                                       QStringLiteral("Apellido"), FieldKind::Calculated);
+
+    QryDetNmTivar->afterEdit = [this](DataSet& d) { QryDetNmTivarAfterEdit(d); };
+    QryDetNmTivar->onNewRecord = [this](DataSet& d) { QryDetNmTivarNewRecord(d); };
+    QryDetNmTivar->onCalcFields = [this](DataSet& d) { QryDetNmTivarCalcFields(d); };
+    QryDetNmTivarNRO_CONT->onChange = [this](Field& f) { QryDetNmTivarNRO_CONTChange(f); };
+}
+
+void TDtmNmTivar::buildSiNo() {
+    CdsSiNo = new DataSet(this);
+    CdsSiNo->setObjectName(QStringLiteral("CdsSiNo"));
+    CdsSiNoCOD_SELE = addField(CdsSiNo, QStringLiteral("COD_SELE"), FieldType::String, 1);
+    CdsSiNoDES_SELE = addField(CdsSiNo, QStringLiteral("DES_SELE"), FieldType::String, 2);
+    CdsSiNo->afterOpen = [this](DataSet& d) { CdsSiNoAfterOpen(d); };
+    QryNmTivardtfEjeCuta->setLookup(QStringLiteral("EJE_CUTA"), CdsSiNo, QStringLiteral("COD_SELE"),
+                                    QStringLiteral("DES_SELE"));
+}
+
+// The yes/no list is stored open: it opens as the module loads, before the create handler.
+void TDtmNmTivar::create() {
+    CdsSiNo->createDataSet();
+    DataModuleCreate(this);
+}
+
+void TDtmNmTivar::linkWindow(const TfrmFormaMaestro& window) {
+    linkWindow(window.DCOMCnction, window.CdsGnEmpre, window.QryConsulta);
+}
+
+void TDtmNmTivar::linkWindow(SDCOMConnection* connection, SClientDataSet* companies,
+                             SClientDataSet* lookupQuery) {
+    QryNmTivar->setRemoteServer(connection);
+    QryDetNmTivar->setRemoteServer(connection);
+    QryNmTivardtfNmbEmpresa->setLookupDataSet(companies);
+    QryConsulta_ = lookupQuery;
+}
+
+// ---------------------------------------------------------------- module and master
+
+void TDtmNmTivar::DataModuleCreate(QObject* /*Sender*/) {
+    QryNmTivar->afterScroll = [this](DataSet& d) { QryNmTivarAfterScroll(d); };
+}
+
+void TDtmNmTivar::CdsSiNoAfterOpen(DataSet& /*DataSet*/) {
+    AgregarRegistro(*CdsSiNo, {QStringLiteral("S"), QStringLiteral("SI")});
+    AgregarRegistro(*CdsSiNo, {QStringLiteral("N"), QStringLiteral("NO")});
+}
+
+void TDtmNmTivar::AgregarRegistro(DataSet& DataSet, const QVariantList& values) {
+    DataSet.append();
+    for (int i = 0; i < DataSet.fieldCount(); ++i)
+        DataSet.field(i)->setValue(values.at(i));
+    DataSet.post();
+}
+
+// The lines keep the parameters of the chain loaded last; the after-scroll that follows an open with
+// rows loads the current chain's.
+void TDtmNmTivar::QryNmTivarAfterOpen(DataSet& /*DataSet*/) {
+    QryDetNmTivar->close();
+    QryDetNmTivar->open();
+}
+
+void TDtmNmTivar::QryNmTivarAfterScroll(DataSet& /*DataSet*/) {
+    QryDetNmTivar->close();
+    platform::Params& params = QryDetNmTivar->params();
+    platform::Params::setAsSmallInt(params.paramByName(QStringLiteral("COD_EMPR")),
+                                    QryNmTivar->fieldByName(QStringLiteral("COD_EMPR"))->asInteger());
+    platform::Params::setAsFloat(params.paramByName(QStringLiteral("COD_CADE")),
+                                 QryNmTivar->fieldByName(QStringLiteral("COD_CADE"))->asFloat());
+    QryDetNmTivar->open();
+}
+
+void TDtmNmTivar::stamp(DataSet& dataSet, const QString& estado) {
+    dataSet.fieldByName(QStringLiteral("ACT_USUA"))->setAsString(userCode());
+    dataSet.fieldByName(QStringLiteral("ACT_HORA"))->setAsDateTime(QDateTime::currentDateTime());
+    dataSet.fieldByName(QStringLiteral("ACT_ESTA"))->setAsString(estado);
+}
+
+void TDtmNmTivar::QryNmTivarNewRecord(DataSet& /*DataSet*/) {
+    QryNmTivarCOD_EMPR->setAsInteger(currentCompany());
+    stamp(*QryNmTivar, QStringLiteral("A"));
+    QryNmTivarCOD_EMPL->setAsFloat(-1);
+    QryNmTivarNRO_CONT->setAsString(QStringLiteral("-1"));
+    QryNmTivarCOD_CONS->setAsInteger(-1);
+    QryNmTivarEJE_CUTA->setAsString(QStringLiteral("N"));
+    QVariant resultado;
+    BuscarDato(QStringLiteral("MAX(COD_CADE) COD_CADE"), QStringLiteral("NM_TIVAR"), {}, {}, resultado);
+    QryNmTivarCOD_CADE->setAsInteger(requireConsulta().fieldByName(QStringLiteral("COD_CADE"))->asInteger() +
+                                     1);
+}
+
+void TDtmNmTivar::QryNmTivarAfterEdit(DataSet& /*DataSet*/) {
+    stamp(*QryNmTivar, QStringLiteral("M"));
+}
+
+// ---------------------------------------------------------------- lines
+
+void TDtmNmTivar::QryDetNmTivarNewRecord(DataSet& DataSet) {
+    DataSet.fieldByName(QStringLiteral("COD_EMPR"))->setAsInteger(currentCompany());
+    stamp(DataSet, QStringLiteral("A"));
+    // The header as it stands on the screen, saved or not; the copies are never updated later.
+    QryDetNmTivarCOD_CADE->setAsInteger(QryNmTivarCOD_CADE->asInteger());
+    QryDetNmTivarDES_CADE->setValue(QryNmTivarDES_CADE->value());
+    QryDetNmTivarEJE_CUTA->setValue(QryNmTivarEJE_CUTA->value());
+    QVariant resultado;
+    BuscarDato(QStringLiteral("MAX(COD_CONS) COD_CONS"), QStringLiteral("NM_TIVAR"),
+               {QStringLiteral("COD_CADE")}, {numberCondition(QryDetNmTivarCOD_CADE)}, resultado);
+    QryDetNmTivarCOD_CONS->setAsInteger(
+        requireConsulta().fieldByName(QStringLiteral("COD_CONS"))->asInteger() + 1);
+}
+
+void TDtmNmTivar::QryDetNmTivarAfterEdit(DataSet& DataSet) {
+    stamp(DataSet, QStringLiteral("M"));
+}
+
+void TDtmNmTivar::QryDetNmTivarCalcFields(DataSet& /*DataSet*/) {
+    if (QryDetNmTivarCOD_EMPL->isNull())
+        return;
+    QVariant resultado;
+    BuscarDato(QStringLiteral("APE_EMPL, NOM_EMPL"), QStringLiteral("BI_EMPLE"), {QStringLiteral("COD_EMPL")},
+               {numberCondition(QryDetNmTivarCOD_EMPL)}, resultado);
+    const SClientDataSet& consulta = requireConsulta();
+    QryDetNmTivarDtfNomEmpl->setAsString(consulta.fieldByName(QStringLiteral("NOM_EMPL"))->asString());
+    QryDetNmTivarDtfApeEmpl->setAsString(consulta.fieldByName(QStringLiteral("APE_EMPL"))->asString());
+}
+
+// The new value stays in the field when the check fails; the error leaves whatever wrote it.
+void TDtmNmTivar::QryDetNmTivarNRO_CONTChange(Field& /*Sender*/) {
+    if (QryDetNmTivarNRO_CONT->isNull())
+        return;
+    if (QryDetNmTivarCOD_EMPL->isNull())
+        throw platform::DatabaseError(QStringLiteral("No se ha selecionado la identificación del empleado"),
+                                      QryDetNmTivarNRO_CONT->objectName());
+    QVariant resultado;
+    // A contract number that happens to read as a date is still a contract number.
+    buscar(QStringLiteral("COD_EMPL"), QStringLiteral("NM_CONTR"),
+           {QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT"), QStringLiteral("IND_ACTI")},
+           {numberCondition(QryDetNmTivarCOD_EMPL), quotedLiteral(QryDetNmTivarNRO_CONT->asString()),
+            QStringLiteral("'A'")},
+           resultado, {QStringLiteral("NRO_CONT")});
+    if (requireConsulta().eof())
+        throw platform::DatabaseError(QStringLiteral("Numero de contrato no existe o no esta activo"),
+                                      QryDetNmTivarNRO_CONT->objectName());
+}
+
+// ---------------------------------------------------------------- lookup
+
+void TDtmNmTivar::BuscarDato(const QString& Campos, const QString& Tabla, const QStringList& Columnas,
+                             const QStringList& Valores, QVariant& Resultado) {
+    buscar(Campos, Tabla, Columnas, Valores, Resultado, {});
+}
+
+void TDtmNmTivar::buscar(const QString& campos, const QString& tabla, const QStringList& columnas,
+                         const QStringList& valores, QVariant& resultado, const QStringList& textColumns) {
+    SClientDataSet& consulta = requireConsulta();
+    const LookupQueryText query =
+        LookupQueryText::build(campos, tabla, columnas, valores, currentCompany(), textColumns);
+    consulta.close();
+    consulta.setCommandText(query.text);
+    for (int k = 0; k < query.dates.size(); ++k)
+        platform::Params::setAsDateTime(consulta.params()[k], platform::strToDateTime(query.dates[k]));
+    consulta.open();
+    resultado = consulta.eof() ? QVariant() : consulta.field(0)->value();
+}
+
+SClientDataSet& TDtmNmTivar::requireConsulta() const {
+    if (!QryConsulta_)
+        throw platform::DatabaseError(
+            QStringLiteral("La ventana principal no está disponible para consultas"), objectName());
+    return *QryConsulta_;
+}

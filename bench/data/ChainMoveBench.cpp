@@ -1,0 +1,201 @@
+// Moving the master to a chain of 1,000 lines with employees costs one query of the lines and one
+// names lookup per line that is shown. Set against one query that joins the same lines with their names.
+// Runs on SQLite, and on PostgreSQL when WX_PG_PORT names a running cluster (WX_PG_HOST, WX_PG_USER,
+// WX_PG_PASSWORD and WX_PG_DB as for the tests).
+
+#include "DemoDatabase.h"
+#include "data/TDtmNmTivar.h"
+#include "platform/Application.h"
+#include "platform/Field.h"
+#include "suite/SClientDataSet.h"
+#include "suite/SDCOMConnection.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kCompany = 12;
+constexpr int kLines = 1000;
+
+QString env(const char* name, const char* fallback) {
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? QString::fromUtf8(fallback) : QString::fromUtf8(v);
+}
+
+void run(QSqlDatabase& db, const QString& statement) {
+    QSqlQuery q(db);
+    if (!q.exec(statement))
+        throw std::runtime_error(q.lastError().text().toStdString());
+}
+
+QSqlDatabase pgConnection(const QString& name, const QString& database) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(env("WX_PG_HOST", "127.0.0.1"));
+    db.setPort(env("WX_PG_PORT", "55432").toInt());
+    db.setUserName(env("WX_PG_USER", "wxtest"));
+    db.setPassword(env("WX_PG_PASSWORD", "wxtest-only"));
+    db.setDatabaseName(database);
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    return db;
+}
+
+/// A database of its own with two chains of kLines lines, each line with an employee.
+class BenchDatabase {
+public:
+    explicit BenchDatabase(bool postgres) {
+        if (postgres) {
+            pgDatabase_ = QStringLiteral("wxbench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+            {
+                QSqlDatabase m = pgConnection(QStringLiteral("bench-m"), env("WX_PG_DB", "wxtest"));
+                run(m, QStringLiteral("CREATE DATABASE ") + pgDatabase_);
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("bench-m"));
+            session = {QStringLiteral("postgresql"),
+                       env("WX_PG_HOST", "127.0.0.1") + u':' + env("WX_PG_PORT", ""), pgDatabase_,
+                       env("WX_PG_USER", "wxtest"), env("WX_PG_PASSWORD", "wxtest-only")};
+            fill(pgConnection(QStringLiteral("bench-fill"), pgDatabase_));
+        } else {
+            session = {QStringLiteral("sqlite"), dir_.filePath(QStringLiteral("bench.db")), {}, {}, {}};
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-fill"));
+            db.setDatabaseName(session.server);
+            if (!db.open())
+                throw std::runtime_error(db.lastError().text().toStdString());
+            fill(db);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
+    }
+
+    ~BenchDatabase() {
+        if (pgDatabase_.isEmpty())
+            return;
+        {
+            QSqlDatabase m = pgConnection(QStringLiteral("bench-d"), env("WX_PG_DB", "wxtest"));
+            run(m,
+                QStringLiteral("DROP DATABASE IF EXISTS ") + pgDatabase_ + QStringLiteral(" WITH (FORCE)"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-d"));
+    }
+
+    SessionValues session;
+
+private:
+    static void fill(QSqlDatabase db) {
+        demo::createSchema(db);
+        demo::fillVolume(db, kCompany, 2, kLines, kLines);
+        db.close();
+    }
+
+    QTemporaryDir dir_;
+    QString pgDatabase_;
+};
+
+/// The module linked as the chain window links it, its master open on the two chains.
+struct LinkedModule {
+    explicit LinkedModule(const SessionValues& session) {
+        connection.open(session);
+        companies.setProviderName(QStringLiteral("DtsPGnEmpre"));
+        companies.setRemoteServer(&connection);
+        companies.setCommandText(QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE"));
+        companies.open();
+        consulta.setProviderName(QStringLiteral("DtsPConsulta"));
+        consulta.setRemoteServer(&connection);
+        module.create();
+        module.linkWindow(&connection, &companies, &consulta);
+        platform::application().tag = kCompany;
+        module.QryNmTivar->open();
+        if (module.QryNmTivar->recordCount() != 2 || module.QryDetNmTivar->recordCount() != kLines)
+            throw std::runtime_error("unexpected volume");
+    }
+
+    SDCOMConnection connection;
+    SClientDataSet companies{nullptr, QStringLiteral("CdsGnEmpre")};
+    SClientDataSet consulta{nullptr, QStringLiteral("QryConsulta")};
+    TDtmNmTivar module;
+};
+
+// Reads the names of the first `shown` lines, as a grid showing them does.
+void readNames(platform::DataSet& lines, const platform::Field* nombre, const platform::Field* apellido,
+               int shown) {
+    for (int row = 0; row < shown && row < lines.recordCount(); ++row) {
+        benchmark::DoNotOptimize(lines.valueAt(row, nombre));
+        benchmark::DoNotOptimize(lines.valueAt(row, apellido));
+    }
+}
+
+void moveMaster(benchmark::State& state, const BenchDatabase* database) {
+    LinkedModule linked(database->session);
+    TDtmNmTivar& m = linked.module;
+    const int shown = int(state.range(0));
+    int target = 1;
+    for (auto _ : state) {
+        m.QryNmTivar->moveTo(target);
+        readNames(*m.QryDetNmTivar, m.QryDetNmTivarDtfNomEmpl, m.QryDetNmTivarDtfApeEmpl, shown);
+        target = 1 - target;
+    }
+    state.counters["lines"] = m.QryDetNmTivar->recordCount();
+}
+
+void joinedQuery(benchmark::State& state, const BenchDatabase* database) {
+    LinkedModule linked(database->session);
+    SClientDataSet joined(nullptr, QStringLiteral("joined"));
+    joined.setProviderName(QStringLiteral("DtsPConsulta"));
+    joined.setRemoteServer(&linked.connection);
+    joined.setCommandText(QStringLiteral(
+        "SELECT T.*, E.NOM_EMPL, E.APE_EMPL FROM NM_TIVAR T LEFT JOIN BI_EMPLE E ON E.COD_EMPR = T.COD_EMPR "
+        "AND "
+        "E.COD_EMPL = T.COD_EMPL WHERE T.COD_EMPR = :COD_EMPR AND T.COD_CADE = :COD_CADE AND T.COD_CONS > -1 "
+        "ORDER BY T.COD_CONS"));
+    TDtmNmTivar& m = linked.module;
+    const int chains[] = {m.QryNmTivar->valueAt(0, m.QryNmTivarCOD_CADE).toInt(),
+                          m.QryNmTivar->valueAt(1, m.QryNmTivarCOD_CADE).toInt()};
+    int chain = 1;
+    for (auto _ : state) {
+        joined.close();
+        platform::Params::setAsSmallInt(joined.params()[0], kCompany);
+        platform::Params::setAsFloat(joined.params()[1], chains[chain]);
+        joined.open();
+        readNames(joined, joined.fieldByName(QStringLiteral("NOM_EMPL")),
+                  joined.fieldByName(QStringLiteral("APE_EMPL")), kLines);
+        chain = 1 - chain;
+    }
+    state.counters["lines"] = joined.recordCount();
+}
+
+void registerBackend(const char* name, const BenchDatabase* database) {
+    const std::string prefix = std::string(name) + "/";
+    // One line shown (the current), a screenful, every line.
+    benchmark::RegisterBenchmark((prefix + "MoveMaster").c_str(), moveMaster, database)
+        ->Arg(1)
+        ->Arg(25)
+        ->Arg(kLines)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((prefix + "JoinedQuery").c_str(), joinedQuery, database)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const BenchDatabase sqlite(false);
+    registerBackend("sqlite", &sqlite);
+    std::unique_ptr<BenchDatabase> postgres;
+    if (!qgetenv("WX_PG_PORT").isEmpty()) {
+        postgres = std::make_unique<BenchDatabase>(true);
+        registerBackend("postgres", postgres.get());
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,102 @@
+#include "data/LookupQueryText.h"
+
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+
+namespace {
+
+const QLatin1Char kQuote('\'');
+const QLatin1String kAnd(" AND ");
+const QLatin1String kCompanyColumn("COD_EMPR");
+
+// Blanks and control characters count as blanks, as the runtime's trim has it.
+QString trimBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start] <= QLatin1Char(' '))
+        ++start;
+    while (end > start && text[end - 1] <= QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool esFecha(const QString& text) {
+    QDate date;
+    return platform::tryStrToDate(text, date);
+}
+
+class Builder {
+public:
+    explicit Builder(bool keepLiterals, QStringList& dates)
+        : keepLiterals_(keepLiterals)
+        , dates_(dates) {}
+
+    QString parametrizarLiteral(const QString& literal) const {
+        if (keepLiterals_)
+            return literal;
+        const QString inner = literal.mid(1, literal.size() - 2);
+        if (!esFecha(inner))
+            return literal;
+        if (dates_.size() == LookupQueryText::kMaxDates)
+            throw platform::DatabaseError(
+                QStringLiteral("La consulta tiene más de %1 fechas").arg(LookupQueryText::kMaxDates));
+        dates_.append(inner);
+        return QStringLiteral(":Param") + QString::number(dates_.size());
+    }
+
+    // Each quoted literal of the expression goes through parametrizarLiteral; an unmatched quote is
+    // dropped. A doubled quote reads as two adjacent literals, which comes out as it went in.
+    QString parametrizarExpresion(const QString& expression) const {
+        QString result;
+        QString rest = expression;
+        while (rest.contains(kQuote)) {
+            const qsizetype open = rest.indexOf(kQuote);
+            result += rest.left(open);
+            rest.remove(0, open + 1);
+            const qsizetype close = rest.indexOf(kQuote);
+            if (close < 0)
+                break;
+            result += parametrizarLiteral(kQuote + rest.left(close + 1));
+            rest.remove(0, close + 1);
+        }
+        return result + rest;
+    }
+
+private:
+    bool keepLiterals_;
+    QStringList& dates_;
+};
+
+QString condition(const QString& value, const Builder& builder) {
+    const QString trimmed = trimBlanks(value);
+    if (trimmed.isEmpty())
+        throw platform::DatabaseError(QStringLiteral("Valor vacío en una condición de la consulta"));
+    const QChar first = trimmed.front();
+    if (first == kQuote)
+        return QStringLiteral(" = ") + builder.parametrizarLiteral(value);
+    if (first >= QLatin1Char('0') && first <= QLatin1Char('9'))
+        return QStringLiteral(" = ") + value;
+    return QLatin1Char(' ') + builder.parametrizarExpresion(value);
+}
+
+} // namespace
+
+LookupQueryText LookupQueryText::build(const QString& campos, const QString& tabla,
+                                       const QStringList& columnas, const QStringList& valores, int company,
+                                       const QStringList& textColumns) {
+    if (valores.size() < columnas.size())
+        throw platform::DatabaseError(QStringLiteral("Faltan valores para las condiciones de la consulta"));
+    LookupQueryText result;
+    QString& text = result.text;
+    text = QStringLiteral("SELECT ") + campos + QStringLiteral(" FROM ") + tabla + QStringLiteral(" WHERE ");
+    for (qsizetype i = 0; i < columnas.size(); ++i) {
+        const Builder builder(textColumns.contains(columnas[i]), result.dates);
+        text += columnas[i] + condition(valores[i], builder) + kAnd;
+    }
+    // Without a condition there is no " AND " to cut: the company condition is always added then.
+    if (!columnas.isEmpty() && text.contains(kCompanyColumn, Qt::CaseSensitive))
+        text.chop(kAnd.size());
+    else
+        text += QStringLiteral(" COD_EMPR = ") + QString::number(company);
+    return result;
+}

@@ -1,0 +1,316 @@
+#include "ChainFixture.h"
+
+#include "platform/Application.h"
+#include "platform/DataSet.h"
+#include "platform/Errors.h"
+#include "platform/Field.h"
+
+#include <QDateTime>
+#include <optional>
+
+namespace {
+
+using platform::DataSetState;
+
+QList<int> lineNumbers(platform::DataSet& lines) {
+    QList<int> numbers;
+    for (int row = 0; row < lines.recordCount(); ++row)
+        numbers << lines.valueAt(row, lines.fieldByName(QStringLiteral("COD_CONS"))).toInt();
+    return numbers;
+}
+
+bool stampedNow(const platform::Field* hora) {
+    return std::abs(hora->asDateTime().secsTo(QDateTime::currentDateTime())) < 60;
+}
+
+// ---------------------------------------------------------------- master and detail
+
+TEST_F(ChainFixture, HeadersOnlyInTheMasterAndTheCurrentChainsLinesInTheDetail) {
+    m.QryNmTivar->open();
+    EXPECT_EQ(m.QryNmTivar->recordCount(), 5);
+    for (int row = 0; row < m.QryNmTivar->recordCount(); ++row)
+        EXPECT_EQ(m.QryNmTivar->valueAt(row, m.QryNmTivarCOD_CONS).toInt(), -1);
+
+    struct Case {
+        int chain;
+        QList<int> lines;
+    };
+    for (const Case& c : {Case{1, {0, 1, 5}}, Case{2, {}}, Case{50, {0}}, Case{3, {0}}, Case{1, {0, 1, 5}}}) {
+        ASSERT_TRUE(m.QryNmTivar->locate(QStringLiteral("COD_CADE"), c.chain));
+        EXPECT_EQ(lineNumbers(*m.QryDetNmTivar), c.lines) << "chain " << c.chain;
+        for (int row = 0; row < m.QryDetNmTivar->recordCount(); ++row) {
+            EXPECT_EQ(m.QryDetNmTivar->valueAt(row, m.QryDetNmTivarCOD_CADE).toInt(), c.chain);
+            EXPECT_EQ(m.QryDetNmTivar->valueAt(row, m.QryDetNmTivarCOD_EMPR), m.QryNmTivarCOD_EMPR->value());
+        }
+    }
+}
+
+TEST_F(ChainFixture, MasterOpenWithoutRowsKeepsTheLinesOfTheChainLoadedLast) {
+    openOnChain(1);
+    m.QryNmTivar->close();
+    m.QryNmTivar->setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = 99"));
+    m.QryNmTivar->open();
+    EXPECT_TRUE(m.QryNmTivar->isEmpty());
+    EXPECT_EQ(lineNumbers(*m.QryDetNmTivar), (QList<int>{0, 1, 5}));
+}
+
+TEST_F(ChainFixture, LookupFieldsShowTheCompanyNameAndTheFlagWord) {
+    openOnChain(2);
+    EXPECT_EQ(m.QryNmTivardtfNmbEmpresa->asString(), QStringLiteral("Empresa Doce"));
+    EXPECT_EQ(m.QryNmTivardtfEjeCuta->asString(), QStringLiteral("SI"));
+    ASSERT_TRUE(m.QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+    EXPECT_EQ(m.QryNmTivardtfEjeCuta->asString(), QStringLiteral("NO"));
+    // Company 13 is not in the window's company list.
+    ASSERT_TRUE(m.QryNmTivar->locate(QStringLiteral("COD_CADE"), 50));
+    EXPECT_EQ(m.QryNmTivardtfNmbEmpresa->asString(), QString());
+    // Picking the word writes the flag.
+    m.QryNmTivar->edit();
+    m.QryNmTivardtfEjeCuta->setAsString(QStringLiteral("SI"));
+    EXPECT_EQ(m.QryNmTivarEJE_CUTA->asString(), QStringLiteral("S"));
+}
+
+// ---------------------------------------------------------------- headers
+
+TEST_F(ChainFixture, NewHeaderHoldsItsDefaultsAndTheNextNumberOfTheCurrentCompany) {
+    m.QryNmTivar->open();
+    m.QryNmTivar->append();
+    EXPECT_EQ(m.QryNmTivarCOD_EMPR->asInteger(), 12);
+    EXPECT_EQ(m.QryNmTivarCOD_CADE->asInteger(), 8); // 1, 2, 3 and 7 held; company 13's 50 never counts
+    EXPECT_EQ(m.QryNmTivarCOD_CONS->asInteger(), -1);
+    EXPECT_EQ(m.QryNmTivarCOD_EMPL->asFloat(), -1.0);
+    EXPECT_EQ(m.QryNmTivarNRO_CONT->asString(), QStringLiteral("-1"));
+    EXPECT_EQ(m.QryNmTivarEJE_CUTA->asString(), QStringLiteral("N"));
+    EXPECT_EQ(m.QryNmTivardtfEjeCuta->asString(), QStringLiteral("NO"));
+    EXPECT_TRUE(m.QryNmTivarDES_CADE->isNull());
+    EXPECT_EQ(m.QryNmTivarACT_USUA->asString(), QStringLiteral("CLERK1"));
+    EXPECT_EQ(m.QryNmTivarACT_ESTA->asString(), QStringLiteral("A"));
+    EXPECT_TRUE(stampedNow(m.QryNmTivarACT_HORA));
+    // The lines of the new chain: none.
+    EXPECT_TRUE(m.QryDetNmTivar->active());
+    EXPECT_TRUE(m.QryDetNmTivar->isEmpty());
+
+    m.QryNmTivarDES_CADE->setAsString(QStringLiteral("Nueva"));
+    m.QryNmTivar->applyUpdates();
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 12 AND COD_CADE = 8 AND COD_CONS = -1 "
+                  "AND DES_CADE = 'Nueva' AND ACT_ESTA = 'A' AND ACT_USUA = 'CLERK1'")
+            .toInt(),
+        1);
+}
+
+TEST_F(ChainFixture, EachNewHeaderReadsTheCompanyOfTheMoment) {
+    m.QryNmTivar->open();
+    struct Case {
+        int company;
+        int number;
+    };
+    for (const Case& c : {Case{12, 8}, Case{14, 1}, Case{13, 51}, Case{12, 8}}) {
+        platform::application().tag = c.company;
+        m.QryNmTivar->append();
+        EXPECT_EQ(m.QryNmTivarCOD_EMPR->asInteger(), c.company);
+        EXPECT_EQ(m.QryNmTivarCOD_CADE->asInteger(), c.number) << "company " << c.company;
+        m.QryNmTivar->cancel();
+    }
+}
+
+TEST_F(ChainFixture, FailedNumberLookupAbandonsTheNewHeader) {
+    m.QryNmTivar->open();
+    const int before = m.QryNmTivar->recordCount();
+    consulta.setProviderName(QStringLiteral("DtsPNoExiste"));
+    EXPECT_THROW(m.QryNmTivar->append(), platform::DatabaseError);
+    EXPECT_EQ(m.QryNmTivar->state(), DataSetState::Browse);
+    EXPECT_EQ(m.QryNmTivar->recordCount(), before);
+}
+
+// Edit stamps on headers and lines: written when the edit begins, gone with a cancel, kept by a save.
+TEST_F(ChainFixture, EditStampsAreDroppedByCancelAndKeptBySave) {
+    openOnChain(1);
+    m.QryDetNmTivar->first();
+    for (SClientDataSet* set : {m.QryNmTivar, m.QryDetNmTivar}) {
+        SCOPED_TRACE(set->objectName().toStdString());
+        platform::Field* usua = set->fieldByName(QStringLiteral("ACT_USUA"));
+        platform::Field* hora = set->fieldByName(QStringLiteral("ACT_HORA"));
+        platform::Field* esta = set->fieldByName(QStringLiteral("ACT_ESTA"));
+        const QDateTime old = hora->asDateTime();
+        ASSERT_EQ(old, QDateTime(QDate(2020, 1, 1), QTime(10, 0)));
+
+        set->edit();
+        EXPECT_EQ(usua->asString(), QStringLiteral("CLERK1"));
+        EXPECT_EQ(esta->asString(), QStringLiteral("M"));
+        EXPECT_TRUE(stampedNow(hora));
+        set->cancel();
+        EXPECT_EQ(usua->asString(), QStringLiteral("OLD"));
+        EXPECT_EQ(esta->asString(), QStringLiteral("A"));
+        EXPECT_EQ(hora->asDateTime(), old);
+
+        set->edit();
+        set->fieldByName(QStringLiteral("DES_CADE"))->setAsString(QStringLiteral("Cambiada"));
+        set->applyUpdates();
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_CADE = 1 AND COD_CONS IN (-1, 0) AND "
+                        "ACT_ESTA = 'M' AND ACT_USUA = 'CLERK1' AND DES_CADE = 'Cambiada'")
+                  .toInt(),
+              2);
+}
+
+// ---------------------------------------------------------------- lines
+
+TEST_F(ChainFixture, NewLineTakesTheNextConsecutiveOfItsChain) {
+    struct Case {
+        int chain;
+        int next;
+    };
+    // Chain 1 holds 0, 1 and 5; chain 2 only its header, whose -1 takes part in the maximum.
+    for (const Case& c : {Case{1, 6}, Case{2, 0}}) {
+        openOnChain(c.chain);
+        m.QryDetNmTivar->append();
+        EXPECT_EQ(m.QryDetNmTivarCOD_CONS->asInteger(), c.next) << "chain " << c.chain;
+        EXPECT_EQ(m.QryDetNmTivarCOD_CADE->asInteger(), c.chain);
+        EXPECT_EQ(m.QryDetNmTivarCOD_EMPR->asInteger(), 12);
+        EXPECT_EQ(m.QryDetNmTivarACT_USUA->asString(), QStringLiteral("CLERK1"));
+        EXPECT_EQ(m.QryDetNmTivarACT_ESTA->asString(), QStringLiteral("A"));
+        EXPECT_TRUE(stampedNow(m.QryDetNmTivarACT_HORA));
+        EXPECT_TRUE(m.QryDetNmTivarCOD_EMPL->isNull());
+        EXPECT_TRUE(m.QryDetNmTivarNRO_CONT->isNull());
+        m.QryDetNmTivar->cancel();
+    }
+}
+
+TEST_F(ChainFixture, FirstLineOfAChainNotYetOnTheServerIsOne) {
+    m.QryNmTivar->open();
+    m.QryNmTivar->append();
+    m.QryNmTivar->post();
+    m.QryDetNmTivar->append();
+    EXPECT_EQ(m.QryDetNmTivarCOD_CADE->asInteger(), 8);
+    EXPECT_EQ(m.QryDetNmTivarCOD_CONS->asInteger(), 1);
+}
+
+TEST_F(ChainFixture, NewLineCopiesTheHeaderAsOnScreenOnce) {
+    openOnChain(2);
+    m.QryNmTivar->edit();
+    m.QryNmTivarDES_CADE->setAsString(QStringLiteral("Sin guardar"));
+    m.QryNmTivarEJE_CUTA->setAsString(QStringLiteral("N"));
+    m.QryDetNmTivar->append();
+    EXPECT_EQ(m.QryDetNmTivarDES_CADE->asString(), QStringLiteral("Sin guardar"));
+    EXPECT_EQ(m.QryDetNmTivarEJE_CUTA->asString(), QStringLiteral("N"));
+    m.QryDetNmTivar->post();
+
+    m.QryNmTivarDES_CADE->setAsString(QStringLiteral("Otra"));
+    m.QryNmTivarEJE_CUTA->setAsString(QStringLiteral("S"));
+    m.QryNmTivar->post();
+    EXPECT_EQ(m.QryDetNmTivarDES_CADE->asString(), QStringLiteral("Sin guardar"));
+    EXPECT_EQ(m.QryDetNmTivarEJE_CUTA->asString(), QStringLiteral("N"));
+}
+
+TEST_F(ChainFixture, NamesAreLookedUpInTheCurrentCompany) {
+    openOnChain(1);
+    struct Case {
+        int row;
+        const char* nombre;
+        const char* apellido;
+    };
+    for (const Case& c : {Case{0, "ANA", "PEREZ"}, Case{1, "LUIS", "GOMEZ"}, Case{2, "", ""}}) {
+        EXPECT_EQ(m.QryDetNmTivar->valueAt(c.row, m.QryDetNmTivarDtfNomEmpl).toString(),
+                  QLatin1String(c.nombre));
+        EXPECT_EQ(m.QryDetNmTivar->valueAt(c.row, m.QryDetNmTivarDtfApeEmpl).toString(),
+                  QLatin1String(c.apellido));
+    }
+    // A changed identification shows the new names at once.
+    m.QryDetNmTivar->first();
+    m.QryDetNmTivar->edit();
+    m.QryDetNmTivarCOD_EMPL->setAsFloat(346);
+    EXPECT_EQ(m.QryDetNmTivarDtfNomEmpl->asString(), QStringLiteral("LUIS"));
+    // Company 13's employee 345 is someone else.
+    m.QryDetNmTivar->cancel();
+    platform::application().tag = 13;
+    openOnChain(50);
+    EXPECT_EQ(m.QryDetNmTivarDtfNomEmpl->asString(), QStringLiteral("OTRO"));
+}
+
+TEST_F(ChainFixture, LineWithoutEmployeeHasNoNamesAndSendsNoQuery) {
+    m.QryNmTivar->open();
+    const int before = lookups();
+    ASSERT_TRUE(m.QryNmTivar->locate(QStringLiteral("COD_CADE"), 3));
+    ASSERT_EQ(m.QryDetNmTivar->recordCount(), 1);
+    EXPECT_EQ(m.QryDetNmTivarDtfNomEmpl->asString(), QString());
+    EXPECT_EQ(m.QryDetNmTivarDtfApeEmpl->asString(), QString());
+    EXPECT_EQ(lookups(), before);
+}
+
+// ---------------------------------------------------------------- contract check
+
+struct ContractCase {
+    const char* name;
+    std::optional<double> employee;
+    std::optional<QString> contract;
+    const char* error; // null when the check passes
+};
+
+void PrintTo(const ContractCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char* const kNoEmployee = "No se ha selecionado la identificación del empleado";
+const char* const kNoContract = "Numero de contrato no existe o no esta activo";
+
+class ContractCheck : public ChainFixture, public ::testing::WithParamInterface<ContractCase> {};
+
+TEST_P(ContractCheck, WritingTheContractNumberChecksIt) {
+    const ContractCase& c = GetParam();
+    openOnChain(2);
+    m.QryDetNmTivar->append();
+    if (c.employee)
+        m.QryDetNmTivarCOD_EMPL->setAsFloat(*c.employee);
+    const auto write = [&] {
+        if (c.contract)
+            m.QryDetNmTivarNRO_CONT->setAsString(*c.contract);
+        else
+            m.QryDetNmTivarNRO_CONT->clear();
+    };
+    if (c.error) {
+        try {
+            write();
+            FAIL() << "no error";
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.error));
+        }
+    } else {
+        EXPECT_NO_THROW(write());
+    }
+    // The value stays written and the line stays in insert.
+    EXPECT_EQ(m.QryDetNmTivar->state(), DataSetState::Insert);
+    if (c.contract) {
+        EXPECT_EQ(m.QryDetNmTivarNRO_CONT->asString(), *c.contract);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContractCheck,
+    ::testing::Values(
+        ContractCase{"active", 345, QStringLiteral("0042"), nullptr},
+        ContractCase{"no_employee_even_when_it_exists", std::nullopt, QStringLiteral("0042"), kNoEmployee},
+        ContractCase{"inactive", 345, QStringLiteral("0043"), kNoContract},
+        ContractCase{"another_employees", 345, QStringLiteral("0044"), kNoContract},
+        ContractCase{"another_companys", 345, QStringLiteral("0045"), kNoContract},
+        ContractCase{"null_is_not_checked", std::nullopt, std::nullopt, nullptr},
+        ContractCase{"empty_text_is_checked", 345, QString(""), kNoContract},
+        ContractCase{"quote_inside", 345, QStringLiteral("O'B1"), nullptr},
+        // Reads as a date in the workstation's format; still a contract number.
+        ContractCase{"date_like_number", 345, QStringLiteral("1/2/2020"), nullptr},
+        ContractCase{"negative_employee_is_no_wildcard", -345, QStringLiteral("0044"), kNoContract}),
+    [](const ::testing::TestParamInfo<ContractCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ChainFixture, ContractLiteralsReachTheServerAsText) {
+    openOnChain(2);
+    m.QryDetNmTivar->append();
+    m.QryDetNmTivarCOD_EMPL->setAsFloat(345);
+    m.QryDetNmTivarNRO_CONT->setAsString(QStringLiteral("O'B1"));
+    EXPECT_EQ(consulta.commandText(),
+              QStringLiteral("SELECT COD_EMPL FROM NM_CONTR WHERE COD_EMPL = 345 AND NRO_CONT = "
+                             "'O''B1' AND IND_ACTI = 'A' AND  COD_EMPR = 12"));
+    m.QryDetNmTivarNRO_CONT->setAsString(QStringLiteral("1/2/2020"));
+    EXPECT_TRUE(consulta.commandText().contains(QStringLiteral("NRO_CONT = '1/2/2020' AND")));
+    EXPECT_TRUE(consulta.params().isEmpty());
+}
+
+} // namespace
