@@ -1,0 +1,178 @@
+// One-row lookups through a read-only provider, each with its own literal as the module's lookups
+// send them, against one prepared query re-bound for each; and the volume fill the other benchmarks use.
+// SQLite always; PostgreSQL too when WX_PG_PORT names a running server (WX_PG_HOST, WX_PG_USER,
+// WX_PG_PASSWORD, WX_PG_DB as for the tests).
+#include "DemoDatabase.h"
+#include "platform/Errors.h"
+#include "suite/Provider.h"
+#include "suite/SDCOMConnection.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kEmployees = 10000;
+constexpr int kLookups = 10000;
+
+QString env(const char* name, const char* fallback) {
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? QString::fromUtf8(fallback) : QString::fromUtf8(v);
+}
+
+/// A scratch database of one engine with the volume data, and a connection of the module's server.
+class Backend {
+public:
+    explicit Backend(bool postgres)
+        : postgres_(postgres) {
+        if (postgres_)
+            createPostgres();
+        else
+            createSqlite();
+        QSqlDatabase db = QSqlDatabase::database(name_);
+        demo::createSchema(db);
+        demo::fillVolume(db, 1, 10, 1, kEmployees);
+        connection_.setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+        connection_.open(session_);
+    }
+    ~Backend() {
+        connection_.close();
+        QSqlDatabase::database(name_).close();
+        QSqlDatabase::removeDatabase(name_);
+        if (postgres_) {
+            {
+                QSqlDatabase m = maintenance(QStringLiteral("bench-drop"));
+                QSqlQuery(m).exec(
+                    QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(session_.alias));
+                m.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("bench-drop"));
+        }
+    }
+    Provider& lookup() { return connection_.provider(QStringLiteral("DtsPConsulta")); }
+    QSqlDatabase sql() const { return QSqlDatabase::database(name_); }
+    const SessionValues& session() const { return session_; }
+
+    static QSqlDatabase maintenance(const QString& name) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(env("WX_PG_HOST", "127.0.0.1"));
+        db.setPort(env("WX_PG_PORT", "55432").toInt());
+        db.setUserName(env("WX_PG_USER", "wxtest"));
+        db.setPassword(env("WX_PG_PASSWORD", "wxtest-only"));
+        db.setDatabaseName(env("WX_PG_DB", "wxtest"));
+        if (!db.open())
+            throw std::runtime_error("PostgreSQL not reachable: " + db.lastError().text().toStdString());
+        return db;
+    }
+
+private:
+    void createSqlite() {
+        session_ = {QStringLiteral("sqlite"), dir_.filePath(QStringLiteral("bench.db")), {}, {}, {}};
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(session_.server);
+        db.open();
+    }
+    void createPostgres() {
+        const QString database =
+            QStringLiteral("wxbench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        {
+            QSqlDatabase m = maintenance(QStringLiteral("bench-create"));
+            QSqlQuery(m).exec(QStringLiteral("CREATE DATABASE ") + database);
+            m.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-create"));
+        session_ = {QStringLiteral("postgresql"),
+                    env("WX_PG_HOST", "127.0.0.1") + QLatin1Char(':') + env("WX_PG_PORT", "55432"), database,
+                    env("WX_PG_USER", "wxtest"), env("WX_PG_PASSWORD", "wxtest-only")};
+        QSqlDatabase db = maintenance(name_);
+        db.close();
+        db.setDatabaseName(database);
+        if (!db.open())
+            throw std::runtime_error("cannot open the bench database");
+    }
+
+    bool postgres_;
+    QTemporaryDir dir_;
+    QString name_ = QStringLiteral("bench-seed-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    SessionValues session_;
+    SDCOMConnection connection_;
+};
+
+std::unique_ptr<Backend>& backend(bool postgres) {
+    static std::unique_ptr<Backend> backends[2];
+    std::unique_ptr<Backend>& b = backends[postgres ? 1 : 0];
+    if (!b)
+        b = std::make_unique<Backend>(postgres);
+    return b;
+}
+
+void BM_ProviderLookup(benchmark::State& state) {
+    Backend& b = *backend(state.range(0) == 1);
+    int i = 0;
+    for (auto _ : state) {
+        const QString text =
+            QStringLiteral("SELECT NOM_EMPL FROM BI_EMPLE WHERE COD_EMPL = %1 AND  COD_EMPR = 1")
+                .arg(i++ % kEmployees + 1);
+        const platform::DataPacket packet = b.lookup().open(text);
+        if (packet.rows.size() != 1)
+            state.SkipWithError("no row");
+        benchmark::DoNotOptimize(packet.rows.front().front());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PreparedLookup(benchmark::State& state) {
+    Backend& b = *backend(state.range(0) == 1);
+    QSqlQuery q(b.sql());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT NOM_EMPL FROM BI_EMPLE WHERE COD_EMPL = ? AND  COD_EMPR = ?"));
+    int i = 0;
+    for (auto _ : state) {
+        q.bindValue(0, double(i++ % kEmployees + 1));
+        q.bindValue(1, 1);
+        if (!q.exec() || !q.next())
+            state.SkipWithError("no row");
+        benchmark::DoNotOptimize(q.value(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// 10,000 chains of 10 lines in one transaction with prepared inserts.
+void BM_FillVolume(benchmark::State& state) {
+    const bool postgres = state.range(0) == 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Backend b(postgres);
+        QSqlDatabase db = b.sql();
+        state.ResumeTiming();
+        demo::fillVolume(db, 2, 10000, 10, 2000);
+    }
+}
+
+void engines(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->ArgName("postgres");
+    if (!qgetenv("WX_PG_PORT").isEmpty())
+        b->Arg(1);
+}
+
+BENCHMARK(BM_ProviderLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreparedLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillVolume)->Apply(engines)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    backend(false).reset();
+    backend(true).reset();
+    benchmark::Shutdown();
+    return 0;
+}
