@@ -67,7 +67,7 @@ QHash<QString, QString> SqlSelectList::columnSources(const QString& query) {
     static const QRegularExpression column(
         QStringLiteral("^(?:[A-Za-z_][A-Za-z0-9_]*\\s*\\.\\s*)?([A-Za-z_][A-Za-z0-9_]*)$"));
     static const QRegularExpression aliased(
-        QStringLiteral("^(.*\\S)\\s+(?:AS\\s+)?([A-Za-z_][A-Za-z0-9_]*)$"),
+        QStringLiteral("^(.*?\\S)\\s+(?:AS\\s+)?([A-Za-z_][A-Za-z0-9_]*)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     QHash<QString, QString> sources;
     for (const QString& item : selectItems(query)) {
