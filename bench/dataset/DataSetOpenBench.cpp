@@ -3,6 +3,7 @@
 
 #include "DemoDatabase.h"
 #include "suite/SClientDataSet.h"
+#include "suite/Provider.h"
 #include "suite/SDCOMConnection.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,15 @@ void BM_OpenRemoteDataSet(benchmark::State& state) {
     state.counters["bytes_held"] = double(held);
 }
 
+void BM_ProviderOpenOnly(benchmark::State& state) {
+    SDCOMConnection connection;
+    connection.open(SessionValues{QStringLiteral("sqlite"), fixture().file, {}, QStringLiteral("bench"), {}});
+    for (auto _ : state) {
+        platform::DataPacket p = connection.provider(QStringLiteral("DtsPNmTivar")).open(kQuery);
+        benchmark::DoNotOptimize(p.rows.data());
+    }
+}
+
 void BM_PlainForwardOnlyQuery(benchmark::State& state) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
     db.setDatabaseName(fixture().file);
@@ -91,6 +101,7 @@ void BM_PlainForwardOnlyQuery(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenRemoteDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProviderOpenOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainForwardOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

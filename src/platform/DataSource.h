@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "platform/DataSet.h"
+
 namespace platform {
 
 class DataSet;
