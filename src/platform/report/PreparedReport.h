@@ -15,7 +15,7 @@ namespace report {
 
 /// A font as the template stores it: family, height in pixels at 96 dpi (negative: character height
 /// without internal leading, as stored), style and colour.
-struct FontSpec {
+struct WX_EXPORT FontSpec {
     QString family = QStringLiteral("Arial");
     int height = -11;
     bool bold = false;
