@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql
+  postgresql libpq-dev
   xvfb xauth x11-utils imagemagick poppler-utils
   fonts-liberation2 fontconfig
   libreoffice-calc-nogui
