@@ -1,0 +1,121 @@
+// The value list over 20,000 active contracts on SQLite: opening it (both queries, the field combo,
+// the first showing) and a three-letter incremental search on the surname column, one that finds its
+// row early and one that finds nothing and so reads every row for each letter.
+#include "DemoDatabase.h"
+#include "platform/Application.h"
+#include "suite/SClientDataSet.h"
+#include "suite/SDCOMConnection.h"
+#include "suite/TWPField.h"
+#include "suite/TWsCmbCodigo.h"
+#include "valuelist/DllUForm.h"
+#include "valuelist/TCaptura.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <functional>
+
+namespace {
+
+constexpr int kRows = 20000;
+
+/// A SQLite file with the volume data, a connection of the module's server and the dialog.
+class Fixture {
+public:
+    Fixture() {
+        const QString file = dir_.filePath(QStringLiteral("bench.sqlite"));
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-fill"));
+            db.setDatabaseName(file);
+            db.open();
+            demo::createSchema(db);
+            demo::fillVolume(db, 1, 0, 0, kRows);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
+        connection_.setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+        connection_.open({QStringLiteral("sqlite"), file, {}, {}, {}});
+        platform::application().createForm(Captura);
+        picker_.setObjectName(QStringLiteral("WPField1"));
+        picker_.SQL = {QStringLiteral(
+            " SELECT A.COD_EMPL, B.APE_EMPL, B.NOM_EMPL, A.NRO_CONT  FROM NM_CONTR A, BI_EMPLE B  "
+            "WHERE B.COD_EMPR = A.COD_EMPR AND B.COD_EMPL = A.COD_EMPL    AND A.IND_ACTI = 'A'    "
+            "AND A.COD_EMPR = 1")};
+        picker_.Titulos = {QStringLiteral("Identificación"), QStringLiteral("Apellido"),
+                           QStringLiteral("Nombre"), QStringLiteral("Contrato")};
+        picker_.Variables = {QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT")};
+        picker_.RemoteServer = &connection_;
+    }
+    ~Fixture() { delete Captura.data(); }
+
+    /// Opens the list and runs `whileOpen` once it is up; the dialog is cancelled afterwards.
+    void open(const std::function<void(TCaptura&)>& whileOpen) {
+        QTimer::singleShot(0, [&] {
+            if (whileOpen)
+                whileOpen(*Captura);
+            Captura->reject();
+        });
+        AbrirListaValores(&picker_);
+    }
+
+private:
+    QTemporaryDir dir_;
+    SDCOMConnection connection_;
+    TWPField picker_;
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_OpenList(benchmark::State& state) {
+    Fixture& f = fixture();
+    int rows = 0;
+    for (auto _ : state)
+        f.open([&](TCaptura& d) { rows = d.CdsTmp->recordCount(); });
+    state.counters["rows"] = rows;
+}
+
+void searchBench(benchmark::State& state, const QString& typed) {
+    Fixture& f = fixture();
+    f.open([&](TCaptura& d) {
+        d.CmbCampos->setCurrentIndex(1);
+        for (auto _ : state) {
+            state.PauseTiming();
+            d.edtBusqueda->clear();
+            d.CdsTmp->first();
+            state.ResumeTiming();
+            QTest::keyClicks(d.edtBusqueda, typed);
+        }
+        state.counters["row"] = d.CdsTmp->recNo();
+    });
+}
+
+void BM_SearchFoundEarly(benchmark::State& state) {
+    searchBench(state, QStringLiteral("Ech"));
+}
+
+void BM_SearchNothingFound(benchmark::State& state) {
+    searchBench(state, QStringLiteral("Xyz"));
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFoundEarly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNothingFound)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
