@@ -1,0 +1,6 @@
+#include "suite/TWDatasetLog.h"
+
+TWDatasetLog::TWDatasetLog(QObject* parent)
+    : QObject(parent) {}
+
+TWDatasetLog::~TWDatasetLog() = default;
