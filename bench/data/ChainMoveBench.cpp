@@ -92,6 +92,8 @@ private:
     static void fill(QSqlDatabase db) {
         demo::createSchema(db);
         demo::fillVolume(db, kCompany, 2, kLines, kLines);
+        // Statistics, as a database in use has them; without them PostgreSQL plans the join blind.
+        run(db, QStringLiteral("ANALYZE"));
         db.close();
     }
 
