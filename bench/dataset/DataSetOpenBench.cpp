@@ -2,8 +2,9 @@
 // reading the same rows into a vector, in the same run: time and memory held.
 
 #include "DemoDatabase.h"
-#include "suite/SClientDataSet.h"
+#include "platform/Application.h"
 #include "suite/Provider.h"
+#include "suite/SClientDataSet.h"
 #include "suite/SDCOMConnection.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,9 @@ Fixture& fixture() {
     return f;
 }
 
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
 
 void BM_OpenRemoteDataSet(benchmark::State& state) {
     SDCOMConnection connection;
@@ -108,6 +111,7 @@ BENCHMARK(BM_PlainForwardOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(5
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    platform::application(); // the process's application object, as the host creates it
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -31,9 +31,18 @@ Application& application() {
 Application::Application()
     : exeName(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
                                            : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget())
-    , errorHandler_(showErrorMessage) {}
+    , errorHandler_(showErrorMessage) {
+    pinTimeZone();
+}
 
 Application::~Application() = default;
+
+void Application::pinTimeZone() {
+    // Without TZ the C library checks the zone file again for every local time it converts, which
+    // dominates reading large results with date-time columns; the zone is the system's either way.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
 
 void Application::freeAll() {
     while (!owned_.isEmpty()) {

@@ -57,6 +57,10 @@ public:
     /// An empty hook removes it.
     void setCreationHook(CreationHook hook);
 
+    /// Reads the process's time zone once instead of at every local-time conversion (sets TZ to the
+    /// system zone when it is not set). Runs when the application object is created.
+    static void pinTimeZone();
+
     int tag = 0;
     QString title;
     QString exeName;

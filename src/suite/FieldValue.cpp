@@ -24,9 +24,40 @@ QMetaType metaTypeOf(FieldType type) {
     return QMetaType(QMetaType::QString);
 }
 
+// "yyyy-MM-dd hh:mm:ss[.zzz]" (either separator), as both engines write a timestamp without a zone;
+// read by hand because it is the common case and QDateTime::fromString is slow on large results.
+QDateTime plainTimestamp(const QString& t) {
+    const qsizetype n = t.size();
+    if (n != 19 && n != 23)
+        return {};
+    auto digits = [&](qsizetype from, qsizetype count, int& out) {
+        out = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, s, ms = 0;
+    if (t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-') ||
+        (t.at(10) != QLatin1Char(' ') && t.at(10) != QLatin1Char('T')) || t.at(13) != QLatin1Char(':') ||
+        t.at(16) != QLatin1Char(':') || (n == 23 && t.at(19) != QLatin1Char('.')))
+        return {};
+    if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) ||
+        !digits(14, 2, mi) || !digits(17, 2, s) || (n == 23 && !digits(20, 3, ms)))
+        return {};
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s, ms);
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
 } // namespace
 
 QDateTime dateTimeFromText(const QString& text) {
+    if (QDateTime quick = plainTimestamp(text); quick.isValid())
+        return quick;
     QString iso = text.trimmed();
     if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
         iso[10] = QLatin1Char('T');
