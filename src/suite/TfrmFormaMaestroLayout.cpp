@@ -136,15 +136,10 @@ QWidget* TfrmFormaMaestro::buildTopPanel() {
     WNvgdrFrm->setDataSource(dtsFrm);
     NotasWendax = new TWNotas(PnlMenu);
     NotasWendax->setObjectName(QStringLiteral("NotasWendax"));
-    cmbEmpresa = new TWsCmbCodigo(PnlMenu);
-    cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
-    cmbEmpresa->setToolTip(QStringLiteral("Empresa"));
-    cmbEmpresa->setMinimumWidth(scaled(150));
     for (QWidget* w : std::initializer_list<QWidget*>{spbReporte, spbPreview, spbGrabar, spbVista, DBQbe1,
                                                       WNvgdrFrm, NotasWendax})
         buttons->addWidget(w);
     buttons->addStretch(1);
-    buttons->addWidget(cmbEmpresa);
     row->addWidget(PnlMenu, 597);
 
     PnlWendax = panel(GridPanel1, QStringLiteral("PnlWendax"));
@@ -204,6 +199,13 @@ QWidget* TfrmFormaMaestro::buildAuditPanel() {
     row->addWidget(DBEHora);
     row->addWidget(label(pnlAuditor, QStringLiteral("LblEstadoTitulo"), QStringLiteral("Estado:")));
     row->addWidget(LblEstado, 1);
+    // The company is the session's, not the record's: it sits apart at the right.
+    cmbEmpresa = new TWsCmbCodigo(pnlAuditor);
+    cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
+    cmbEmpresa->setToolTip(QStringLiteral("Empresa"));
+    cmbEmpresa->setMinimumWidth(scaled(180));
+    row->addWidget(label(pnlAuditor, QStringLiteral("LblEmpresa"), QStringLiteral("Empresa:")));
+    row->addWidget(cmbEmpresa);
     return pnlAuditor;
 }
 

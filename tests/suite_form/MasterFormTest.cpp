@@ -336,6 +336,43 @@ TEST_F(MasterForm, AMoveWhoseSaveIsRefusedStaysOnTheRowWithItsLines) {
     EXPECT_TRUE(b->hasPendingChanges());
 }
 
+// ---------------------------------------------------------------- frame
+
+TEST_F(MasterForm, FrameHasTheWindowsSizesScaledToTheScreen) {
+    auto form = openForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const double scale = form->logicalDpiX() / 96.0;
+    const auto px = [scale](int v) { return qRound(v * scale); };
+    struct Part {
+        QWidget* widget;
+        QRect expected; // within its parent; a negative left or top is not checked
+    };
+    const QList<Part> parts{
+        {form->GridPanel1, {0, -1, 784, 65}},  {form->PnlMenu, {0, 0, 597, 65}},
+        {form->PnlWendax, {598, 0, 186, 65}},  {form->PnlFrmPrncpal, {0, -1, 784, 322}},
+        {form->Panel2, {1, 1, 782, 320}},      {form->PnlGrdFrm, {2, 2, 778, 255}},
+        {form->pnlAuditor, {2, 257, 778, 38}}, {form->PnlStatus, {2, 295, 778, 23}},
+        {form->DBGFrm, {6, 6, 766, 243}},
+    };
+    for (const Part& p : parts) {
+        SCOPED_TRACE(p.widget->objectName().toStdString());
+        const QRect g = p.widget->geometry();
+        if (p.expected.left() >= 0) {
+            EXPECT_EQ(g.left(), px(p.expected.left()));
+        }
+        if (p.expected.top() >= 0) {
+            EXPECT_EQ(g.top(), px(p.expected.top()));
+        }
+        EXPECT_EQ(g.size(), QSize(px(p.expected.width()), px(p.expected.height())));
+    }
+    EXPECT_EQ(form->ImgWendax->height(), px(61));
+    EXPECT_EQ(form->PnlFrmPrncpal->geometry().bottom() - form->GridPanel1->geometry().top() + 1, px(387));
+    EXPECT_EQ(form->spbReporte->toolTip(), QStringLiteral("Reporte"));
+    EXPECT_EQ(form->spbPreview->toolTip(), QStringLiteral("Vista previa"));
+    EXPECT_FALSE(form->spbPreview->icon().isNull());
+}
+
 // ---------------------------------------------------------------- keyboard and closing
 
 TEST_F(MasterForm, KeyboardSwitchesViewsAndRunsTheRecordCommands) {
