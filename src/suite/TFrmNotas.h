@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Export.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -9,7 +11,7 @@ class QTableWidget;
 class TWNotas;
 
 /// The notes of the current record of a notes button: the list, and a box to add one more.
-class TFrmNotas : public QDialog {
+class WX_EXPORT TFrmNotas : public QDialog {
     Q_OBJECT
 public:
     TFrmNotas(TWNotas& notas, QWidget* parent = nullptr);

@@ -3,14 +3,19 @@
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/MessageBox.h"
+#include "suite/TFrmNotas.h"
 #include "suite/TWNotas.h"
 #include "suite/TWsCmbCodigo.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -464,6 +469,21 @@ TEST_F(MasterForm, NotesBelongToTheCurrentRecordAndKeepTheirTextAsTyped) {
                         "SELECT COUNT(*) FROM GN_NOTAS WHERE VAL_LLAV = '1|1' AND CAM_LLAV = 'COD_EMPR'"))
                   .toInt(),
               2);
+
+    // The button's dialog lists them and adds one more.
+    int listed = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFrmNotas*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->MemNota, QStringLiteral("Desde la ventana"));
+        QTest::mouseClick(dialog->BtnAgregar, Qt::LeftButton);
+        listed = dialog->GrdNotas->rowCount();
+        QTest::mouseClick(dialog->BtnCerrar, Qt::LeftButton);
+    });
+    QTest::mouseClick(&notes, Qt::LeftButton);
+    EXPECT_EQ(listed, 3);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+
     ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
     EXPECT_TRUE(notes.notas().isEmpty());
     form->QryNmTivar->append();
