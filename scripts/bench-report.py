@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Turns Google Benchmark JSON files into docs/benchmarks.md: every figure, then the ratios against goals."""
+import datetime
+import json
+import pathlib
+import sys
+
+# (title, numerator, denominator, measure, goal): measure is "time" or a counter name.
+RATIOS = [
+    ("Open 100,000 NM_TIVAR rows vs plain forward-only query: time", "BM_OpenRemoteDataSet", "BM_PlainForwardOnlyQuery", "time", 1.5),
+    ("Open 100,000 NM_TIVAR rows vs plain forward-only query: memory held", "BM_OpenRemoteDataSet", "BM_PlainForwardOnlyQuery", "bytes_held", 1.5),
+    ("10,000 lookups through the read-only provider vs re-bound prepared query (SQLite)", "BM_ProviderLookup/postgres:0", "BM_PreparedLookup/postgres:0", "time", 2.0),
+    ("10,000 lookups through the read-only provider vs re-bound prepared query (PostgreSQL)", "BM_ProviderLookup/postgres:1", "BM_PreparedLookup/postgres:1", "time", 2.0),
+    ("Move master to a chain of 1,000 lines, 25 shown, vs one join (SQLite)", "sqlite/MoveMaster/25", "sqlite/JoinedQuery", "time", 2.0),
+    ("Move master to a chain of 1,000 lines, 25 shown, vs one join (PostgreSQL)", "postgres/MoveMaster/25", "postgres/JoinedQuery", "time", 2.0),
+    ("Report preparation, 10x the data: time", "BM_PrepareChainReport/10000", "BM_PrepareChainReport/1000", "time", 11.0),
+    ("PDF export vs straight QPdfWriter drawing (10,000 chains)", "BM_PdfExport/10000", "BM_PdfPlainQt/10000", "time", 1.5),
+    ("PDF export, 10x the data: time", "BM_PdfExport/10000", "BM_PdfExport/1000", "time", 11.0),
+    ("xlsx export vs plain libxlsxwriter loop (10,000 chains)", "BM_XlsxExport/10000", "BM_XlsxPlainLoop/10000", "time", 2.0),
+    ("xlsx export, 10x the data: time", "BM_XlsxExport/10000", "BM_XlsxExport/1000", "time", 11.0),
+]
+
+
+def load(folder):
+    runs = {}
+    for path in sorted(pathlib.Path(folder).glob("*.json")):
+        data = json.loads(path.read_text())
+        for b in data.get("benchmarks", []):
+            if b.get("run_type") == "aggregate":
+                continue
+            name = b["name"].replace("/iterations:" + str(b.get("iterations")), "") if "/iterations:" in b["name"] else b["name"]
+            name = name.split("/iterations:")[0].split("/min_time:")[0]
+            runs[name] = dict(b, binary=path.stem, short=name)
+    return runs
+
+
+def seconds(b):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+    return b["real_time"] * scale
+
+
+def measure(b, what):
+    return seconds(b) if what == "time" else float(b.get(what, 0))
+
+
+def human(b):
+    return f'{b["real_time"]:.3g} {b.get("time_unit", "ns")}'
+
+
+def main(folder, target):
+    runs = load(folder)
+    lines = ["# Benchmarks", "",
+             f"Made by `bash scripts/bench.sh` on {datetime.date.today().isoformat()} (release build; "
+             "SQLite in a temporary file, PostgreSQL on a throwaway loopback cluster). Figures from a shared "
+             "machine are noisy; the ratios come from the same run.", "",
+             "## Ratios against their goals", "", "| What | Ratio | Goal | Met |", "|---|---|---|---|"]
+    for title, num, den, what, goal in RATIOS:
+        if num in runs and den in runs and measure(runs[den], what) > 0:
+            r = measure(runs[num], what) / measure(runs[den], what)
+            lines.append(f"| {title} | {r:.2f} | ≤ {goal:g} | {'yes' if r <= goal else 'no'} |")
+        else:
+            lines.append(f"| {title} | not run | ≤ {goal:g} | – |")
+    lines += ["", "## Every figure", "", "| Binary | Benchmark | Time | Counters |", "|---|---|---|---|"]
+    skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
+            "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index", "binary", "short",
+            "aggregate_name", "error_occurred", "error_message"}
+    for name, b in runs.items():
+        counters = ", ".join(f"{k}={v:.4g}" if isinstance(v, float) else f"{k}={v}"
+                             for k, v in b.items() if k not in skip)
+        lines.append(f"| {b['binary']} | {name} | {human(b)} | {counters} |")
+    pathlib.Path(target).write_text("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

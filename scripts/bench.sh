@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the release preset, runs every benchmark (SQLite, and PostgreSQL on a throwaway cluster) and
+# writes their figures and ratios to docs/benchmarks.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake --preset release
+cmake --build --preset release
+out=build/release/bench-results
+rm -rf "$out" && mkdir -p "$out"
+port=${WX_BENCH_PG_PORT:-55470}
+cluster=/tmp/wx-pg-bench-$port
+bash tests/support/pg-cluster.sh start "$cluster" "$port" >/dev/null
+trap 'bash tests/support/pg-cluster.sh stop "$cluster" "$port"' EXIT
+export WX_PG_HOST=127.0.0.1 WX_PG_PORT=$port WX_PG_USER=wxtest WX_PG_PASSWORD=wxtest-only WX_PG_DB=wxtest
+export QT_QPA_PLATFORM=offscreen
+for b in build/release/bin/bench_* build/release/bin/data_chain_move build/release/bin/report_*bench; do
+  [ -x "$b" ] || continue
+  name=$(basename "$b")
+  echo "== $name"
+  "$b" --benchmark_out="$out/$name.json" --benchmark_out_format=json
+done
+python3 scripts/bench-report.py "$out" docs/benchmarks.md
+echo "Figures written to docs/benchmarks.md"
