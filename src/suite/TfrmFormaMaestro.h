@@ -96,8 +96,8 @@ public:
     SClientDataSet* QryConsulta = nullptr;
     platform::DataSource* dtsFrm = nullptr;
     TWSDBQbe* DBQbe1 = nullptr;
-    TWendaxDBgrid* DBGFrm = nullptr;
-    QScrollArea* ScBFrm = nullptr;
+    TWendaxDBgrid* DBGFrm = nullptr; // the list view; it only browses
+    QScrollArea* ScBFrm = nullptr; // the record view: derived forms place their controls in ScBFrm->widget()
     QStackedWidget* PnlGrdFrm = nullptr;
     TWNavegador* WNvgdrFrm = nullptr;
     QWidget* GridPanel1 = nullptr;
@@ -106,8 +106,8 @@ public:
     QLabel* ImgWendax = nullptr;
     QToolButton* spbReporte = nullptr;
     QToolButton* spbPreview = nullptr;
-    QToolButton* spbGrabar = nullptr;
-    QToolButton* spbVista = nullptr;
+    QToolButton* spbGrabar = nullptr; // save
+    QToolButton* spbVista = nullptr;  // list or record view
     QMenuBar* MMnFrm = nullptr;
     QMenu* Archivo1 = nullptr;
     QAction* Imprimir3 = nullptr;
@@ -124,7 +124,7 @@ public:
     QLabel* LblModo = nullptr;
     QLabel* LblRegistro = nullptr;
     TWsCmbCodigo* cmbEmpresa = nullptr;
-    TWNotas* NotasWendax = nullptr;
+    TWNotas* NotasWendax = nullptr; // notes of the master's current record
 
 protected:
     void closeEvent(QCloseEvent* event) override;
