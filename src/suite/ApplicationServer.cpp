@@ -11,5 +11,6 @@ QVector<ProviderSpec> providersOf(const QString& serverName) {
         {QStringLiteral("DtsPError"), {}},
         {QStringLiteral("DtsPGnUempr"), {}},
         {QStringLiteral("DtsPConsulta"), {}},
+        {QStringLiteral("DtsPGnNotas"), QStringLiteral("GN_NOTAS")},
     };
 }
