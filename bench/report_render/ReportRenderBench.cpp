@@ -57,8 +57,8 @@ void BM_PdfPlainQt(benchmark::State& state) {
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         const double k = 1200 / 25.4;
         std::vector<QFont> fonts;
-        for (const report::FontSpec& spec : prepared.fonts)
-            fonts.push_back(report::PagePainter::qtFont(spec, k, writer.logicalDpiY()));
+        for (const report::FontSpec& fontSpec : prepared.fonts)
+            fonts.push_back(report::PagePainter::qtFont(fontSpec, k, writer.logicalDpiY()));
         QPainter painter(&writer);
         bool first = true;
         for (const report::PreparedPage& page : prepared.pages) {

@@ -88,16 +88,16 @@ void addChain(std::vector<report::TextItem>& t, double y, int m, int details, co
 
 report::PreparedReport chainReport(int masters, int details) {
     report::PreparedReport prepared;
-    report::FontSpec spec;
-    prepared.fonts.push_back(spec);
-    spec.bold = true;
-    prepared.fonts.push_back(spec);
-    spec = {};
-    spec.height = -9;
-    prepared.fonts.push_back(spec);
-    spec = {};
-    spec.italic = true;
-    prepared.fonts.push_back(spec);
+    report::FontSpec fontSpec;
+    prepared.fonts.push_back(fontSpec);
+    fontSpec.bold = true;
+    prepared.fonts.push_back(fontSpec);
+    fontSpec = {};
+    fontSpec.height = -9;
+    prepared.fonts.push_back(fontSpec);
+    fontSpec = {};
+    fontSpec.italic = true;
+    prepared.fonts.push_back(fontSpec);
     const Fonts fonts{0, 1, 2, 3};
     QImage logo(92, 84, QImage::Format_RGB32);
     logo.fill(QColor(30, 60, 140));

@@ -101,11 +101,11 @@ private:
 
 } // namespace versionblock
 
-/// Size in bytes of the block that `spec` describes.
-constexpr std::size_t versionBlockSize(const VersionSpec& spec) {
-    std::size_t size = versionblock::kHeaderSize + (spec.fixed ? versionblock::kFixedSize : 0) +
-                       spec.translations.size() * 4;
-    for (const auto& table : spec.tables) {
+/// Size in bytes of the block that `versionSpec` describes.
+constexpr std::size_t versionBlockSize(const VersionSpec& versionSpec) {
+    std::size_t size = versionblock::kHeaderSize + (versionSpec.fixed ? versionblock::kFixedSize : 0) +
+                       versionSpec.translations.size() * 4;
+    for (const auto& table : versionSpec.tables) {
         size += versionblock::kTableHeaderSize;
         for (const auto& s : table.strings)
             size += versionblock::entrySize(s);
@@ -113,26 +113,26 @@ constexpr std::size_t versionBlockSize(const VersionSpec& spec) {
     return size;
 }
 
-/// Writes the block that `spec` describes to `out`, which holds versionBlockSize(spec) bytes.
-constexpr void writeVersionBlock(const VersionSpec& spec, unsigned char* out) {
+/// Writes the block that `versionSpec` describes to `out`, which holds versionBlockSize(versionSpec) bytes.
+constexpr void writeVersionBlock(const VersionSpec& versionSpec, unsigned char* out) {
     versionblock::Writer h(out);
     h.u16(static_cast<std::uint16_t>('W' | ('X' << 8)));
     h.u16(static_cast<std::uint16_t>('V' | ('I' << 8)));
-    h.u32(static_cast<std::uint32_t>(versionBlockSize(spec)));
+    h.u32(static_cast<std::uint32_t>(versionBlockSize(versionSpec)));
     h.u16(1);
-    h.u16(spec.fixed ? 1 : 0);
-    h.u16(static_cast<std::uint16_t>(spec.translations.size()));
-    h.u16(static_cast<std::uint16_t>(spec.tables.size()));
-    if (spec.fixed) {
-        const FixedFileInfo& f = *spec.fixed;
+    h.u16(versionSpec.fixed ? 1 : 0);
+    h.u16(static_cast<std::uint16_t>(versionSpec.translations.size()));
+    h.u16(static_cast<std::uint16_t>(versionSpec.tables.size()));
+    if (versionSpec.fixed) {
+        const FixedFileInfo& f = *versionSpec.fixed;
         for (std::uint32_t v : {kFixedFileInfoSignature, 0x00010000u, f.fileVersionMS, f.fileVersionLS,
                                 f.productVersionMS, f.productVersionLS, f.fileFlagsMask, f.fileFlags,
                                 f.fileOS, f.fileType, f.fileSubtype, f.fileDateMS, f.fileDateLS})
             h.u32(v);
     }
-    for (const auto& t : spec.translations)
+    for (const auto& t : versionSpec.translations)
         h.u32(t.language | (std::uint32_t(t.codePage) << 16));
-    for (const auto& table : spec.tables) {
+    for (const auto& table : versionSpec.tables) {
         h.u32((std::uint32_t(table.language) << 16) | table.codePage);
         h.u16(static_cast<std::uint16_t>(table.strings.size()));
         h.u16(0);
@@ -148,16 +148,16 @@ constexpr void writeVersionBlock(const VersionSpec& spec, unsigned char* out) {
 }
 
 /// The block as a constant, for an executable to carry:
-///   WX_VERSION_BLOCK(kVersion, spec);
-template <std::size_t N> constexpr std::array<unsigned char, N> buildVersionBlock(const VersionSpec& spec) {
+///   WX_VERSION_BLOCK(kVersion, versionSpec);
+template <std::size_t N> constexpr std::array<unsigned char, N> buildVersionBlock(const VersionSpec& versionSpec) {
     std::array<unsigned char, N> block{};
-    writeVersionBlock(spec, block.data());
+    writeVersionBlock(versionSpec, block.data());
     return block;
 }
 
 } // namespace platform
 
-/// Places the version block of `spec` in the executable's ".wxversion" section.
-#define WX_VERSION_BLOCK(name, spec)                                                                         \
+/// Places the version block of `versionSpec` in the executable's ".wxversion" section.
+#define WX_VERSION_BLOCK(name, versionSpec)                                                                         \
     __attribute__((section(".wxversion"), used)) constexpr auto name =                                       \
-        ::platform::buildVersionBlock<::platform::versionBlockSize(spec)>(spec)
+        ::platform::buildVersionBlock<::platform::versionBlockSize(versionSpec)>(versionSpec)

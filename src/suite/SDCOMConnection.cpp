@@ -34,9 +34,9 @@ Provider& SDCOMConnection::provider(const QString& name) {
     const auto found = providers_.find(name);
     if (found != providers_.end())
         return *found->second;
-    for (const ProviderSpec& spec : providersOf(serverName_)) {
-        if (spec.name == name)
-            return *providers_.emplace(name, std::make_unique<Provider>(*this, spec.name, spec.table))
+    for (const ProviderSpec& providerSpec : providersOf(serverName_)) {
+        if (providerSpec.name == name)
+            return *providers_.emplace(name, std::make_unique<Provider>(*this, providerSpec.name, providerSpec.table))
                         .first->second;
     }
     throw platform::DatabaseError(QStringLiteral("Proveedor no registrado: ") + name, objectName());

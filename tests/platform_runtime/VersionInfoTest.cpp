@@ -126,8 +126,8 @@ TEST(VersionInfo, ABlockCutShortNeverLetsAQueryReadPastIt) {
 TEST(VersionInfo, ABlockWithoutTranslationsAnswersNoTranslationTable) {
     static constexpr platform::VersionString strings[] = {{u"FileDescription", u"X"}};
     static constexpr platform::VersionStringTable tables[] = {{0x0409, 0x04E4, strings}};
-    static constexpr platform::VersionSpec spec{{}, tables, std::nullopt};
-    static constexpr auto block = platform::buildVersionBlock<platform::versionBlockSize(spec)>(spec);
+    static constexpr platform::VersionSpec versionSpec{{}, tables, std::nullopt};
+    static constexpr auto block = platform::buildVersionBlock<platform::versionBlockSize(versionSpec)>(versionSpec);
     void* value = nullptr;
     std::uint32_t length = 0;
     EXPECT_FALSE(

@@ -60,12 +60,12 @@ QPointF PagePainter::Frame::map(const QPointF& mm) const {
 PagePainter::PagePainter(const PreparedReport& report)
     : report_(report) {}
 
-QFont PagePainter::qtFont(const FontSpec& spec, double pixelsPerMm, double logicalDpi) {
-    QFont font = spec.toQFont();
+QFont PagePainter::qtFont(const FontSpec& fontSpec, double pixelsPerMm, double logicalDpi) {
+    QFont font = fontSpec.toQFont();
     // Qt turns points into painter units through the device's dpi; rescale so that the em measures what
     // it does on paper at `pixelsPerMm` units per millimetre. Point sizes keep fractions, pixel sizes not.
     const double mmPerPoint = 25.4 / 72.0;
-    font.setPointSizeF(std::max(0.1, spec.pointSize() * mmPerPoint * pixelsPerMm * 72.0 / logicalDpi));
+    font.setPointSizeF(std::max(0.1, fontSpec.pointSize() * mmPerPoint * pixelsPerMm * 72.0 / logicalDpi));
     // Unhinted outlines scale linearly, so a line breaks at the same word on screen, paper and PDF.
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
@@ -75,8 +75,8 @@ const QFont& PagePainter::fontFor(std::uint16_t index, double sy, double logical
     if (sy != fontScale_ || logicalDpi != fontDpi_ || fonts_.size() != report_.fonts.size()) {
         fonts_.clear();
         fonts_.reserve(report_.fonts.size());
-        for (const FontSpec& spec : report_.fonts)
-            fonts_.push_back(qtFont(spec, sy, logicalDpi));
+        for (const FontSpec& fontSpec : report_.fonts)
+            fonts_.push_back(qtFont(fontSpec, sy, logicalDpi));
         fontScale_ = sy;
         fontDpi_ = logicalDpi;
     }

@@ -21,8 +21,8 @@ public:
     /// Draws `page` so that its paper fills `target` (painter coordinates, usually device pixels).
     void paint(QPainter& painter, const PreparedPage& page, const QRectF& target);
 
-    /// The Qt font for `spec` at `pixelsPerMm` painter units per millimetre on a device of `logicalDpi`.
-    static QFont qtFont(const FontSpec& spec, double pixelsPerMm, double logicalDpi);
+    /// The Qt font for `fontSpec` at `pixelsPerMm` painter units per millimetre on a device of `logicalDpi`.
+    static QFont qtFont(const FontSpec& fontSpec, double pixelsPerMm, double logicalDpi);
 
 private:
     struct Frame {

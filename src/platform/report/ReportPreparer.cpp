@@ -198,7 +198,7 @@ void ReportPreparer::stretch(const TemplateBand& band, BandLayout& layout) {
         if (object.kind == ObjectKind::Memo && object.stretch == StretchMode::ActualHeight) {
             const double widthMm = mm(std::max(0.0, object.width - 2 * object.gapX));
             const double textMm =
-                measurer_.heightMm(memo(object, &band).spec, placed.text, widthMm, object.wordWrap);
+                measurer_.heightMm(memo(object, &band).fontSpec, placed.text, widthMm, object.wordWrap);
             placed.heightPx = std::max(object.height, textMm / kMmPerPixel + 2 * object.gapY);
         }
         if (object.stretch != StretchMode::MaxHeight)
@@ -308,7 +308,7 @@ ReportPreparer::MemoCache& ReportPreparer::memo(const TemplateObject& object, co
                         object.font          ? *object.font
                         : band && band->font ? *band->font
                                              : in_.reportTemplate.defaultFont};
-        entry.font = out_.fontIndex(entry.spec);
+        entry.font = out_.fontIndex(entry.fontSpec);
         found = memos_.insert(&object, std::move(entry));
     } else if (found->source != object.text) { // the script changed it
         found->source = object.text;

@@ -55,7 +55,7 @@ private:
         QString source;
         MemoText text;
         std::uint16_t font = 0;
-        FontSpec spec;
+        FontSpec fontSpec;
     };
 
     void preparePage(const TemplatePage& page);
