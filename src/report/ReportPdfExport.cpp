@@ -1,0 +1,6 @@
+#include "report/ReportPdfExport.h"
+
+ReportPdfExport::ReportPdfExport(const QString& componentName, QObject* parent)
+    : QObject(parent) {
+    setObjectName(componentName);
+}
