@@ -31,8 +31,9 @@ public:
         : keepLiterals_(keepLiterals)
         , dates_(dates) {}
 
+    // Only a whole literal stands for a date: in "'1/2/24x" the x would be lost with the quotes.
     QString parametrizarLiteral(const QString& literal) const {
-        if (keepLiterals_)
+        if (keepLiterals_ || literal.size() < 2 || !literal.endsWith(kQuote))
             return literal;
         const QString inner = literal.mid(1, literal.size() - 2);
         if (!esFecha(inner))

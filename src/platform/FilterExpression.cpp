@@ -176,13 +176,15 @@ private:
         return parseComparison();
     }
 
+    // Looks before taking: stepping back over the end token of an empty text would leave the list.
     Node::Operand parseOperand() {
-        const Token t = take();
+        const Token& t = peek();
         Node::Operand o;
         switch (t.type) {
         case Token::Type::Ident:
             o.isField = true;
             o.field = t.text;
+            take();
             return o;
         case Token::Type::Number: {
             bool ok = false;
@@ -190,15 +192,16 @@ private:
             if (!ok)
                 break;
             o.literal = v;
+            take();
             return o;
         }
         case Token::Type::String:
             o.literal = t.text;
+            take();
             return o;
         default:
             break;
         }
-        --index_;
         fail(QStringLiteral("se esperaba un campo o un valor"));
     }
 

@@ -166,6 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"'1/2/2020'"},
                  "SELECT COD_EMPL FROM NM_CONTR WHERE NRO_CONT = :Param1 AND  COD_EMPR = 12",
                  {"1/2/2020"}},
+        // The last character is not a closing quote: taking the inner text would drop it.
+        TextCase{"unclosed_date_literal_kept_whole",
+                 "COD_EMPL",
+                 "NM_CONTR",
+                 {"FEC_INIC"},
+                 {"'1/2/24x"},
+                 "SELECT COD_EMPL FROM NM_CONTR WHERE FEC_INIC = '1/2/24x AND  COD_EMPR = 12"},
         TextCase{"extra_values_ignored",
                  kNumero,
                  kTivar,

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Filter, BadExpressionsRaiseParseErrorNamingThePosition) {
     for (const char* bad : {"COD_CONS =", "COD_CONS = -1 AND", "(COD_CONS = 1", "DES_CADE = 'open",
-                            "COD_CONS ! 1", "= 1", "COD_CONS = 1 extra"}) {
+                            "COD_CONS ! 1", "= 1", "COD_CONS = 1 extra", "", "  "}) {
         try {
             FilterExpression e{QString::fromLatin1(bad)};
             ADD_FAILURE() << bad << " parsed";

@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"[Trim(<Empresa.\"RAZON\">)]", "Compañía Demo"}, // alias, any case
         TextCase{"[<Empresa.\"PAI_EMPR\">=57]", "True"},
         TextCase{"[1 + 2 * 3] [(1 + 2) * 3] [7 div 2] [7 mod 2] [1 / 4] [-2.5]", "7 9 3 1 0.25 -2.5"},
+        TextCase{"[7 div -1] [7 mod -1] [-7 mod 2] [9223372036854775807]", "-7 0 -1 9223372036854775807"},
         TextCase{"['Pág. ' + 'uno'] [UpperCase('ab')] [Copy('abcdef', 2, 3)] [Length('')]",
                  "Pág. uno AB bcd 0"},
         TextCase{"[not (1 = 2)] [(1 < 2) and (2 <= 2)] ['b' > 'a'] [3 <> 3]", "True True True False"},
@@ -114,7 +115,25 @@ TEST_P(MemoErrorTest, NamesTheMemo) {
 // Faults found while compiling or evaluating the memo: the place names the memo.
 INSTANTIATE_TEST_SUITE_P(Cases, MemoErrorTest,
                          ::testing::Values("[Titulo", "[1 +]", "[]", "[Desconocida(1)]", "['a' * 2]",
-                                           "[1 div 0]", "[Trim(1, 2)]", "['sin cerrar]"));
+                                           "[1 div 0]", "[Trim(1, 2)]", "['sin cerrar]",
+                                           // integers that do not fit in 64 bits, read or computed
+                                           "[99999999999999999999]", "[9223372036854775807 + 1]",
+                                           "[(-9223372036854775807 - 1) div -1]",
+                                           "[-(-9223372036854775807 - 1)]", "[4611686018427387904 * 2]"));
+
+// Nesting deep enough to exhaust the stack is refused; nesting that templates use is not.
+TEST(MemoErrors, DeepNestingIsRefusedNotACrash) {
+    const auto nested = [](int depth) -> QString {
+        return u'[' + QString(depth, u'(') + u'1' + QString(depth, u')') + u']';
+    };
+    EXPECT_EQ(printMemo(nested(100)), QStringLiteral("1"));
+    try {
+        printMemo(nested(5000));
+        FAIL() << "no error for deep nesting";
+    } catch (const platform::ParseError& error) {
+        EXPECT_TRUE(error.where().contains(QLatin1String("Probe"))) << error.what();
+    }
+}
 
 TEST(MemoErrors, UnknownNamesAreReported) {
     EXPECT_THROW(printMemo(QStringLiteral("[NadieResponde]")), platform::Error);

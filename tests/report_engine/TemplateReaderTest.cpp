@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"<report>\n<page>\n<band kind='child' name='B'>\n</page>", "línea 4"}, // mismatched tag
         MalformedCase{"<report>\n  <page>\n    <band kind='sideways' name='B'/>", "B (línea 3"},
         MalformedCase{"<report>\n<page>\n<band kind='child' name='B' height='alto'/>", "B (línea 3"},
+        MalformedCase{"<report>\n<page>\n<band kind='child' name='B' height='nan'/>", "B (línea 3"},
+        MalformedCase{"<report>\n<page paperWidth='inf' name='P'/>", "P (línea 2"},
         MalformedCase{"<report>\n<page>\n<band kind='child' name='B'>\n<memo name='M' lef='1'/>",
                       "M (línea 4"},
         MalformedCase{"<report>\n<page>\n<band kind='child' name='B'>\n<memo name='M' fill='rojo'/>",

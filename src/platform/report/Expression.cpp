@@ -29,6 +29,8 @@ NodePtr makeNode(Node node) {
 }
 
 const char* const kRelations[] = {"=", "<>", "<", ">", "<=", ">="};
+// Deeper nesting than any template needs would only run the parser out of stack.
+constexpr int kMaxNesting = 200;
 
 bool isRelation(const QString& op) {
     return std::any_of(std::begin(kRelations), std::end(kRelations),
@@ -81,12 +83,31 @@ private:
         return makeNode(Node{Node::Kind::Literal, line, std::move(value)});
     }
 
+    // Every nested part of an expression passes through here.
     NodePtr factor() {
+        if (nesting_ == kMaxNesting)
+            tokens_.fail(QStringLiteral("expresión demasiado anidada"));
+        ++nesting_;
+        NodePtr result = nestedFactor();
+        --nesting_;
+        return result;
+    }
+
+    NodePtr integer() {
+        const Token& token = tokens_.peek();
+        bool ok = false;
+        const qlonglong value = token.text.toLongLong(&ok);
+        if (!ok)
+            tokens_.fail(QStringLiteral("entero fuera de rango"));
+        return literal(value, tokens_.take().line);
+    }
+
+    NodePtr nestedFactor() {
         const Token& token = tokens_.peek();
         const int line = token.line;
         switch (token.kind) {
         case Token::Kind::Integer:
-            return literal(tokens_.take().text.toLongLong(), line);
+            return integer();
         case Token::Kind::Float:
             return literal(tokens_.take().text.toDouble(), line);
         case Token::Kind::String:
@@ -169,6 +190,7 @@ private:
     }
 
     TokenStream& tokens_;
+    int nesting_ = 0;
 };
 
 bool isInteger(const QVariant& value) {
@@ -258,11 +280,21 @@ private:
         return *result;
     }
 
+    // Integer results that do not fit in 64 bits are a fault, not a wrapped-around number.
+    qlonglong checked(bool overflowed, qlonglong value, const Node& node) const {
+        if (overflowed)
+            fail(QStringLiteral("el resultado no cabe en un entero"), node);
+        return value;
+    }
+
     QVariant negate(const QVariant& value, const Node& node) const {
         if (value.isNull())
             return {};
-        if (isInteger(value))
-            return -value.toLongLong();
+        if (isInteger(value)) {
+            qlonglong result = 0;
+            const bool overflowed = __builtin_sub_overflow(qlonglong(0), value.toLongLong(), &result);
+            return checked(overflowed, result, node);
+        }
         return -requireNumber(value, node);
     }
 
@@ -310,10 +342,13 @@ private:
         if (op == QLatin1String("div") || op == QLatin1String("mod")) {
             if (!integers)
                 fail(QStringLiteral("%1 pide enteros").arg(op), node);
-            if (right.toLongLong() == 0)
+            const qlonglong x = left.toLongLong();
+            const qlonglong y = right.toLongLong();
+            if (y == 0)
                 fail(QStringLiteral("división por cero"), node);
-            return op == QLatin1String("div") ? left.toLongLong() / right.toLongLong()
-                                              : left.toLongLong() % right.toLongLong();
+            if (y == -1) // the smallest integer has no positive counterpart: x / -1 would trap
+                return op == QLatin1String("div") ? negate(left, node) : QVariant(qlonglong(0));
+            return op == QLatin1String("div") ? x / y : x % y;
         }
         if (op == QLatin1String("/")) {
             if (b == 0)
@@ -323,7 +358,11 @@ private:
         if (integers) {
             const qlonglong x = left.toLongLong();
             const qlonglong y = right.toLongLong();
-            return op == QLatin1String("+") ? x + y : op == QLatin1String("-") ? x - y : x * y;
+            qlonglong result = 0;
+            const bool overflowed = op == QLatin1String("+")   ? __builtin_add_overflow(x, y, &result)
+                                    : op == QLatin1String("-") ? __builtin_sub_overflow(x, y, &result)
+                                                               : __builtin_mul_overflow(x, y, &result);
+            return checked(overflowed, result, node);
         }
         return op == QLatin1String("+") ? a + b : op == QLatin1String("-") ? a - b : a * b;
     }

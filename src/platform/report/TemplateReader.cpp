@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -88,7 +89,8 @@ private:
         if (auto value = take(attrs, key)) {
             bool ok = false;
             target = value->toDouble(&ok);
-            if (!ok)
+            // "nan" and "inf" read as numbers, but no size or position can be one.
+            if (!ok || !std::isfinite(target))
                 fail(QStringLiteral("\"%1\" no es un número válido para %2").arg(*value, QLatin1String(key)),
                      attrs.object);
         }
