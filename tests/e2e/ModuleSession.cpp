@@ -1,0 +1,79 @@
+#include "ModuleSession.h"
+
+#include "DemoDatabase.h"
+#include "platform/Application.h"
+#include "suite/TfrmFormaMaestro.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+ModuleSession::ModuleSession() {
+    QSqlDatabase sql = db_.sql();
+    demo::fillDemo(sql);
+    // The session user must be allowed on the company; on PostgreSQL it is the database login.
+    QSqlQuery q(sql);
+    q.prepare(
+        QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) SELECT :u, COD_EMPR FROM GN_EMPRE "
+                       "WHERE NOT EXISTS (SELECT 1 FROM GN_UEMPR X WHERE UPPER(X.COD_USUA) = UPPER(:u2) "
+                       "AND X.COD_EMPR = GN_EMPRE.COD_EMPR)"));
+    q.bindValue(QStringLiteral(":u"), db_.session().user.left(8));
+    q.bindValue(QStringLiteral(":u2"), db_.session().user.left(8));
+    if (!q.exec())
+        throw std::runtime_error("cannot allow the test user");
+    module_ = std::make_unique<ModuleLibrary>(qEnvironmentVariable("WX_BUILD_DIR") +
+                                              QStringLiteral("/lib/libWNmTivar.so"));
+    platform::application().setErrorHandler(
+        [this](const std::exception& e) { errors_ << QString::fromUtf8(e.what()); });
+}
+
+ModuleSession::~ModuleSession() {
+    unload();
+    platform::application().setErrorHandler({});
+}
+
+void ModuleSession::load() {
+    const testsupport::TestSession& s = db_.session();
+    auto u = [](const QString& v) { return reinterpret_cast<const char16_t*>(v.utf16()); };
+    const QString company = QStringLiteral("1"), extra = QString(),
+                  version = QStringLiteral("1.0;22/12/2026");
+    const std::uintptr_t handle = module_->WOpLoadDllW(0, u(s.protocol), u(s.alias), u(s.server), u(s.user),
+                                                       u(s.password), u(company), u(extra), u(version));
+    window_ = QWidget::find(WId(handle));
+    if (!window_)
+        throw std::runtime_error("the load returned no window");
+    window_->show();
+    QApplication::processEvents();
+}
+
+void ModuleSession::unload() {
+    if (module_)
+        module_->WOpUnLoadDll();
+    QApplication::processEvents();
+}
+
+TfrmFormaMaestro* ModuleSession::form() const {
+    return qobject_cast<TfrmFormaMaestro*>(window_.data());
+}
+
+void ModuleSession::onNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    auto started = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        } else if (++*started > 500) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal window appeared";
+        }
+    });
+    timer->start(20);
+}
+
+} // namespace e2e

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ModuleLibrary.h"
+#include "platform/MessageBox.h"
+#include "support/TestDatabase.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class TfrmFormaMaestro;
+
+namespace e2e {
+
+/// A test database with the demo data, the module loaded from the build with dlopen, and its window
+/// found by the handle the load returns. Messages and errors are recorded, never shown.
+class ModuleSession {
+public:
+    ModuleSession();
+    ~ModuleSession();
+
+    testsupport::TestDatabase& db() { return db_; }
+    ModuleLibrary& module() { return *module_; }
+    /// Loads through WOpLoadDllW for company 1 and shows the window.
+    void load();
+    void unload();
+    QWidget* window() const { return window_; }
+    TfrmFormaMaestro* form() const;
+    template <class T = QWidget> T* child(const char* name) const {
+        T* w = window_ ? window_->findChild<T*>(QLatin1String(name)) : nullptr;
+        if (!w)
+            throw std::runtime_error(std::string("no component ") + name);
+        return w;
+    }
+    platform::MessageRecorder& messages() { return messages_; }
+    const QStringList& errors() const { return errors_; }
+
+    /// Runs `act` on the next modal widget once it is shown (while a modal loop runs), within 10 s.
+    static void onNextModal(std::function<void(QWidget*)> act);
+
+private:
+    testsupport::TestDatabase db_;
+    std::unique_ptr<ModuleLibrary> module_;
+    QPointer<QWidget> window_;
+    platform::MessageRecorder messages_;
+    QStringList errors_;
+};
+
+} // namespace e2e
