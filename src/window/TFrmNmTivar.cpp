@@ -1,16 +1,187 @@
 #include "window/TFrmNmTivar.h"
 
-TFrmNmTivar::TFrmNmTivar(QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("FrmNmTivar"));
+#include "data/TDtmNmTivar.h"
+#include "host/ModuleLoader.h"
+#include "platform/Application.h"
+#include "platform/ComString.h"
+#include "platform/DBGrid.h"
+#include "platform/DataSet.h"
+#include "platform/DataSource.h"
+#include "platform/Errors.h"
+#include "platform/Field.h"
+#include "platform/VersionInfo.h"
+#include "report/PrinterSetupDialog.h"
+#include "report/TDtmReporte.h"
+#include "suite/SessionGlobals.h"
+#include "suite/TWNotas.h"
+#include "suite/TWPField.h"
+#include "suite/TWSDBQbe.h"
+#include "valuelist/DllUForm.h"
+
+#include <QString>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The list of the company's active contracts; the company code follows the last blank.
+const QString kContractQuery = QStringLiteral(
+    " SELECT A.COD_EMPL, B.APE_EMPL, B.NOM_EMPL, A.NRO_CONT  FROM NM_CONTR A, BI_EMPLE B  WHERE B.COD_EMPR = "
+    "A.COD_EMPR AND B.COD_EMPL = A.COD_EMPL    AND A.IND_ACTI = 'A'    AND A.COD_EMPR = ");
+
+const QString kReportTitle = QStringLiteral("Nómina - Reporte Cadena de Traslados ");
+
+// Longest version text the window takes, in characters.
+constexpr qsizetype kMaxVersionText = 261;
+
+TWPField* asPicker(QObject* sender) {
+    auto* picker = qobject_cast<TWPField*>(sender);
+    if (!picker)
+        throw platform::InvalidCastError(QStringLiteral("Conversión de tipo no válida"),
+                                         QStringLiteral("TWPField"));
+    return picker;
 }
 
-void TFrmNmTivar::create() {}
-
-void TFrmNmTivar::CambiarAltura(int value) {
-    resize(width(), value);
+bool isEditing(const platform::DataSet& dataSet) {
+    return dataSet.state() == platform::DataSetState::Edit ||
+           dataSet.state() == platform::DataSetState::Insert;
 }
 
-void TFrmNmTivar::CambiarTamano(int first, int second) {
-    resize(first, second);
+// The first translation's code, language first: entry 0x04E40409 gives "040904E4".
+QString translationCode(std::uint32_t entry) {
+    const QString hex = QStringLiteral("%1").arg(entry, 8, 16, QLatin1Char('0')).toUpper();
+    return hex.mid(4, 4) + hex.left(4);
+}
+
+} // namespace
+
+TFrmNmTivar::~TFrmNmTivar() = default;
+
+void TFrmNmTivar::create() {
+    FormCreate(this);
+}
+
+TDtmNmTivar& TFrmNmTivar::dataModule() const {
+    if (!DtmNmTivar)
+        throw platform::Error(QStringLiteral("El módulo de datos de la cadena no está creado"), objectName());
+    return *DtmNmTivar;
+}
+
+TDtmReporte& TFrmNmTivar::reportModule() const {
+    if (!DtmReporte)
+        throw platform::Error(QStringLiteral("El módulo de reportes no está creado"), objectName());
+    return *DtmReporte;
+}
+
+// ---------------------------------------------------------------- creation
+
+void TFrmNmTivar::FormCreate(QObject* Sender) {
+    TDtmNmTivar& data = dataModule();
+    platform::application().title = LeerInfoVersion(QStringLiteral("FileDescription"));
+    dtsFrm->setDataSet(data.QryNmTivar);
+    DBQbe1->SetDataset(data.QryNmTivar);
+    // The base start-up reads these.
+    setNombProg(QStringLiteral("WNmTivar"));
+    gStCampoLlave = QStringLiteral("COD_EMPR");
+    gByParametro = 3;
+    WNotas->CodigoUsuario = CodiUsua();
+    WNotas->CampoLlave = gStCampoLlave;
+    TfrmFormaMaestro::FormCreate(Sender);
+    OwAsignarRptPreview({&data}, 0);
+}
+
+void TFrmNmTivar::cmbEmpresaChange(QObject* Sender) {
+    TfrmFormaMaestro::cmbEmpresaChange(Sender);
+}
+
+QString TFrmNmTivar::CodiUsua() const {
+    return gStCodiUsua;
+}
+
+QString TFrmNmTivar::LeerInfoVersion(const QString& name) const {
+    QString result;
+    const QString file = platform::application().exeName;
+    std::uint32_t handle = 0;
+    const std::uint32_t size = platform::getFileVersionInfoSize(file, &handle);
+    if (size == 0)
+        return result;
+    std::vector<unsigned char> buffer(size);
+    if (!platform::getFileVersionInfo(file, 0, size, buffer.data()))
+        return result;
+    void* value = nullptr;
+    std::uint32_t length = 0;
+    if (!platform::verQueryValue(buffer.data(), QStringLiteral("\\VarFileInfo\\Translation"), &value,
+                                 &length) ||
+        length < sizeof(std::uint32_t))
+        return result;
+    std::uint32_t first = 0;
+    std::memcpy(&first, value, sizeof first);
+    const QString entry = QStringLiteral("\\StringFileInfo\\") + translationCode(first) + u'\\' + name;
+    if (platform::verQueryValue(buffer.data(), entry, &value, &length) && length > 0) {
+        const auto* text = static_cast<const char16_t*>(value);
+        const qsizetype limit = std::min<qsizetype>(kMaxVersionText, length);
+        qsizetype n = 0;
+        while (n < limit && text[n] != u'\0')
+            ++n;
+        result = QString::fromUtf16(text, n);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- employee picker
+
+void TFrmNmTivar::WPField1AssignSQL(QObject* Sender) {
+    TWPField* picker = asPicker(Sender);
+    const int company = platform::application().tag;
+    picker->SQL = QStringList{kContractQuery + QString::number(company)};
+    picker->Titulos = QStringList{QStringLiteral("Identificación"), QStringLiteral("Apellido"),
+                                  QStringLiteral("Nombre"), QStringLiteral("Contrato")};
+    picker->Variables = QStringList{QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT")};
+    picker->Destino = QStringList{QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT")};
+    picker->DataBaseName = QStringLiteral("DBWendax");
+}
+
+void TFrmNmTivar::WPField1Click(QObject* Sender) {
+    if (!isEditing(*dataModule().QryDetNmTivar))
+        return;
+    TWPField* picker = asPicker(Sender);
+    if (picker->AssignSQL)
+        picker->AssignSQL(picker);
+    AbrirListaValores(picker);
+}
+
+void TFrmNmTivar::DBGDetalleEditButtonClick(QObject* /*Sender*/) {
+    const platform::Field* field = DBGDetalle->selectedField();
+    if (field && field->fieldName() == u"COD_EMPL")
+        WPField1Click(WPField1);
+}
+
+// ---------------------------------------------------------------- report commands
+
+void TFrmNmTivar::GenerarReporte(QObject* /*Sender*/) {
+    TDtmReporte& report = reportModule();
+    report.FstTituloReporte = kReportTitle;
+    report.FstDescReporte.clear();
+    report.IniciarReporte(report.frxReport1, platform::fromBstr(gStNombProg), dtsFrm, QStringLiteral("P"));
+}
+
+void TFrmNmTivar::spbPreviewClick(QObject* Sender) {
+    GenerarReporte(Sender);
+}
+
+void TFrmNmTivar::spbReporteClick(QObject* Sender) {
+    GenerarReporte(Sender);
+}
+
+void TFrmNmTivar::Imprimir3Click(QObject* Sender) {
+    GenerarReporte(Sender);
+}
+
+void TFrmNmTivar::Imprimir1Click(QObject* Sender) {
+    GenerarReporte(Sender);
+}
+
+void TFrmNmTivar::PrepararPgina1Click(QObject* /*Sender*/) {
+    reportModule().PrinterSetupDialog1->execute(this);
 }

@@ -1,0 +1,259 @@
+// Construction of the chain window. Positions and sizes are pixels at 96 dots per inch, left and top
+// relative to the parent; they grow with the screen's resolution.
+
+#include "data/TDtmNmTivar.h"
+#include "host/ModuleLoader.h"
+#include "platform/DBEdit.h"
+#include "platform/DBGrid.h"
+#include "platform/DBLookupComboBox.h"
+#include "platform/DataSource.h"
+#include "platform/EventGuard.h"
+#include "report/TDtmReporte.h"
+#include "suite/SClientDataSet.h"
+#include "suite/SDCOMConnection.h"
+#include "suite/TWInfoAyuda.h"
+#include "suite/TWNavegador.h"
+#include "suite/TWNotas.h"
+#include "suite/TWPField.h"
+#include "suite/TWSDBQbe.h"
+#include "suite/TWendaxDBgrid.h"
+#include "window/TFrmNmTivar.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+const QString kCaption = QStringLiteral("GESTION Y ADMON. DE REC. HUMANOS - Nómina - Cadena de Tralados");
+const QString kFormTitle = QStringLiteral("Cadena de Traslados");
+const QString kFormName = QStringLiteral("FrmNmTivar");
+
+// The edit panel's left, top and right margins in the record area.
+constexpr int kPanelLeft = 16;
+constexpr int kPanelTop = 8;
+constexpr int kPanelWidth = 737;
+constexpr int kPanelHeight = 225;
+constexpr int kPanelRight = 13;
+
+SClientDataSet* frameDataSet(QObject* owner, const QString& name, const QString& provider,
+                             SDCOMConnection* connection) {
+    auto* dataSet = new SClientDataSet(owner, name);
+    dataSet->setProviderName(provider);
+    dataSet->setRemoteServer(connection);
+    dataSet->setCompany(0);
+    dataSet->setSAuditFields(false);
+    return dataSet;
+}
+
+QLabel* caption(QWidget* parent, const QString& name, const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setBuddy(buddy);
+    return label;
+}
+
+platform::DBEdit* fieldEdit(QWidget* parent, const QString& name, platform::DataSource* source,
+                            const QString& field) {
+    auto* edit = new platform::DBEdit(parent);
+    edit->setObjectName(name);
+    edit->setDataSource(source);
+    edit->setDataField(field);
+    return edit;
+}
+
+} // namespace
+
+TFrmNmTivar::TFrmNmTivar(QWidget* parent)
+    : TfrmFormaMaestro(parent) {
+    buildWindow();
+}
+
+int TFrmNmTivar::px(int pixels) const {
+    return qRound(pixels * logicalDpiX() / 96.0);
+}
+
+void TFrmNmTivar::place(QWidget* widget, int left, int top, int width, int height) const {
+    widget->move(px(left), px(top));
+    if (width >= 0 && height >= 0)
+        widget->resize(px(width), px(height));
+}
+
+void TFrmNmTivar::buildWindow() {
+    setObjectName(kFormName);
+    setWindowTitle(kCaption);
+    setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    place(this, 353, 251);
+    WInfoAyuda = new TWInfoAyuda(this);
+    WInfoAyuda->setObjectName(QStringLiteral("WInfoAyuda"));
+    buildFrameSettings();
+    buildEditPanel();
+    setTabOrders();
+    connectCommands();
+    linkModules();
+}
+
+void TFrmNmTivar::buildFrameSettings() {
+    DBGFrm->setColumns({{QStringLiteral("COD_CADE"), {}, px(64)},
+                        {QStringLiteral("DES_CADE")},
+                        {QStringLiteral("dtfEjeCuta"), {}, px(64)}});
+    // The description takes the room the other two leave.
+    DBGFrm->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    DBQbe1->SQLUpperCase = true;
+    DBQbe1->ExcluirCampos = {QStringLiteral("cod_empr"), QStringLiteral("COD_CONS"),
+                             QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT")};
+    NotasWendax->TituloForma = kFormTitle;
+    NotasWendax->Forma = kFormName;
+    WNvgdrFrm->setHints({});
+    DBEUsuario->setMaxLength(0);
+    DCOMCnction->setServerGuid(QStringLiteral("{5B1E90D4-7C2A-4F63-8E05-19D4A6C3B277}"));
+    DCOMCnction->setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+    qryError = frameDataSet(this, QStringLiteral("qryError"), QStringLiteral("DtsPError"), DCOMCnction);
+    QryGnUempr = frameDataSet(this, QStringLiteral("QryGnUempr"), QStringLiteral("DtsPGnUempr"), DCOMCnction);
+}
+
+void TFrmNmTivar::buildEditPanel() {
+    QWidget* area = ScBFrm->widget();
+    Pnl1 = new QFrame(area);
+    Pnl1->setObjectName(QStringLiteral("Pnl1"));
+    Pnl1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    place(Pnl1, kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight);
+    // The scroll area scrolls rather than squeeze the panel; the panel follows the area's right edge.
+    area->setMinimumSize(Pnl1->geometry().right() + 1, Pnl1->geometry().bottom() + 1);
+    area->installEventFilter(this);
+    buildHeaderControls();
+    buildLines();
+    buildPicker();
+}
+
+void TFrmNmTivar::buildHeaderControls() {
+    WNotas = new TWNotas(Pnl1);
+    WNotas->setObjectName(QStringLiteral("WNotas"));
+    WNotas->TituloForma = kFormTitle;
+    WNotas->Forma = kFormName;
+    WNotas->setToolTip(QStringLiteral("Notas / Alertas"));
+    WNotas->setAutoRaise(true);
+    WNotas->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    WNotas->setIconSize(QSize(16, 16));
+    place(WNotas, 82, 18, 28, 28);
+
+    DBEdit1 = fieldEdit(Pnl1, QStringLiteral("DBEdit1"), dtsFrm, QStringLiteral("COD_CADE"));
+    place(DBEdit1, 16, 24, 64, 22);
+    DBEdit1->setEnabled(false);
+    QPalette grey = DBEdit1->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        grey.setColor(group, QPalette::Base, QColor(233, 233, 233));
+    DBEdit1->setPalette(grey);
+    Label1 = caption(Pnl1, QStringLiteral("Label1"), QStringLiteral("Cadena"), DBEdit1);
+    place(Label1, 16, 8);
+
+    DBEdit2 = fieldEdit(Pnl1, QStringLiteral("DBEdit2"), dtsFrm, QStringLiteral("DES_CADE"));
+    place(DBEdit2, 112, 24, 473, 22);
+    Label2 = caption(Pnl1, QStringLiteral("Label2"), QStringLiteral("Descripción"), DBEdit2);
+    place(Label2, 112, 8);
+
+    dblkcbbdtfEjeCuta = new platform::DBLookupComboBox(Pnl1);
+    dblkcbbdtfEjeCuta->setObjectName(QStringLiteral("dblkcbbdtfEjeCuta"));
+    dblkcbbdtfEjeCuta->setDataSource(dtsFrm);
+    dblkcbbdtfEjeCuta->setDataField(QStringLiteral("dtfEjeCuta"));
+    place(dblkcbbdtfEjeCuta, 592, 24, 49, 22);
+    Label3 = caption(Pnl1, QStringLiteral("Label3"), QStringLiteral("Ejecutado"), dblkcbbdtfEjeCuta);
+    place(Label3, 592, 8);
+}
+
+void TFrmNmTivar::buildLines() {
+    DBGDetalle = new platform::DBGrid(Pnl1);
+    DBGDetalle->setObjectName(QStringLiteral("DBGDetalle"));
+    place(DBGDetalle, 16, 61, 713, 124);
+    // Wider than the 64 pixels of old: surnames, names and contract numbers showed cut.
+    DBGDetalle->setColumns({{QStringLiteral("COD_CONS"), {}, px(80)},
+                            {QStringLiteral("COD_EMPL"), {}, px(110), true},
+                            {QStringLiteral("DtfApeEmpl"), {}, px(220)},
+                            {QStringLiteral("DtfNomEmpl"), {}, px(130)},
+                            {QStringLiteral("NRO_CONT"), {}, px(90)}});
+    QFont titles(QStringLiteral("Arial"));
+    titles.setPointSize(8);
+    DBGDetalle->horizontalHeader()->setFont(titles);
+    DBGDetalle->onEditButtonClick = [this] { DBGDetalleEditButtonClick(DBGDetalle); };
+
+    WNavegador1 = new TWNavegador(Pnl1);
+    WNavegador1->setObjectName(QStringLiteral("WNavegador1"));
+    WNavegador1->setVisibleButtons(platform::DBNavigator::allButtons() & ~platform::DBNavigator::Refresh);
+    WNavegador1->setFlat(true);
+    place(WNavegador1, 458, 191, 270, 29);
+}
+
+void TFrmNmTivar::buildPicker() {
+    WPField1 = new TWPField(Pnl1);
+    WPField1->setObjectName(QStringLiteral("WPField1"));
+    WPField1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    WPField1->setVisible(false);
+    WPField1->Titulo = QStringLiteral(" Lista de Valores");
+    WPField1->DataBaseName = QStringLiteral("DBWendax");
+    // The value list runs its query on the window's connection.
+    WPField1->RemoteServer = DCOMCnction;
+    WPField1->AssignSQL = [this](QObject* sender) { WPField1AssignSQL(sender); };
+    place(WPField1, 424, 192, 28, 28);
+}
+
+void TFrmNmTivar::setTabOrders() {
+    // DBEdit1 is disabled and takes no focus; the order runs description, flag, lines, navigator.
+    WNotas->setFocusPolicy(Qt::NoFocus);
+    QWidget::setTabOrder(DBEdit1, DBEdit2);
+    QWidget::setTabOrder(DBEdit2, dblkcbbdtfEjeCuta);
+    QWidget::setTabOrder(dblkcbbdtfEjeCuta, DBGDetalle);
+    QWidget::setTabOrder(DBGDetalle, WNavegador1);
+}
+
+void TFrmNmTivar::connectCommands() {
+    const auto command = [this](QObject* sender, void (TFrmNmTivar::*handler)(QObject*)) {
+        return [this, sender, handler] {
+            platform::guarded([this, sender, handler] { (this->*handler)(sender); });
+        };
+    };
+    connect(spbPreview, &QToolButton::clicked, this, command(spbPreview, &TFrmNmTivar::spbPreviewClick));
+    connect(spbReporte, &QToolButton::clicked, this, command(spbReporte, &TFrmNmTivar::spbReporteClick));
+    connect(Imprimir3, &QAction::triggered, this, command(Imprimir3, &TFrmNmTivar::Imprimir3Click));
+    connect(Imprimir1, &QAction::triggered, this, command(Imprimir1, &TFrmNmTivar::Imprimir1Click));
+    connect(PrepararPgina1, &QAction::triggered, this,
+            command(PrepararPgina1, &TFrmNmTivar::PrepararPgina1Click));
+    connect(WPField1, &QToolButton::clicked, this, command(WPField1, &TFrmNmTivar::WPField1Click));
+}
+
+// What the window's resource names in the modules that exist before it.
+void TFrmNmTivar::linkModules() {
+    if (DtmNmTivar) {
+        DtmNmTivar->linkWindow(*this);
+        dtsFrm->setDataSet(DtmNmTivar->QryNmTivar);
+        WNotas->setDataSet(DtmNmTivar->QryNmTivar);
+        DBGDetalle->setDataSource(DtmNmTivar->DtsDetNmTivar);
+        WNavegador1->setDataSource(DtmNmTivar->DtsDetNmTivar);
+        WPField1->DataSet = DtmNmTivar->QryDetNmTivar;
+        setNumberedColumn(QStringLiteral("COD_CADE"),
+                          QStringLiteral("La cadena quedó grabada con el número %1"));
+        addDetailDataSet(DtmNmTivar->QryDetNmTivar, QStringLiteral("COD_CONS"));
+    }
+    // A long description shows from its beginning when another chain comes up.
+    connect(dtsFrm, &platform::DataSource::dataSetChanged, DBEdit2, [this] {
+        if (!DBEdit2->hasFocus() || !DBEdit2->isModified())
+            DBEdit2->home(false);
+    });
+    if (DtmReporte)
+        DtmReporte->linkWindow(DCOMCnction);
+}
+
+void TFrmNmTivar::stretchEditPanel() {
+    const int width = std::max(px(kPanelWidth), ScBFrm->widget()->width() - Pnl1->x() - px(kPanelRight));
+    Pnl1->resize(width, Pnl1->height());
+}
+
+bool TFrmNmTivar::eventFilter(QObject* watched, QEvent* event) {
+    if (ScBFrm && watched == ScBFrm->widget() && event->type() == QEvent::Resize)
+        stretchEditPanel();
+    return TfrmFormaMaestro::eventFilter(watched, event);
+}

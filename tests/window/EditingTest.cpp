@@ -1,0 +1,137 @@
+#include "WindowFixture.h"
+
+#include "data/TDtmNmTivar.h"
+#include "host/ModuleLoader.h"
+#include "platform/DBEdit.h"
+#include "platform/DBLookupComboBox.h"
+#include "platform/DataSet.h"
+#include "platform/Field.h"
+#include "suite/SClientDataSet.h"
+#include "suite/TWNavegador.h"
+#include "suite/TWendaxDBgrid.h"
+#include "valuelist/TCaptura.h"
+#include "window/TFrmNmTivar.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using platform::DataSetState;
+using platform::DBNavigator;
+
+class Editing : public WindowFixture {
+protected:
+    QString field(platform::DataSet& ds, const char* name) const {
+        return ds.fieldByName(QLatin1String(name))->asString();
+    }
+
+    /// Inserts a line with the navigator, picks "employee|contract" from the value list and posts it.
+    void addLine(TFrmNmTivar& w, const QString& contract) {
+        const QStringList parts = contract.split(u'|');
+        QTest::mouseClick(w.WNavegador1->button(DBNavigator::Insert), Qt::LeftButton);
+        ASSERT_EQ(lines().state(), DataSetState::Insert);
+        const int opened = whileModal(
+            [&] { clickEllipsis(w); },
+            [&](QDialog&) {
+                ASSERT_TRUE(Captura->CdsTmp->locate(QStringLiteral("COD_EMPL"), parts[0].toDouble()));
+                QTest::mouseClick(Captura->BitBtnAceptar, Qt::LeftButton);
+            });
+        ASSERT_EQ(opened, 1);
+        // The window is the active one again once the list has closed.
+        QApplication::setActiveWindow(&w);
+        EXPECT_EQ(field(lines(), "COD_EMPL"), parts[0]);
+        EXPECT_EQ(field(lines(), "NRO_CONT"), parts[1]);
+        EXPECT_FALSE(field(lines(), "DtfApeEmpl").isEmpty());
+        QTest::mouseClick(w.WNavegador1->button(DBNavigator::Post), Qt::LeftButton);
+        EXPECT_EQ(lines().state(), DataSetState::Browse);
+    }
+
+    /// The rows of chain `chain` of company 1 as "consecutive|employee|contract|description|executed|
+    /// user|state", in consecutive order.
+    QStringList rows(int chain) const {
+        QSqlQuery q(db.sql());
+        q.exec(QStringLiteral("SELECT COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, EJE_CUTA, ACT_USUA, ACT_ESTA "
+                              "FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = %1 ORDER BY COD_CONS")
+                   .arg(chain));
+        QStringList result;
+        while (q.next())
+            result << QStringList{q.value(0).toString(),
+                                  QString::number(q.value(1).toDouble(), 'f', 0),
+                                  q.value(2).toString(),
+                                  q.value(3).toString(),
+                                  q.value(4).toString().trimmed(),
+                                  q.value(5).toString(),
+                                  q.value(6).toString().trimmed()}
+                          .join(u'|');
+        return result;
+    }
+
+    static void typeInto(QWidget* edit, const QString& text) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    }
+};
+
+TEST_F(Editing, AChainWithItsLinesIsAddedEditedAndSavedThroughTheWindow) {
+    TFrmNmTivar& w = load();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.showListView();
+    const QStringList contracts = activeContracts(1);
+    ASSERT_GE(contracts.size(), 3);
+
+    QTest::keyClick(w.DBGFrm, Qt::Key_Insert);
+    ASSERT_EQ(headers().state(), DataSetState::Insert);
+    EXPECT_TRUE(w.isRecordView());
+    EXPECT_EQ(w.DBEdit1->text(), u"5");
+    // The number comes from the rules; its edit takes no input.
+    QTest::mouseClick(w.DBEdit1, Qt::LeftButton);
+    QTest::keyClicks(w.DBEdit1, QStringLiteral("77"));
+    EXPECT_EQ(w.DBEdit1->text(), u"5");
+    EXPECT_EQ(field(headers(), "COD_CADE"), u"5");
+
+    typeInto(w.DBEdit2, QStringLiteral("Traslado a la sede sur"));
+    QTest::keyClick(w.DBEdit2, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.dblkcbbdtfEjeCuta);
+    EXPECT_EQ(field(headers(), "DES_CADE"), u"Traslado a la sede sur");
+    QTest::keyClick(w.dblkcbbdtfEjeCuta, Qt::Key_Up);
+    EXPECT_EQ(field(headers(), "EJE_CUTA"), u"S");
+    addLine(w, contracts[0]);
+    QTest::mouseClick(w.spbGrabar, Qt::LeftButton);
+
+    const QString first = contracts[0] + QStringLiteral("|Traslado a la sede sur|S|CLERK1|A");
+    QStringList saved = rows(5);
+    ASSERT_EQ(saved.size(), 2) << saved.join(u'\n').toStdString();
+    EXPECT_EQ(saved[0], QStringLiteral("-1|-1|-1|Traslado a la sede sur|S|CLERK1|A"));
+    EXPECT_TRUE(saved[1].endsWith(first)) << saved[1].toStdString();
+
+    // Edit the header from the list, add a second line and save with the keyboard.
+    w.showListView();
+    QTest::keyClick(w.DBGFrm, Qt::Key_F2);
+    ASSERT_EQ(headers().state(), DataSetState::Edit);
+    typeInto(w.DBEdit2, QStringLiteral("Traslado a la sede sur, revisado"));
+    addLine(w, contracts[2]);
+    QTest::keyClick(w.DBEdit2, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(headers().state(), DataSetState::Browse);
+
+    saved = rows(5);
+    ASSERT_EQ(saved.size(), 3) << saved.join(u'\n').toStdString();
+    EXPECT_EQ(saved[0], QStringLiteral("-1|-1|-1|Traslado a la sede sur, revisado|S|CLERK1|M"));
+    // A line keeps the header's description of when it was started.
+    EXPECT_TRUE(saved[1].endsWith(first)) << saved[1].toStdString();
+    EXPECT_TRUE(
+        saved[2].endsWith(contracts[2] + QStringLiteral("|Traslado a la sede sur, revisado|S|CLERK1|A")))
+        << saved[2].toStdString();
+    EXPECT_NE(saved[1].section(u'|', 0, 0), saved[2].section(u'|', 0, 0));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "WindowFixture.h"
+
+#include "host/ModuleLoader.h"
+#include "report/TDtmReporte.h"
+#include "window/TFrmNmTivar.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using ReportCommands = WindowFixture;
+
+TEST_F(ReportCommands, ButtonsAndMenuItemsOpenTheChainReportPreview) {
+    TFrmNmTivar& w = load();
+    w.show();
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } commands[] = {
+        {"spbPreview", [&] { QTest::mouseClick(w.spbPreview, Qt::LeftButton); }},
+        {"spbReporte", [&] { QTest::mouseClick(w.spbReporte, Qt::LeftButton); }},
+        {"Imprimir3", [&] { w.Imprimir3->trigger(); }},
+        {"Imprimir1", [&] { w.Imprimir1->trigger(); }},
+    };
+    for (const auto& c : commands) {
+        DtmReporte->FstDescReporte = QStringLiteral("de antes");
+        QString shown;
+        QVariant title;
+        const int opened = whileModal(c.run, [&](QDialog& d) {
+            shown = d.objectName();
+            DtmReporte->frxReport1GetValue(QStringLiteral("TituloReporte"), title);
+        });
+        EXPECT_EQ(opened, 1) << c.name;
+        EXPECT_EQ(shown, u"PreviewWindow") << c.name;
+        EXPECT_EQ(title.toString(), u"Nómina - Reporte Cadena de Traslados ") << c.name;
+        EXPECT_TRUE(DtmReporte->FstDescReporte.isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+} // namespace
