@@ -151,7 +151,8 @@ void TDtmReporte::takeRunValues(const QString& nombProg, platform::DataSource* d
     const platform::DataSet* listed = dts != nullptr ? dts->dataSet() : nullptr;
     FNumeroRegistros = listed != nullptr ? listed->recordCount() : 0;
     FstNombProg = nombProg;
-    FstCodiUsua = gStCodiUsua;
+    // The window answers the user code once it exists; until then the session's, which it returns.
+    FstCodiUsua = FrmNmTivar ? FrmNmTivar->CodiUsua() : gStCodiUsua;
 }
 
 void TDtmReporte::openCompany() {

@@ -96,54 +96,44 @@ void ReportFixture::openChains(const QString& condition) {
     data.QryNmTivar->open();
 }
 
-namespace {
-
-// Polls for the preview, waits for its pages, hands them to `take` and closes it. After 30 s every modal
-// window is closed, so that a missing preview fails instead of hanging.
-void watchForPreview(QObject& context, const std::function<void(report::PreviewWindow&)>& take) {
+std::optional<report::PreparedReport> capturePreview(const std::function<void()>& run) {
+    std::optional<report::PreparedReport> shown;
+    QObject context;
     auto* timer = new QTimer(&context);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, take] {
+    QElapsedTimer clock;
+    clock.start();
+    // After 30 s every modal window is closed, so that a missing preview fails instead of hanging.
+    QObject::connect(timer, &QTimer::timeout, timer, [&] {
         auto* preview = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget());
         if (preview != nullptr && !preview->isPreparing()) {
             timer->stop();
-            take(*preview);
+            shown = preview->report();
             preview->reject();
-        } else if (clock->elapsed() > 30000) {
+        } else if (clock.elapsed() > 30000) {
             timer->stop();
             while (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         }
     });
     timer->start(20);
-}
-
-} // namespace
-
-report::PreparedReport ReportFixture::previewReport(report::Report* reportToRun) {
-    report::PreparedReport shown;
-    bool seen = false;
-    QObject context;
-    watchForPreview(context, [&](report::PreviewWindow& preview) {
-        shown = preview.report();
-        seen = true;
-    });
-    rep.IniciarReporte(reportToRun != nullptr ? reportToRun : rep.frxReport1, QStringLiteral("WNmTivar"),
-                       &dts, QStringLiteral("P"));
-    EXPECT_TRUE(seen) << "no preview opened";
+    run();
     return shown;
 }
 
-bool ReportFixture::previewOpened(const std::function<void()>& run) {
-    bool seen = false;
-    QObject context;
-    watchForPreview(context, [&](report::PreviewWindow&) { seen = true; });
-    run();
-    return seen;
+report::PreparedReport ReportFixture::previewReport(report::Report* reportToRun) {
+    const std::optional<report::PreparedReport> shown = capturePreview([&] {
+        rep.IniciarReporte(reportToRun != nullptr ? reportToRun : rep.frxReport1, QStringLiteral("WNmTivar"),
+                           &dts, QStringLiteral("P"));
+    });
+    EXPECT_TRUE(shown.has_value()) << "no preview opened";
+    return shown.value_or(report::PreparedReport{});
 }
 
-QStringList ReportFixture::texts(const report::PreparedReport& prepared, int page) {
+bool ReportFixture::previewOpened(const std::function<void()>& run) {
+    return capturePreview(run).has_value();
+}
+
+QStringList texts(const report::PreparedReport& prepared, int page) {
     QStringList result;
     for (int i = 0; i < int(prepared.pages.size()); ++i)
         if (page < 0 || page == i)

@@ -9,7 +9,9 @@
 #include "support/TestDatabase.h"
 
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 /// The report module over the chain data module on a fresh test database, linked as the chain window
 /// links them (connection, company list, lookup query), with the chain headers listed through `dts`:
@@ -33,8 +35,6 @@ protected:
     /// Whether a preview window opened while `run` ran (it is closed at once).
     static bool previewOpened(const std::function<void()>& run);
 
-    /// Texts of a page (or of all pages), in the order they were laid out.
-    static QStringList texts(const report::PreparedReport& prepared, int page = -1);
     /// The first text item printing exactly `text` on any page; null when none.
     static const report::TextItem* item(const report::PreparedReport& prepared, const QString& text);
     /// The text of a PDF export of `prepared`, as pdftotext reads it back.
@@ -56,6 +56,13 @@ private:
     QString savedUser_;
     QString savedDateFormat_;
 };
+
+/// Runs `run`; the chain report preview that opens meanwhile is closed once its pages are ready, and its
+/// pages are returned. Nothing when no preview opened.
+std::optional<report::PreparedReport> capturePreview(const std::function<void()>& run);
+
+/// Texts of a page (or of all pages), in the order they were laid out.
+QStringList texts(const report::PreparedReport& prepared, int page = -1);
 
 /// Runs a tool and returns its standard output; fails the test when it does not finish cleanly.
 QString runTool(const QString& program, const QStringList& arguments);

@@ -1,0 +1,152 @@
+// The chain report as the chain window and the host program run it: the window's commands and filter,
+// and the batch export of wxhost.
+#include "ReportFixture.h"
+
+#include "db/DemoDatabase.h"
+#include "host/ModuleLoader.h"
+#include "platform/Application.h"
+#include "platform/report/Report.h"
+#include "report/PrinterSetupDialog.h"
+#include "report/TDtmReporte.h"
+#include "suite/SessionGlobals.h"
+#include "suite/TWSDBQbe.h"
+#include "window/TFrmNmTivar.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+/// The module loaded over the demo database, company 1 current, the session user allowed companies 1
+/// and 2; the report's clock stopped so that runs compare alike.
+class WindowReport : public ::testing::Test {
+protected:
+    WindowReport() {
+        QSqlDatabase sql = db.sql();
+        demo::fillDemo(sql);
+        if (db.isPostgres())
+            for (int company : {1, 2})
+                db.exec(QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', %2)")
+                            .arg(user())
+                            .arg(company));
+        gStCodiUsua = QStringLiteral("CLERK1");
+        platform::application().setErrorHandler(
+            [this](const std::exception& e) { errors.append(QString::fromUtf8(e.what())); });
+    }
+    ~WindowReport() override {
+        ModuleLoader::unload();
+        platform::application().setErrorHandler({});
+    }
+
+    TFrmNmTivar& load() {
+        const testsupport::TestSession& s = db.session();
+        platform::application().tag = 1;
+        ModuleLoader::load({s.protocol, s.alias, s.server, user(), s.password, QStringLiteral("1"), {}, {}});
+        DtmReporte->frxReport1->setRunDateTime(QDateTime(QDate(2024, 3, 5), QTime(15, 7)));
+        return *FrmNmTivar;
+    }
+    QString user() const { return db.isPostgres() ? db.session().user : QStringLiteral("CLERK1"); }
+
+    testsupport::TestDatabase db;
+    QStringList errors;
+};
+
+TEST_F(WindowReport, TheFourCommandsGiveTheSamePreviewAndNoneOfThemPrints) {
+    TFrmNmTivar& w = load();
+    w.show();
+    QTemporaryDir dir;
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    DtmReporte->PrinterSetupDialog1->printer().setOutputFileName(printed);
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"spbPreview", [&] { QTest::mouseClick(w.spbPreview, Qt::LeftButton); }},
+        {"spbReporte", [&] { QTest::mouseClick(w.spbReporte, Qt::LeftButton); }},
+        {"Imprimir3", [&] { w.Imprimir3->trigger(); }},
+        {"Imprimir1", [&] { w.Imprimir1->trigger(); }},
+    };
+    QStringList first;
+    for (const auto& [name, run] : commands) {
+        DtmReporte->FstDescReporte = QStringLiteral("de antes");
+        const std::optional<report::PreparedReport> shown = capturePreview(run);
+        ASSERT_TRUE(shown.has_value()) << name;
+        const QStringList shownTexts = texts(*shown);
+        EXPECT_TRUE(shownTexts.contains(u"Nómina - Reporte Cadena de Traslados ")) << name;
+        EXPECT_FALSE(shownTexts.contains(u"de antes")) << name;
+        EXPECT_TRUE(shownTexts.contains(u"WNmTivar")) << name;
+        EXPECT_TRUE(shownTexts.contains(u"CLERK1")) << name;
+        if (first.isEmpty())
+            first = shownTexts;
+        EXPECT_EQ(shownTexts, first) << name;
+        EXPECT_FALSE(QFileInfo::exists(printed)) << name << " printed";
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+TEST_F(WindowReport, ListsOnlyTheChainsTheWindowsFilterLetsThrough) {
+    TFrmNmTivar& w = load();
+    const int all = DtmNmTivar->QryNmTivar->recordCount();
+    ASSERT_GE(all, 3);
+    DtmNmTivar->QryNmTivar->first();
+    const QString kept = DtmNmTivar->QryNmTivarDES_CADE->asString();
+    const int keptNumber = DtmNmTivar->QryNmTivarCOD_CADE->asInteger();
+    DtmNmTivar->QryNmTivar->next();
+    const QString dropped = DtmNmTivar->QryNmTivarDES_CADE->asString();
+    w.DBQbe1->Kquery(QStringLiteral(" WHERE COD_CADE = %1").arg(keptNumber));
+    ASSERT_EQ(DtmNmTivar->QryNmTivar->recordCount(), 1);
+
+    const std::optional<report::PreparedReport> shown = capturePreview([&] { w.GenerarReporte(&w); });
+    ASSERT_TRUE(shown.has_value());
+    const QStringList shownTexts = texts(*shown);
+    EXPECT_TRUE(shownTexts.contains(kept));
+    EXPECT_FALSE(shownTexts.contains(dropped));
+    QVariant count;
+    DtmReporte->frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+// wxhost --report writes the company's chain report with the same template, as PDF or spreadsheet.
+TEST_F(WindowReport, HostProgramWritesTheChainReportToPdfOrSpreadsheet) {
+    const QString host = qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/bin/wxhost");
+    const testsupport::TestSession& s = db.session();
+    QTemporaryDir dir;
+    auto runHost = [&](const QString& file, QString* errorText = nullptr) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("WX_PASSWORD"), s.password);
+        process.setProcessEnvironment(env);
+        process.start(host,
+                      {QStringLiteral("--protocol"), s.protocol, QStringLiteral("--server"), s.server,
+                       QStringLiteral("--alias"), s.alias, QStringLiteral("--user"), user(),
+                       QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--report"), file});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        if (errorText != nullptr)
+            *errorText = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    };
+    const QString pdf = dir.filePath(QStringLiteral("cadenas.pdf"));
+    ASSERT_EQ(runHost(pdf), 0);
+    const QString text =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (const char* expected : {"Nómina - Reporte Cadena de Traslados", "Número de Registros:",
+                                 "Orvane Works", "Cadena", "Descripción", "Ejecutado", "Orden", "Contrato"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+
+    const QString xlsx = dir.filePath(QStringLiteral("cadenas.xlsx"));
+    ASSERT_EQ(runHost(xlsx), 0);
+    QFile sheet(xlsx);
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sheet.read(2), QByteArray("PK"));
+
+    QString error;
+    EXPECT_EQ(runHost(dir.filePath(QStringLiteral("cadenas.txt")), &error), 1);
+    EXPECT_TRUE(error.contains(u"pdf o xlsx")) << error.toStdString();
+}
+
+} // namespace
