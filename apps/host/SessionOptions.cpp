@@ -32,9 +32,12 @@ SessionOptions SessionOptions::parse(const QStringList& arguments) {
     const QCommandLineOption module = option("module", "Path of the module library", "path");
     const QCommandLineOption screenshot =
         option("screenshot", "Save the window to a PNG file and quit", "file");
+    const QCommandLineOption report =
+        option("report", "Write the chain report to a .pdf or .xlsx file and quit", "file");
     const QCommandLineOption initDemo(QStringLiteral("init-demo"),
                                       QStringLiteral("Create and fill the demo database when it is missing"));
-    parser.addOptions({protocol, server, alias, user, company, params, client, module, screenshot, initDemo});
+    parser.addOptions(
+        {protocol, server, alias, user, company, params, client, module, screenshot, report, initDemo});
     if (!parser.parse(arguments))
         throw std::runtime_error(parser.errorText().toStdString());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -63,6 +66,7 @@ SessionOptions SessionOptions::parse(const QStringList& arguments) {
             ? parser.value(module)
             : QDir(QCoreApplication::applicationDirPath()).filePath(u"../lib/libWNmTivar.so"_qs);
     options.screenshot = parser.value(screenshot);
+    options.report = parser.value(report);
     options.initDemo = parser.isSet(initDemo);
     if (options.server.isEmpty())
         throw std::runtime_error("--server is required");

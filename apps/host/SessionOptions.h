@@ -16,6 +16,7 @@ struct SessionOptions {
     QString client;
     QString modulePath;
     QString screenshot;
+    QString report; // write the chain report here (.pdf or .xlsx) and quit
     bool initDemo = false;
 
     /// Reads the options of `arguments` (argument 0 is the program); throws std::runtime_error with a

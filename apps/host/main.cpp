@@ -1,4 +1,5 @@
 // The host program: takes the session from its command line, loads the module and shows its window.
+#include "BatchReport.h"
 #include "DemoSetup.h"
 #include "HostWindow.h"
 #include "ModuleLibrary.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wxhost: %s\n", error.what());
         return 2;
     }
-    const bool interactive = options.screenshot.isEmpty();
+    const bool interactive = options.screenshot.isEmpty() && options.report.isEmpty();
     try {
         options.readPassword();
         if (options.initDemo)
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
         ModuleLibrary module(options.modulePath);
         HostWindow window(module, options);
         window.loadModule();
+        if (!options.report.isEmpty()) {
+            writeChainReport(options.report);
+            return 0;
+        }
         window.show();
         int result = 0;
         if (!interactive)

@@ -1,0 +1,23 @@
+#include "BatchReport.h"
+
+#include "platform/Application.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <stdexcept>
+
+void writeChainReport(const QString& path) {
+    QObject* reports = nullptr;
+    for (QObject* object : platform::application().ownedObjects())
+        if (object->objectName() == u"DtmReporte")
+            reports = object;
+    if (reports == nullptr)
+        throw std::runtime_error("the module has no report module");
+    // Reached by name: the module exports only its entry points.
+    QString error;
+    if (!QMetaObject::invokeMethod(reports, "exportChainReport", Qt::DirectConnection,
+                                   Q_RETURN_ARG(QString, error), Q_ARG(QString, path)))
+        throw std::runtime_error("the report module cannot export");
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+}
