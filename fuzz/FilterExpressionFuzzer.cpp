@@ -38,7 +38,7 @@ std::optional<FilterExpression> parse(const QString& text) {
         return FilterExpression(text);
     } catch (const platform::ParseError& error) {
         fuzz::checkError(error, "a rejected filter says why", false);
-        if (!error.message().contains(QLatin1String("posición")))
+        if (!error.message().contains(QStringLiteral("posición")))
             fuzz::fail("a rejected filter names the position", error.message());
         return std::nullopt;
     }

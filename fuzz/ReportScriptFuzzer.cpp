@@ -23,7 +23,7 @@ std::optional<Script> parse(const QString& text) {
         return Script::parse(text);
     } catch (const platform::ParseError& error) {
         checkParseError(error, "a rejected script says why and where");
-        if (!error.where().contains(QLatin1String("línea")))
+        if (!error.where().contains(QStringLiteral("línea")))
             fuzz::fail("a rejected script names the line", error.where());
         return std::nullopt;
     }

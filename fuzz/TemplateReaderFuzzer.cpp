@@ -53,21 +53,22 @@ void checkValues(const ReportTemplate& tmpl) {
     }
 }
 
-// Every data set the template declares gets two rows of a number, a text and a date.
+// Every data set the template declares gets two rows of a number, a text and a date. Setting the
+// template parses its script, so that may fail too.
 void prepare(const ReportTemplate& tmpl) {
-    report::Report reportObject;
-    reportObject.setTemplate(tmpl);
     std::vector<std::unique_ptr<report::MemoryDataSource>> sources;
-    for (const QString& name : tmpl.dataSets) {
-        auto source = std::make_unique<report::MemoryDataSource>(
-            name, QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("D")});
-        source->addRow({1, QStringLiteral("uno"), QDate(2024, 1, 31)});
-        source->addRow({2, QStringLiteral("dos"), QDate(2024, 2, 29)});
-        reportObject.setDataSource(source.get());
-        sources.push_back(std::move(source));
-    }
-    reportObject.setRunDateTime(QDateTime(QDate(2024, 3, 9), QTime(15, 7, 42)));
+    report::Report reportObject;
     try {
+        reportObject.setTemplate(tmpl);
+        for (const QString& name : tmpl.dataSets) {
+            auto source = std::make_unique<report::MemoryDataSource>(
+                name, QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("D")});
+            source->addRow({1, QStringLiteral("uno"), QDate(2024, 1, 31)});
+            source->addRow({2, QStringLiteral("dos"), QDate(2024, 2, 29)});
+            reportObject.setDataSource(source.get());
+            sources.push_back(std::move(source));
+        }
+        reportObject.setRunDateTime(QDateTime(QDate(2024, 3, 9), QTime(15, 7, 42)));
         reportObject.prepare([](int done, int) { return done < kMaxPages; });
     } catch (const platform::Error& error) {
         fuzz::checkError(error, "a template that does not lay out says why", false);

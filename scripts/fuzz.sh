@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 build=build/fuzz
 
+bash scripts/install-deps.sh
+
 cmake --preset fuzz >/dev/null
 cmake --build "$build" --target fuzzers
 
@@ -32,11 +34,13 @@ for entry in "${targets[@]}"; do
   work=$build/fuzz-work/$name
   artifacts=$build/fuzz-artifacts/$name
   mkdir -p "$work" "$artifacts"
+  dict=()
+  [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="fuzz/dict/$name.dict")
   echo "== fuzz_$name (${seconds}s)"
   # New inputs go to the work folder; the committed seeds stay as they are.
   if ! "$build/fuzz/fuzz_$name" "$work" "fuzz/corpus/$name" \
       -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$artifacts/" -print_final_stats=1 >"$artifacts/log.txt" 2>&1; then
+      -artifact_prefix="$artifacts/" -print_final_stats=1 "${dict[@]}" >"$artifacts/log.txt" 2>&1; then
     failed+=("$name")
     tail -n 40 "$artifacts/log.txt"
   fi
