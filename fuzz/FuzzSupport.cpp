@@ -13,7 +13,9 @@ QString text(const uint8_t* data, size_t size) {
 }
 
 void fail(const char* property, const QString& detail) {
-    std::fprintf(stderr, "\n*** property broken: %s\n*** %s\n", property, detail.toUtf8().constData());
+    QString shown = detail;
+    shown.replace(QChar(0), QStringLiteral("\\0")); // a NUL would cut the line short
+    std::fprintf(stderr, "\n*** property broken: %s\n*** %s\n", property, shown.toUtf8().constData());
     std::fflush(stderr);
     std::abort();
 }

@@ -78,7 +78,7 @@ std::optional<QString> expected(const Input& input) {
     for (qsizetype i = 0; i < input.columnas.size(); ++i) {
         const QString& value = input.valores[i];
         const QChar first = trimBlanks(value).front();
-        const bool compared = first == u'\'' || first.isDigit();
+        const bool compared = first == u'\'' || (first >= u'0' && first <= u'9'); // ASCII digits only
         if (!compared && value.count(u'\'') % 2 != 0)
             return std::nullopt;
         text += input.columnas[i] + (compared ? QStringLiteral(" = ") : QStringLiteral(" ")) + value +
