@@ -78,7 +78,7 @@ void SqlLink::openSqlite(const SessionValues& session) {
     QSqlDatabase db = addSqlite(name_, file_, false);
     QSqlQuery wal(db);
     if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-        openFailed(db);
+        throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") + wal.lastError().text());
     wal.finish(); // a statement left on its row keeps the file locked
     readOnlyName_ = name_ + QStringLiteral("-ro");
     QSqlDatabase ro = addSqlite(readOnlyName_, file_, true);

@@ -36,17 +36,21 @@ ModuleSession::~ModuleSession() {
 }
 
 void ModuleSession::load() {
-    const testsupport::TestSession& s = db_.session();
+    window_ = loadWindow(*module_, db_.session());
+}
+
+QWidget* ModuleSession::loadWindow(ModuleLibrary& module, const testsupport::TestSession& s) {
     auto u = [](const QString& v) { return reinterpret_cast<const char16_t*>(v.utf16()); };
     const QString company = QStringLiteral("1"), extra = QString(),
                   version = QStringLiteral("1.0;22/12/2026");
-    const std::uintptr_t handle = module_->WOpLoadDllW(0, u(s.protocol), u(s.alias), u(s.server), u(s.user),
-                                                       u(s.password), u(company), u(extra), u(version));
-    window_ = QWidget::find(WId(handle));
-    if (!window_)
+    const std::uintptr_t handle = module.WOpLoadDllW(0, u(s.protocol), u(s.alias), u(s.server), u(s.user),
+                                                     u(s.password), u(company), u(extra), u(version));
+    QWidget* window = QWidget::find(WId(handle));
+    if (!window)
         throw std::runtime_error("the load returned no window");
-    window_->show();
+    window->show();
     QApplication::processEvents();
+    return window;
 }
 
 void ModuleSession::unload() {

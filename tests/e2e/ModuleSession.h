@@ -37,6 +37,10 @@ public:
     platform::MessageRecorder& messages() { return messages_; }
     const QStringList& errors() const { return errors_; }
 
+    /// Loads `module` through WOpLoadDllW on `session` for company 1 and returns the window that the
+    /// returned handle names, shown; throws when there is none. For drivers without a test database.
+    static QWidget* loadWindow(ModuleLibrary& module, const testsupport::TestSession& session);
+
     /// Runs `act` on the next modal widget once it is shown (while a modal loop runs), within 10 s.
     static void onNextModal(std::function<void(QWidget*)> act);
 

@@ -1,0 +1,107 @@
+// One clerk's workstation for the concurrency test: loads the module as the host does, waits for the
+// start signal (a file appearing), creates chains with two lines each through the window, saves each,
+// and prints what it saved and what it was told:
+//   SAVED <chain number> <description>
+//   TOLD <message>
+// Session from the environment: WX_WS_PROTOCOL, WX_WS_SERVER, WX_WS_ALIAS, WX_WS_USER, WX_PASSWORD.
+// Arguments: TAG CHAINS EMPLOYEE CONTRACT GOFILE
+
+#include "ModuleLibrary.h"
+#include "platform/Application.h"
+#include "platform/DBGrid.h"
+#include "platform/DataSet.h"
+#include "platform/DataSource.h"
+#include "platform/MessageBox.h"
+#include "suite/TfrmFormaMaestro.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+const char16_t* u(const QString& v) {
+    return reinterpret_cast<const char16_t*>(v.utf16());
+}
+
+void say(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: e2e_workstation TAG CHAINS EMPLOYEE CONTRACT GOFILE\n");
+        return 2;
+    }
+    const QString tag = QString::fromLocal8Bit(argv[1]);
+    const int chains = QString::fromLocal8Bit(argv[2]).toInt();
+    const QString employee = QString::fromLocal8Bit(argv[3]), contract = QString::fromLocal8Bit(argv[4]);
+    const QString go = QString::fromLocal8Bit(argv[5]);
+
+    platform::MessageRecorder messages;
+    int errors = 0;
+    platform::application().setErrorHandler([&](const std::exception& e) {
+        ++errors;
+        say(QStringLiteral("ERROR ") + QString::fromUtf8(e.what()));
+    });
+    try {
+        ModuleLibrary module(qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/lib/libWNmTivar.so"));
+        const QString none, company = QStringLiteral("1"), version = QStringLiteral("1.0;22/12/2026");
+        const std::uintptr_t handle = module.WOpLoadDllW(
+            0, u(qEnvironmentVariable("WX_WS_PROTOCOL")), u(qEnvironmentVariable("WX_WS_ALIAS")),
+            u(qEnvironmentVariable("WX_WS_SERVER")), u(qEnvironmentVariable("WX_WS_USER")),
+            u(qEnvironmentVariable("WX_PASSWORD")), u(company), u(none), u(version));
+        auto* form = qobject_cast<TfrmFormaMaestro*>(QWidget::find(WId(handle)));
+        if (!form)
+            return 3;
+        form->show();
+        QApplication::setActiveWindow(form);
+        QApplication::processEvents();
+        auto* list = form->findChild<QWidget*>(QStringLiteral("DBGFrm"));
+        auto* description = form->findChild<QLineEdit*>(QStringLiteral("DBEdit2"));
+        auto* lines = form->findChild<platform::DBGrid*>(QStringLiteral("DBGDetalle"));
+        platform::DataSet* master = form->dtsFrm->dataSet();
+        platform::DataSet* detail = lines->dataSource()->dataSet();
+
+        say(QStringLiteral("READY"));
+        while (!QFile::exists(go))
+            QThread::msleep(5);
+        for (int i = 1; i <= chains; ++i) {
+            const QString text = QStringLiteral("Cadena %1-%2").arg(tag).arg(i);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Insert);
+            description->setFocus();
+            QTest::keyClicks(description, text);
+            for (int l = 0; l < 2; ++l) {
+                lines->setFocus();
+                QTest::keyClick(lines, Qt::Key_Insert);
+                detail->fieldByName(QStringLiteral("COD_EMPL"))->setAsString(employee);
+                detail->fieldByName(QStringLiteral("NRO_CONT"))->setAsString(contract);
+                detail->post();
+            }
+            messages.clear();
+            QTest::keyClick(lines, Qt::Key_S, Qt::ControlModifier);
+            for (const QString& m : messages.texts())
+                say(QStringLiteral("TOLD ") + m);
+            if (form->hasPendingChanges())
+                say(QStringLiteral("UNSAVED ") + text);
+            else
+                say(QStringLiteral("SAVED %1 %2")
+                        .arg(master->fieldByName(QStringLiteral("COD_CADE"))->asInteger())
+                        .arg(text));
+        }
+        module.WOpUnLoadDll();
+    } catch (const std::exception& e) {
+        say(QStringLiteral("ERROR ") + QString::fromUtf8(e.what()));
+        return 1;
+    }
+    return errors == 0 ? 0 : 1;
+}
