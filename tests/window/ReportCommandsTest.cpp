@@ -4,9 +4,13 @@
 #include "report/TDtmReporte.h"
 #include "window/TFrmNmTivar.h"
 
+#include "platform/report/PreviewWindow.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -27,17 +31,41 @@ TEST_F(ReportCommands, ButtonsAndMenuItemsOpenTheChainReportPreview) {
     };
     for (const auto& c : commands) {
         DtmReporte->FstDescReporte = QStringLiteral("de antes");
-        QString shown;
+        // The preview prepares its pages inside its own event processing: look at it between events,
+        // once the pages are there.
+        int opened = 0;
+        bool showsChains = false;
         QVariant title;
-        const int opened = whileModal(c.run, [&](QDialog& d) {
-            shown = d.objectName();
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* preview = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget());
+            if (!preview || !preview->isVisible() || preview->isPreparing())
+                return;
+            ++opened;
+            showsChains = preview->find(QStringLiteral("Traslado sede Bogotá a Medellín"));
             DtmReporte->frxReport1GetValue(QStringLiteral("TituloReporte"), title);
+            preview->reject();
         });
+        poll.start();
+        c.run();
+        poll.stop();
         EXPECT_EQ(opened, 1) << c.name;
-        EXPECT_EQ(shown, u"PreviewWindow") << c.name;
+        EXPECT_TRUE(showsChains) << c.name;
         EXPECT_EQ(title.toString(), u"Nómina - Reporte Cadena de Traslados ") << c.name;
         EXPECT_TRUE(DtmReporte->FstDescReporte.isEmpty()) << c.name;
     }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+TEST_F(ReportCommands, PageSetUpOpensThePrinterSetUp) {
+    TFrmNmTivar& w = load();
+    w.show();
+    QString shown;
+    EXPECT_EQ(whileModal([&] { w.PrepararPgina1->trigger(); },
+                         [&](QDialog& d) { shown = d.metaObject()->className(); }),
+              1);
+    EXPECT_EQ(shown, u"QPrintDialog");
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }
 
