@@ -103,6 +103,8 @@ TEST_F(Editing, AChainWithItsLinesIsAddedEditedAndSavedThroughTheWindow) {
     EXPECT_EQ(field(headers(), "DES_CADE"), u"Traslado a la sede sur");
     QTest::keyClick(w.dblkcbbdtfEjeCuta, Qt::Key_Up);
     EXPECT_EQ(field(headers(), "EJE_CUTA"), u"S");
+    QTest::keyClick(w.dblkcbbdtfEjeCuta, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.DBGDetalle);
     addLine(w, contracts[0]);
     QTest::mouseClick(w.spbGrabar, Qt::LeftButton);
 
