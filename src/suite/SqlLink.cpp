@@ -10,6 +10,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QTimeZone>
 #include <QUrl>
 #include <sys/stat.h>
@@ -48,6 +49,23 @@ QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly) 
     return db;
 }
 
+// Several workstations share the file through the write-ahead log. Switching a file to it needs the
+// file to itself for a moment, which the busy timeout does not wait for: workstations opening at once
+// try again for as long as that timeout.
+void useWriteAheadLog(QSqlDatabase& db) {
+    QSqlQuery wal(db);
+    for (int waited = 0;; waited += 20) {
+        if (wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+            wal.finish(); // a statement left on its row keeps the file locked
+            return;
+        }
+        if (waited >= 5000)
+            throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") +
+                                          wal.lastError().text());
+        QThread::msleep(20);
+    }
+}
+
 } // namespace
 
 SqlLink::SqlLink(const SqlDialect& dialect, const QString& name)
@@ -76,10 +94,7 @@ void SqlLink::openSqlite(const SessionValues& session) {
     if (!fileIdentity(file_, device_, inode_))
         throw platform::DatabaseError(QStringLiteral("No existe la base de datos: ") + file_);
     QSqlDatabase db = addSqlite(name_, file_, false);
-    QSqlQuery wal(db);
-    if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-        throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") + wal.lastError().text());
-    wal.finish(); // a statement left on its row keeps the file locked
+    useWriteAheadLog(db);
     readOnlyName_ = name_ + QStringLiteral("-ro");
     QSqlDatabase ro = addSqlite(readOnlyName_, file_, true);
     try {

@@ -63,18 +63,19 @@ TfrmFormaMaestro* ModuleSession::form() const {
     return qobject_cast<TfrmFormaMaestro*>(window_.data());
 }
 
-void ModuleSession::onNextModal(std::function<void(QWidget*)> act) {
+void ModuleSession::onNextModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> ready) {
     auto* timer = new QTimer;
-    auto started = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+    auto polls = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, polls, act, ready] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && (!ready || ready(modal))) {
             timer->stop();
             timer->deleteLater();
             act(modal);
-        } else if (++*started > 500) {
+        } else if (++*polls > 1500) {
             timer->stop();
             timer->deleteLater();
-            ADD_FAILURE() << "no modal window appeared";
+            ADD_FAILURE() << "no modal window became ready";
         }
     });
     timer->start(20);

@@ -41,8 +41,9 @@ public:
     /// returned handle names, shown; throws when there is none. For drivers without a test database.
     static QWidget* loadWindow(ModuleLibrary& module, const testsupport::TestSession& session);
 
-    /// Runs `act` on the next modal widget once it is shown (while a modal loop runs), within 10 s.
-    static void onNextModal(std::function<void(QWidget*)> act);
+    /// Runs `act` on the next modal widget once it is shown and `ready` says so (polled between events,
+    /// so the modal loop keeps running), within 30 s.
+    static void onNextModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> ready = {});
 
 private:
     testsupport::TestDatabase db_;

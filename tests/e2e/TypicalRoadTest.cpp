@@ -35,11 +35,6 @@ void type(QWidget* w, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-void waitUntil(const std::function<bool()>& done, int ms = 20000) {
-    for (int waited = 0; !done() && waited < ms; waited += 20)
-        QTest::qWait(20);
-}
-
 TEST(TypicalRoad, ChainWithAPickedEmployeeIsSavedReportedAndUnloaded) {
     ModuleSession s;
     s.load();
@@ -106,17 +101,21 @@ TEST(TypicalRoad, ChainWithAPickedEmployeeIsSavedReportedAndUnloaded) {
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("cadenas.pdf")),
                   xlsx = out.filePath(QStringLiteral("cadenas.xlsx"));
-    ModuleSession::onNextModal([&](QWidget* w) {
-        auto* preview = qobject_cast<report::PreviewWindow*>(w);
-        ASSERT_NE(preview, nullptr);
-        waitUntil([&] { return !preview->isPreparing(); });
-        preview->setFileChooser([&](const QString&, const QString& filter, const QString&, bool) {
-            return filter.contains(QStringLiteral("xlsx"), Qt::CaseInsensitive) ? xlsx : pdf;
+    ModuleSession::onNextModal(
+        [&](QWidget* w) {
+            auto* preview = qobject_cast<report::PreviewWindow*>(w);
+            ASSERT_NE(preview, nullptr);
+            preview->setFileChooser([&](const QString&, const QString& filter, const QString&, bool) {
+                return filter.contains(QStringLiteral("xlsx"), Qt::CaseInsensitive) ? xlsx : pdf;
+            });
+            preview->findChild<QAbstractButton*>(QStringLiteral("btnExportPdf"))->click();
+            preview->findChild<QAbstractButton*>(QStringLiteral("btnExportXlsx"))->click();
+            preview->close();
+        },
+        [](QWidget* w) {
+            auto* preview = qobject_cast<report::PreviewWindow*>(w);
+            return !preview || !preview->isPreparing();
         });
-        preview->findChild<QAbstractButton*>(QStringLiteral("btnExportPdf"))->click();
-        preview->findChild<QAbstractButton*>(QStringLiteral("btnExportXlsx"))->click();
-        preview->close();
-    });
     QTest::mouseClick(s.child<QAbstractButton>("spbPreview"), Qt::LeftButton);
     const QString report = pdfText(pdf);
     EXPECT_TRUE(report.contains(text)) << report.toStdString();
