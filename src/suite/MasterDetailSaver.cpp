@@ -10,9 +10,9 @@ using platform::UpdateConflictError;
 
 namespace {
 
-// Every attempt takes numbers the server did not hold a moment ago; a few are enough even when other
-// workstations keep saving.
-constexpr int maxAttempts = 5;
+// Every attempt takes numbers the server did not hold a moment ago, and each collision means another
+// workstation saved: with several clerks saving at once one save can lose a few rounds in a row.
+constexpr int maxAttempts = 50;
 
 bool pending(const DataSet* dataSet) {
     if (!dataSet || !dataSet->active())

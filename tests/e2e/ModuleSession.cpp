@@ -1,29 +1,15 @@
 #include "ModuleSession.h"
 
-#include "DemoDatabase.h"
 #include "platform/Application.h"
 #include "suite/TfrmFormaMaestro.h"
 
 #include <QApplication>
-#include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace e2e {
 
 ModuleSession::ModuleSession() {
-    QSqlDatabase sql = db_.sql();
-    demo::fillDemo(sql);
-    // The session user must be allowed on the company; on PostgreSQL it is the database login.
-    QSqlQuery q(sql);
-    q.prepare(
-        QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) SELECT :u, COD_EMPR FROM GN_EMPRE "
-                       "WHERE NOT EXISTS (SELECT 1 FROM GN_UEMPR X WHERE UPPER(X.COD_USUA) = UPPER(:u2) "
-                       "AND X.COD_EMPR = GN_EMPRE.COD_EMPR)"));
-    q.bindValue(QStringLiteral(":u"), db_.session().user.left(8));
-    q.bindValue(QStringLiteral(":u2"), db_.session().user.left(8));
-    if (!q.exec())
-        throw std::runtime_error("cannot allow the test user");
     module_ = std::make_unique<ModuleLibrary>(qEnvironmentVariable("WX_BUILD_DIR") +
                                               QStringLiteral("/lib/libWNmTivar.so"));
     platform::application().setErrorHandler(

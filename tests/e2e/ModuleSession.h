@@ -2,7 +2,7 @@
 
 #include "ModuleLibrary.h"
 #include "platform/MessageBox.h"
-#include "support/TestDatabase.h"
+#include "support/DemoTestDatabase.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -21,7 +21,7 @@ public:
     ModuleSession();
     ~ModuleSession();
 
-    testsupport::TestDatabase& db() { return db_; }
+    testsupport::DemoTestDatabase& db() { return db_; }
     ModuleLibrary& module() { return *module_; }
     /// Loads through WOpLoadDllW for company 1 and shows the window.
     void load();
@@ -46,7 +46,7 @@ public:
     static void onNextModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> ready = {});
 
 private:
-    testsupport::TestDatabase db_;
+    testsupport::DemoTestDatabase db_;
     std::unique_ptr<ModuleLibrary> module_;
     QPointer<QWidget> window_;
     platform::MessageRecorder messages_;

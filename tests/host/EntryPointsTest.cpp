@@ -4,10 +4,12 @@
 #include "platform/Errors.h"
 #include "suite/SessionGlobals.h"
 
+#include "support/DemoTestDatabase.h"
 #include <QProcess>
 #include <QSet>
 #include <QWidget>
 #include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,14 +63,16 @@ QStringList sessionSnapshot() {
             gStServerName, gStServerGUIDNet, gStServerNameNet,  gStPublicKeyToken, gSlParams->join(u'|')};
 }
 
-const char16_t* const kSession[] = {u"postgresql",
-                                    u"nomina",
-                                    u"db.example:5432",
-                                    u"ana",
-                                    u"secreto",
-                                    u"7",
-                                    u"uno \"dos tres\" and COD_EMPL=5",
-                                    u"3.1 ; 2024-05-01"};
+// The window opens on a real database, so the session names one with the demo data.
+const testsupport::DemoTestDatabase& database() {
+    static const testsupport::DemoTestDatabase db({u"ana"_qs});
+    return db;
+}
+
+QStringList sessionValues() {
+    return {u"sqlite"_qs,  u"nomina"_qs, database().session().server,           u"ana"_qs,
+            u"secreto"_qs, u"7"_qs,      u"uno \"dos tres\" and COD_EMPL=5"_qs, u"3.1 ; 2024-05-01"_qs};
+}
 
 class EntryPoints : public ::testing::Test {
 protected:
@@ -79,14 +83,15 @@ protected:
     }
 
     std::uintptr_t loadW() {
-        return Module::get().fn<LoadDllW>("WOpLoadDllW")(0, kSession[0], kSession[1], kSession[2],
-                                                         kSession[3], kSession[4], kSession[5], kSession[6],
-                                                         kSession[7]);
+        const QStringList v = sessionValues();
+        auto u = [&](int i) { return reinterpret_cast<const char16_t*>(v[i].utf16()); };
+        return Module::get().fn<LoadDllW>("WOpLoadDllW")(0, u(0), u(1), u(2), u(3), u(4), u(5), u(6), u(7));
     }
     std::uintptr_t loadBstr() {
         BSTR s[8];
+        const QStringList v = sessionValues();
         for (int i = 0; i < 8; ++i)
-            s[i] = platform::SysAllocString(kSession[i]);
+            s[i] = platform::SysAllocString(reinterpret_cast<const char16_t*>(v[i].utf16()));
         const std::uintptr_t id =
             Module::get().fn<LoadDll>("WOpLoadDll")(42, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
         for (BSTR text : s)
@@ -129,18 +134,20 @@ TEST_F(EntryPoints, BothLoadVariantsLeaveTheSameGlobalsAndReturnTheChainWindow) 
     EXPECT_EQ(firstClass, u"TFrmNmTivar"_qs);
     EXPECT_EQ(window(second)->objectName(), u"FrmNmTivar"_qs);
 
-    EXPECT_EQ(
-        afterBstr,
-        (QStringList{u"postgresql"_qs, u"nomina"_qs, u"db.example:5432"_qs, u"ana"_qs, u"secreto"_qs, u"7"_qs,
-                     u"and"_qs, u"3.1 "_qs, u" 2024-05-01"_qs, u"{5B1E90D4-7C2A-4F63-8E05-19D4A6C3B277}"_qs,
-                     u"WNmTivar.WNmTivarDmr"_qs, u"{E8A07F31-6D92-4B5C-A71F-0C3E58D2694B}"_qs,
-                     u"WNmTivarBD.WNmTivar"_qs, u"5e0a7b24c6d19f83"_qs, u"uno|dos tres|COD_EMPL=5"_qs}));
+    EXPECT_EQ(afterBstr,
+              (QStringList{u"sqlite"_qs, u"nomina"_qs, database().session().server, u"ana"_qs, u"secreto"_qs,
+                           u"7"_qs, u"and"_qs, u"3.1 "_qs, u" 2024-05-01"_qs,
+                           u"{5B1E90D4-7C2A-4F63-8E05-19D4A6C3B277}"_qs, u"WNmTivar.WNmTivarDmr"_qs,
+                           u"{E8A07F31-6D92-4B5C-A71F-0C3E58D2694B}"_qs, u"WNmTivarBD.WNmTivar"_qs,
+                           u"5e0a7b24c6d19f83"_qs, u"uno|dos tres|COD_EMPL=5"_qs}));
 }
 
 TEST_F(EntryPoints, NullAndEmptyStringsAreStoredAsEmpty) {
     BSTR empty = platform::SysAllocString(u"");
-    Module::get().fn<LoadDll>("WOpLoadDll")(0, nullptr, empty, nullptr, empty, nullptr, empty, nullptr,
-                                            nullptr);
+    // Without a database the window cannot open: the error leaves the entry point, after the globals.
+    EXPECT_THROW(Module::get().fn<LoadDll>("WOpLoadDll")(0, nullptr, empty, nullptr, empty, nullptr, empty,
+                                                         nullptr, nullptr),
+                 std::exception);
     platform::SysFreeString(empty);
     for (const QString* global : {&gStProtocolo, &gStAliasCnx, &gStParSrv, &gStParUsu, &gStParPas, &gStParEmp,
                                   &gStParHpv, &gStVersionCliente, &gStFechaCliente})

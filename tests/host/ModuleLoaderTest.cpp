@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "report/TDtmReporte.h"
 #include "suite/SessionGlobals.h"
+#include "support/DemoTestDatabase.h"
 #include "valuelist/TCaptura.h"
 #include "window/TFrmNmTivar.h"
 
@@ -14,8 +15,14 @@
 
 namespace {
 
+// The window opens on a real database, so the session names one with the demo data.
+const testsupport::DemoTestDatabase& database() {
+    static const testsupport::DemoTestDatabase db({u"ana"_qs});
+    return db;
+}
+
 LoadParams session() {
-    return {u"sqlite"_qs, u"alias"_qs, u"/tmp/x.db"_qs,     u"ana"_qs, u"secreto"_qs,
+    return {u"sqlite"_qs, u"alias"_qs, database().session().server, u"ana"_qs, u"secreto"_qs,
             u"1"_qs,      {},          u"3.1;2024-05-01"_qs};
 }
 
@@ -41,7 +48,7 @@ TEST_F(ModuleLoaderTest, LoadStoresTheSessionCreatesTheFourObjectsAndReturnsTheW
 
     EXPECT_EQ(gStProtocolo, u"sqlite"_qs);
     EXPECT_EQ(gStAliasCnx, u"alias"_qs);
-    EXPECT_EQ(gStParSrv, u"/tmp/x.db"_qs);
+    EXPECT_EQ(gStParSrv, database().session().server);
     EXPECT_EQ(gStParUsu, u"ana"_qs);
     EXPECT_EQ(gStParPas, u"secreto"_qs);
     EXPECT_EQ(gStParEmp, u"1"_qs);
