@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops a throwaway PostgreSQL cluster for the tests: its own data folder, loopback only.
 #   pg-cluster.sh start DIR PORT    pg-cluster.sh stop DIR PORT
+# pause and resume stop and start the server of a cluster already made, keeping its data, for the
+# tests of a server that goes away while a window is open.
 set -euo pipefail
 action=$1 dir=$2 port=$3
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -8,6 +10,11 @@ bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 
 as_owner() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+serve() {
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=200" start
 }
 
 case "$action" in
@@ -22,8 +29,7 @@ start)
   as_owner "$bindir/initdb" -D "$dir/data" -U wxtest --pwfile="$pwfile" --auth=scram-sha-256 \
     -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
   rm -f "$pwfile"
-  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=200" start
+  serve
   PGPASSWORD="${WX_PG_PASSWORD:-wxtest-only}" "$bindir/psql" -h 127.0.0.1 -p "$port" -U wxtest -d postgres \
     -v ON_ERROR_STOP=1 -qc "CREATE DATABASE wxtest" >/dev/null
   echo "PostgreSQL test cluster on 127.0.0.1:$port"
@@ -32,5 +38,11 @@ stop)
   as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast stop >/dev/null 2>&1 || true
   rm -rf "$dir"
   ;;
-*) echo "usage: $0 start|stop DIR PORT" >&2; exit 2 ;;
+pause)
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+  ;;
+resume)
+  serve >/dev/null
+  ;;
+*) echo "usage: $0 start|stop|pause|resume DIR PORT" >&2; exit 2 ;;
 esac

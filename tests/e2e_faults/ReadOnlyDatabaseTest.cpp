@@ -1,0 +1,158 @@
+#include "FaultSteps.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+using e2e::ModuleSession;
+using namespace e2e_faults;
+
+const QString kTyped = QStringLiteral("Cambio que no se graba");
+
+QByteArray digest(const QString& file) {
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+int countOnFile(const QString& file, const QString& query, const QVariant& value = {}) {
+    int n = -1;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("readonly-check"));
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        q.prepare(query);
+        if (value.isValid())
+            q.addBindValue(value);
+        if (q.exec() && q.next())
+            n = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("readonly-check"));
+    return n;
+}
+
+/// The lines that the driver wrote, by kind ("message", "error", "screen", "usable").
+QMultiMap<QString, QString> runDriver(const QString& file) {
+    const QString driver =
+        qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/bin/e2e_faults_readonly_driver");
+    QString program = driver;
+    QStringList args{file};
+    if (geteuid() == 0) {
+        // Root writes whatever the permissions say: the window runs as a user that they stop.
+        program = QStringLiteral("runuser");
+        args =
+            QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), driver, file};
+    }
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QMultiMap<QString, QString> lines;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        if (colon > 0)
+            lines.insert(line.left(colon), line.mid(colon + 2));
+    }
+    return lines;
+}
+
+void expectRefusal(const QStringList& said) {
+    ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said.front().contains(QStringLiteral("solo lectura"))) << said.front().toStdString();
+    EXPECT_TRUE(said.front().contains(QStringLiteral("Sus cambios se conservan")))
+        << said.front().toStdString();
+    // The database refused, not the module's own provider: the message must not blame it.
+    EXPECT_FALSE(said.front().contains(QStringLiteral("proveedor"), Qt::CaseInsensitive))
+        << said.front().toStdString();
+}
+
+// A file the user may read but not write.
+void readOnlyFile() {
+    ModuleSession seed;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                      QFile::ExeOther));
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/wendax.db");
+    QSqlQuery copy(seed.db().sql());
+    copy.prepare(QStringLiteral("VACUUM INTO ?"));
+    copy.addBindValue(file);
+    ASSERT_TRUE(copy.exec()) << copy.lastError().text().toStdString();
+    if (geteuid() == 0) {
+        // The folder is the user's (SQLite keeps its journal beside the file); the file stays root's.
+        const passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(chown(folder.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                    QFile::ReadOther));
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    const QByteArray before = digest(file);
+    const int next =
+        countOnFile(file, QStringLiteral("SELECT MAX(COD_CADE) FROM NM_TIVAR WHERE COD_EMPR = 1")) + 1;
+
+    const QMultiMap<QString, QString> out = runDriver(file);
+    EXPECT_TRUE(out.values(QStringLiteral("error")).isEmpty())
+        << out.values(QStringLiteral("error")).join(QLatin1Char('\n')).toStdString();
+    expectRefusal(out.values(QStringLiteral("message")));
+    EXPECT_EQ(out.value(QStringLiteral("screen")), kTyped);
+    EXPECT_EQ(out.value(QStringLiteral("usable")), QString::number(next));
+    EXPECT_EQ(digest(file), before);
+    EXPECT_EQ(countOnFile(file, QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE DES_CADE = ?"), kTyped),
+              0);
+}
+
+// A PostgreSQL database set read-only.
+void readOnlyServer() {
+    ModuleSession s;
+    const QString name = s.db().session().alias;
+    s.db().exec(QStringLiteral("ALTER DATABASE ") + name +
+                QStringLiteral(" SET default_transaction_read_only = on"));
+    const QMap<QString, int> before = rowCounts(s.db());
+    s.load();
+    auto* description = s.child<QLineEdit>("DBEdit2");
+    description->setFocus();
+    description->selectAll();
+    type(description, kTyped);
+    pressSave(s);
+    expectRefusal(s.messages().texts());
+    EXPECT_EQ(description->text(), kTyped);
+    EXPECT_EQ(rowCounts(s.db()), before);
+    QSqlQuery q(s.db().sql());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE DES_CADE = ?"));
+    q.addBindValue(kTyped);
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    s.messages().setAnswer(platform::MessageResult::No);
+    s.db().exec(QStringLiteral("ALTER DATABASE ") + name +
+                QStringLiteral(" RESET default_transaction_read_only"));
+    EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// The save is refused in Spanish, the typed text stays, the window keeps reading, and the database
+// is as it was.
+TEST(ReadOnlyDatabase, SaveIsRefusedAndNothingIsWritten) {
+    if (testsupport::TestDatabase::backend() == QLatin1String("postgresql"))
+        readOnlyServer();
+    else
+        readOnlyFile();
+}
+
+} // namespace

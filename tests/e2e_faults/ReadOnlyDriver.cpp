@@ -1,0 +1,64 @@
+// Loads the module on the SQLite file named by its argument, types a new description over the
+// current chain's, saves, and writes what happened on standard output, one line each:
+//   message: <text>   error: <text>   screen: <the description shown after the save>
+//   usable: <the number a new chain gets after the refusal>
+// Run by the read-only test as a user whom file permissions stop.
+#include "FaultSteps.h"
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+void say(const char* what, const QString& text) {
+    std::printf("%s: %s\n", what,
+                QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DATABASE-FILE\n", argv[0]);
+        return 2;
+    }
+    platform::MessageRecorder messages;
+    QStringList errors;
+    platform::application().setErrorHandler(
+        [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+    try {
+        ModuleLibrary module(qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/lib/libWNmTivar.so"));
+        const testsupport::TestSession session{QStringLiteral("sqlite"), QString::fromLocal8Bit(argv[1]),
+                                               QString(), QStringLiteral("wxtest"), QString()};
+        QWidget* window = e2e::ModuleSession::loadWindow(module, session);
+        auto* description = window->findChild<QLineEdit*>(QStringLiteral("DBEdit2"));
+        description->setFocus();
+        description->selectAll();
+        e2e_faults::type(description, QStringLiteral("Cambio que no se graba"));
+        QTest::keyClick(description, Qt::Key_S, Qt::ControlModifier);
+        for (const QString& m : messages.texts())
+            say("message", m);
+        say("screen", description->text());
+
+        // Reading still works after the refusal: a new chain takes its number from the database.
+        QWidget* list = window->findChild<QWidget*>(QStringLiteral("DBGFrm"));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Insert);
+        say("usable", window->findChild<QLineEdit*>(QStringLiteral("DBEdit1"))->text());
+        messages.setAnswer(platform::MessageResult::No); // leave without saving
+        module.WOpUnLoadDll();
+    } catch (const std::exception& e) {
+        errors << QString::fromUtf8(e.what());
+    }
+    for (const QString& e : errors)
+        say("error", e);
+    platform::application().setErrorHandler({});
+    return 0;
+}
