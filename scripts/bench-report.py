@@ -10,6 +10,7 @@ RATIOS = [
     ("Open 100,000 NM_TIVAR rows vs plain forward-only query: time", "BM_OpenRemoteDataSet", "BM_PlainForwardOnlyQuery", "time", 1.5),
     ("Open 100,000 NM_TIVAR rows vs plain forward-only query: memory held", "BM_OpenRemoteDataSet", "BM_PlainForwardOnlyQuery", "bytes_held", 1.5),
     ("10,000 lookups through the read-only provider vs re-bound prepared query (SQLite)", "BM_ProviderLookup/postgres:0", "BM_PreparedLookup/postgres:0", "time", 2.0),
+    ("10,000 lookups through the read-only provider vs the same texts run plainly, parsed each time (SQLite)", "BM_ProviderLookup/postgres:0", "BM_PlainLiteralLookup/postgres:0", "time", 2.0),
     ("10,000 lookups through the read-only provider vs re-bound prepared query (PostgreSQL)", "BM_ProviderLookup/postgres:1", "BM_PreparedLookup/postgres:1", "time", 2.0),
     ("Move master to a chain of 1,000 lines, 25 shown, vs one join (SQLite)", "sqlite/MoveMaster/25", "sqlite/JoinedQuery", "time", 2.0),
     ("Move master to a chain of 1,000 lines, 25 shown, vs one join (PostgreSQL)", "postgres/MoveMaster/25", "postgres/JoinedQuery", "time", 2.0),

@@ -143,6 +143,23 @@ void BM_PreparedLookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The floor of a lookup whose literal changes: a plain query that the engine parses every time.
+void BM_PlainLiteralLookup(benchmark::State& state) {
+    Backend& b = *backend(state.range(0) == 1);
+    QSqlQuery q(b.sql());
+    q.setForwardOnly(true);
+    int i = 0;
+    for (auto _ : state) {
+        const QString text =
+            QStringLiteral("SELECT NOM_EMPL FROM BI_EMPLE WHERE COD_EMPL = %1 AND  COD_EMPR = 1")
+                .arg(i++ % kEmployees + 1);
+        if (!q.exec(text) || !q.next())
+            state.SkipWithError("no row");
+        benchmark::DoNotOptimize(q.value(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // 10,000 chains of 10 lines in one transaction with prepared inserts.
 void BM_FillVolume(benchmark::State& state) {
     const bool postgres = state.range(0) == 1;
@@ -163,6 +180,7 @@ void engines(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ProviderLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreparedLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLiteralLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillVolume)->Apply(engines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
