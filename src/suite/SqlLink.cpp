@@ -51,14 +51,17 @@ QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly) 
 
 // Several workstations share the file through the write-ahead log. Switching a file to it needs the
 // file to itself for a moment, which the busy timeout does not wait for: workstations opening at once
-// try again for as long as that timeout.
-void useWriteAheadLog(QSqlDatabase& db) {
+// try again for as long as that timeout. A file the user may only read keeps its journal: it still
+// reads, and the database itself refuses every save.
+void useWriteAheadLog(QSqlDatabase& db, const SqlDialect& dialect) {
     QSqlQuery wal(db);
     for (int waited = 0;; waited += 20) {
         if (wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
             wal.finish(); // a statement left on its row keeps the file locked
             return;
         }
+        if (dialect.isReadOnlyViolation(wal.lastError()))
+            return;
         if (waited >= 5000)
             throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") +
                                           wal.lastError().text());
@@ -94,7 +97,7 @@ void SqlLink::openSqlite(const SessionValues& session) {
     if (!fileIdentity(file_, device_, inode_))
         throw platform::DatabaseError(QStringLiteral("No existe la base de datos: ") + file_);
     QSqlDatabase db = addSqlite(name_, file_, false);
-    useWriteAheadLog(db);
+    useWriteAheadLog(db, dialect_);
     readOnlyName_ = name_ + QStringLiteral("-ro");
     QSqlDatabase ro = addSqlite(readOnlyName_, file_, true);
     try {

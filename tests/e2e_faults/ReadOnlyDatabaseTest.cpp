@@ -105,15 +105,20 @@ void readOnlyFile() {
         ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     }
     const QByteArray before = digest(file);
-    const int next =
-        countOnFile(file, QStringLiteral("SELECT MAX(COD_CADE) FROM NM_TIVAR WHERE COD_EMPR = 1")) + 1;
 
     const QMultiMap<QString, QString> out = runDriver(file);
     EXPECT_TRUE(out.values(QStringLiteral("error")).isEmpty())
         << out.values(QStringLiteral("error")).join(QLatin1Char('\n')).toStdString();
     expectRefusal(out.values(QStringLiteral("message")));
     EXPECT_EQ(out.value(QStringLiteral("screen")), kTyped);
-    EXPECT_EQ(out.value(QStringLiteral("usable")), QString::number(next));
+    // "usable: company chains": another company chosen, the change dropped, its chains read.
+    const QStringList usable = out.value(QStringLiteral("usable")).split(QLatin1Char(' '));
+    ASSERT_EQ(usable.size(), 2) << out.value(QStringLiteral("usable")).toStdString();
+    EXPECT_NE(usable[0], QStringLiteral("1"));
+    EXPECT_EQ(usable[1].toInt(),
+              countOnFile(
+                  file, QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_CONS = -1 AND COD_EMPR = ?"),
+                  usable[0].toInt()));
     EXPECT_EQ(digest(file), before);
     EXPECT_EQ(countOnFile(file, QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE DES_CADE = ?"), kTyped),
               0);
@@ -129,7 +134,9 @@ void readOnlyServer() {
     s.load();
     auto* description = s.child<QLineEdit>("DBEdit2");
     description->setFocus();
-    description->selectAll();
+    // F2 first: typing over a selection in browse mode loses the selection (reported apart).
+    QTest::keyClick(description, Qt::Key_F2);
+    QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
     type(description, kTyped);
     pressSave(s);
     expectRefusal(s.messages().texts());

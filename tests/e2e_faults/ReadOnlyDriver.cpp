@@ -1,13 +1,18 @@
 // Loads the module on the SQLite file named by its argument, types a new description over the
 // current chain's, saves, and writes what happened on standard output, one line each:
 //   message: <text>   error: <text>   screen: <the description shown after the save>
-//   usable: <the number a new chain gets after the refusal>
+//   usable: <company> <chains>   the company chosen after the refusal (dropping the change) and the
+//                                chains of it that the list read
 // Run by the read-only test as a user whom file permissions stop.
 #include "FaultSteps.h"
 #include "platform/Application.h"
+#include "platform/DataSet.h"
+#include "platform/DataSource.h"
 #include "platform/MessageBox.h"
+#include "suite/TfrmFormaMaestro.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdio>
@@ -40,19 +45,24 @@ int main(int argc, char** argv) {
         QWidget* window = e2e::ModuleSession::loadWindow(module, session);
         auto* description = window->findChild<QLineEdit*>(QStringLiteral("DBEdit2"));
         description->setFocus();
-        description->selectAll();
+        QTest::keyClick(description, Qt::Key_F2);
+        QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
         e2e_faults::type(description, QStringLiteral("Cambio que no se graba"));
         QTest::keyClick(description, Qt::Key_S, Qt::ControlModifier);
         for (const QString& m : messages.texts())
             say("message", m);
         say("screen", description->text());
 
-        // Reading still works after the refusal: a new chain takes its number from the database.
-        QWidget* list = window->findChild<QWidget*>(QStringLiteral("DBGFrm"));
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_Insert);
-        say("usable", window->findChild<QLineEdit*>(QStringLiteral("DBEdit1"))->text());
-        messages.setAnswer(platform::MessageResult::No); // leave without saving
+        // Reading still works after the refusal: the clerk drops the change by choosing another
+        // company, whose chains come from the database.
+        messages.setAnswer(platform::MessageResult::No);
+        auto* company = window->findChild<QComboBox*>(QStringLiteral("cmbEmpresa"));
+        company->setFocus();
+        QTest::keyClick(company, Qt::Key_Down);
+        const auto* form = qobject_cast<TfrmFormaMaestro*>(window);
+        say("usable", QStringLiteral("%1 %2")
+                          .arg(platform::application().tag)
+                          .arg(form->dtsFrm->dataSet()->recordCount()));
         module.WOpUnLoadDll();
     } catch (const std::exception& e) {
         errors << QString::fromUtf8(e.what());
