@@ -57,8 +57,13 @@ public:
             const qsizetype close = rest.indexOf(kQuote);
             if (close < 0)
                 break;
-            result += parametrizarLiteral(kQuote + rest.left(close + 1));
+            const QString literal = kQuote + rest.left(close + 1);
             rest.remove(0, close + 1);
+            // A placeholder directly followed by a letter or digit would read as a longer name
+            // (":Param1" then "1" is ":Param11"): such a literal stays as written.
+            const bool glued =
+                !rest.isEmpty() && (rest.front().isLetterOrNumber() || rest.front() == QLatin1Char('_'));
+            result += glued ? literal : parametrizarLiteral(literal);
         }
         return result + rest;
     }

@@ -166,6 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"'1/2/2020'"},
                  "SELECT COD_EMPL FROM NM_CONTR WHERE NRO_CONT = :Param1 AND  COD_EMPR = 12",
                  {"1/2/2020"}},
+        // A placeholder glued to the digits that follow would read as another parameter's name.
+        TextCase{
+            "date_literal_glued_to_a_digit_kept_whole",
+            "COD_EMPL",
+            "NM_CONTR",
+            {"FEC_INIC"},
+            {"BETWEEN '1/2/2020'1 AND '3/4/2020'"},
+            "SELECT COD_EMPL FROM NM_CONTR WHERE FEC_INIC BETWEEN '1/2/2020'1 AND :Param1 AND  COD_EMPR = 12",
+            {"3/4/2020"}},
         // The last character is not a closing quote: taking the inner text would drop it.
         TextCase{"unclosed_date_literal_kept_whole",
                  "COD_EMPL",
