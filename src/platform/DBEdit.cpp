@@ -61,7 +61,9 @@ void DBEdit::applyMaxLength() {
         const Field* f = field();
         length = f && f->isTextual() ? f->size() : 0;
     }
-    QLineEdit::setMaxLength(length > 0 ? length : unlimited);
+    // Setting the limit sets the text again, which would drop the user's selection.
+    if (const int limit = length > 0 ? length : unlimited; limit != maxLength())
+        QLineEdit::setMaxLength(limit);
 }
 
 void DBEdit::bind() {
@@ -87,8 +89,12 @@ void DBEdit::showField() {
     const Field* f = field();
     QString shown;
     guarded([&] { shown = f ? f->asString() : QString(); });
-    if (shown != text()) // keeps the cursor where the user put it
+    // The same text keeps the cursor and selection where the user put them; another record's text
+    // shows from its beginning, so a long one shows its start.
+    if (shown != text()) {
         setText(shown);
+        home(false);
+    }
     setModified(false);
 }
 

@@ -32,6 +32,9 @@ public:
     /// Replaces the default limit (the size of a text field): 0 means no limit.
     void setMaxLength(int length);
 
+    /// Writes text typed but not yet written into the field, as losing the focus does.
+    void commit() { writeField(); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

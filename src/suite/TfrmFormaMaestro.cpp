@@ -1,5 +1,7 @@
 #include "suite/TfrmFormaMaestro.h"
 
+#include "platform/DBEdit.h"
+
 #include "platform/DataSource.h"
 #include "platform/Errors.h"
 #include "platform/EventGuard.h"
@@ -273,10 +275,16 @@ void TfrmFormaMaestro::tellRenumbered(const QList<int>& numbers) const {
 }
 
 void TfrmFormaMaestro::finishPendingEdit() {
-    // An edit box writes its text when it loses the focus; commands must see what was typed.
-    QWidget* focus = QApplication::focusWidget();
+    // Commands must see what was typed. The form's own focus widget is known even while the window is
+    // not active, when moving the focus sends no events.
+    QWidget* focus = focusWidget();
     if (!focus || focus == this || !isAncestorOf(focus))
         return;
+    if (auto* edit = qobject_cast<platform::DBEdit*>(focus)) {
+        edit->commit();
+        return;
+    }
+    // Other editors (a grid's cell) write their text when they lose the focus.
     setFocus(Qt::OtherFocusReason);
     focus->setFocus(Qt::OtherFocusReason);
 }

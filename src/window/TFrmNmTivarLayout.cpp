@@ -238,11 +238,6 @@ void TFrmNmTivar::linkModules() {
                           QStringLiteral("La cadena quedó grabada con el número %1"));
         addDetailDataSet(DtmNmTivar->QryDetNmTivar, QStringLiteral("COD_CONS"));
     }
-    // A long description shows from its beginning when another chain comes up.
-    connect(dtsFrm, &platform::DataSource::dataSetChanged, DBEdit2, [this] {
-        if (!DBEdit2->hasFocus() || !DBEdit2->isModified())
-            DBEdit2->home(false);
-    });
     if (DtmReporte)
         DtmReporte->linkWindow(DCOMCnction);
 }

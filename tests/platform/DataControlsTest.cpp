@@ -65,8 +65,20 @@ TEST_F(DBEditTest, TypingStartsTheEditAndEnterOrLeavingWritesTheField) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(DBEditTest, TypingOverASelectionReplacesItAndAnotherRecordShowsFromItsStart) {
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("C")); // the first key starts the edit
+    EXPECT_EQ(edit->text(), QStringLiteral("C"));
+    edit->commit();
+    EXPECT_EQ(name->asString(), QStringLiteral("C"));
+    ds->post();
+    ds->next();
+    EXPECT_EQ(edit->cursorPosition(), 0);
+}
+
 TEST_F(DBEditTest, ARefusedTextStaysAndAnEditThatIsNotAllowedTypesNothing) {
     edit->setDataField(QStringLiteral("COD_CADE"));
+    QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, QStringLiteral("x"));
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_EQ(errors.size(), 1);

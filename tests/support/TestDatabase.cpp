@@ -26,7 +26,8 @@ QSqlDatabase pgMaintenance(const QString& name) {
     db.setPassword(env("WX_PG_PASSWORD", "wxtest-only"));
     db.setDatabaseName(env("WX_PG_DB", "wxtest"));
     if (!db.open())
-        throw std::runtime_error("PostgreSQL test cluster not reachable: " + db.lastError().text().toStdString());
+        throw std::runtime_error("PostgreSQL test cluster not reachable: " +
+                                 db.lastError().text().toStdString());
     return db;
 }
 
@@ -38,7 +39,9 @@ void run(QSqlDatabase& db, const QString& statement) {
 
 } // namespace
 
-QString TestDatabase::backend() { return env("WX_TEST_BACKEND", "sqlite"); }
+QString TestDatabase::backend() {
+    return env("WX_TEST_BACKEND", "sqlite");
+}
 
 TestDatabase::TestDatabase(bool withSchema) {
     static QAtomicInt counter;
@@ -51,7 +54,8 @@ TestDatabase::TestDatabase(bool withSchema) {
             m.close();
         }
         QSqlDatabase::removeDatabase(connectionName_ + QStringLiteral("-m"));
-        session_ = {QStringLiteral("postgresql"), env("WX_PG_HOST", "127.0.0.1") + QLatin1Char(':') + env("WX_PG_PORT", "55432"),
+        session_ = {QStringLiteral("postgresql"),
+                    env("WX_PG_HOST", "127.0.0.1") + QLatin1Char(':') + env("WX_PG_PORT", "55432"),
                     pgDatabase_, env("WX_PG_USER", "wxtest"), env("WX_PG_PASSWORD", "wxtest-only")};
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
         db.setHostName(env("WX_PG_HOST", "127.0.0.1"));
@@ -65,8 +69,8 @@ TestDatabase::TestDatabase(bool withSchema) {
         dir_ = std::make_unique<QTemporaryDir>();
         if (!dir_->isValid())
             throw std::runtime_error("cannot create a temporary folder");
-        session_ = {QStringLiteral("sqlite"), dir_->filePath(QStringLiteral("wendax.db")), QString(), QStringLiteral("wxtest"),
-                    QString()};
+        session_ = {QStringLiteral("sqlite"), dir_->filePath(QStringLiteral("wendax.db")), QString(),
+                    QStringLiteral("wxtest"), QString()};
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
         db.setDatabaseName(session_.server);
         if (!db.open())
@@ -87,7 +91,8 @@ TestDatabase::~TestDatabase() {
     if (!pgDatabase_.isEmpty()) {
         try {
             QSqlDatabase m = pgMaintenance(connectionName_ + QStringLiteral("-d"));
-            run(m, QStringLiteral("DROP DATABASE IF EXISTS ") + pgDatabase_ + QStringLiteral(" WITH (FORCE)"));
+            run(m,
+                QStringLiteral("DROP DATABASE IF EXISTS ") + pgDatabase_ + QStringLiteral(" WITH (FORCE)"));
             m.close();
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
@@ -96,7 +101,9 @@ TestDatabase::~TestDatabase() {
     }
 }
 
-QSqlDatabase TestDatabase::sql() const { return QSqlDatabase::database(connectionName_); }
+QSqlDatabase TestDatabase::sql() const {
+    return QSqlDatabase::database(connectionName_);
+}
 
 void TestDatabase::exec(const QString& statement) const {
     QSqlQuery q(sql());
