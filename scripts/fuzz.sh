@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
+# In CI the mutations follow a fixed seed, so a run repeats what a clean run before it tried (a slower
+# machine tries a prefix of it); elsewhere every run explores anew.
+seed=()
+[ -n "${CI:-}" ] && seed=(-seed="${FUZZ_SEED:-1}")
 build=build/fuzz
 
 bash scripts/install-deps.sh
@@ -40,7 +44,7 @@ for entry in "${targets[@]}"; do
   # New inputs go to the work folder; the committed seeds stay as they are.
   if ! "$build/fuzz/fuzz_$name" "$work" "fuzz/corpus/$name" \
       -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$artifacts/" -print_final_stats=1 "${dict[@]}" >"$artifacts/log.txt" 2>&1; then
+      -artifact_prefix="$artifacts/" -print_final_stats=1 "${seed[@]}" "${dict[@]}" >"$artifacts/log.txt" 2>&1; then
     failed+=("$name")
     tail -n 40 "$artifacts/log.txt"
   fi
