@@ -82,7 +82,7 @@ void BM_PrepareChainReport(benchmark::State& state) {
     state.counters["rss_before_MB"] = double(before) / 1024.0;
 }
 
-BENCHMARK(BM_PrepareChainReport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrepareChainReport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 
