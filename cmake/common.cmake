@@ -55,5 +55,6 @@ function(wx_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   wx_target_flags(${name})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+  # wxbenchmain gives a main to the benchmarks that define none.
+  target_link_libraries(${name} PRIVATE wxbenchmain benchmark::benchmark ${ARG_LIBS})
 endfunction()

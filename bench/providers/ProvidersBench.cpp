@@ -7,11 +7,13 @@
 #include "suite/Provider.h"
 #include "suite/SDCOMConnection.h"
 
+#include "BenchMain.h"
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <stdexcept>
@@ -107,8 +109,10 @@ private:
 std::unique_ptr<Backend>& backend(bool postgres) {
     static std::unique_ptr<Backend> backends[2];
     std::unique_ptr<Backend>& b = backends[postgres ? 1 : 0];
-    if (!b)
+    if (!b) {
         b = std::make_unique<Backend>(postgres);
+        bench::onShutdown([&b] { b.reset(); });
+    }
     return b;
 }
 
@@ -184,13 +188,3 @@ BENCHMARK(BM_PlainLiteralLookup)->Apply(engines)->Iterations(kLookups)->Unit(ben
 BENCHMARK(BM_FillVolume)->Apply(engines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    backend(false).reset();
-    backend(true).reset();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -123,12 +123,3 @@ BENCHMARK(BM_ChainReportOverDataSets)->Arg(100)->Arg(1000)->Unit(benchmark::kMil
 BENCHMARK(BM_ChainReportOverMemory)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -110,12 +110,3 @@ void BM_SearchNothingFound(benchmark::State& state) {
 BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFoundEarly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNothingFound)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,8 +5,10 @@
 #include "platform/DataSet.h"
 #include "platform/DataSource.h"
 
+#include "BenchMain.h"
 #include <QApplication>
 #include <QPixmap>
+
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -44,8 +46,10 @@ struct GridFixture {
 std::unique_ptr<GridFixture> theFixture; // freed before the application goes
 
 GridFixture& fixture() {
-    if (!theFixture)
+    if (!theFixture) {
         theFixture = std::make_unique<GridFixture>();
+        bench::onShutdown([] { theFixture.reset(); });
+    }
     return *theFixture;
 }
 
@@ -83,13 +87,3 @@ void BM_InsertAndCancel(benchmark::State& state) {
 BENCHMARK(BM_InsertAndCancel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theFixture.reset();
-    return 0;
-}

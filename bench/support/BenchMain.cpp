@@ -1,0 +1,36 @@
+// The main of every benchmark that needs nothing of its own: a headless QApplication and the
+// process's application object, as the host program has them, then Google Benchmark.
+
+#include "BenchMain.h"
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace bench {
+namespace {
+std::vector<std::function<void()>>& shutdownHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace
+
+void onShutdown(std::function<void()> fn) {
+    shutdownHooks().push_back(std::move(fn));
+}
+
+} // namespace bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::application();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& fn : bench::shutdownHooks())
+        fn();
+    benchmark::Shutdown();
+    return 0;
+}
