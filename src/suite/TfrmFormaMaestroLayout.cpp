@@ -130,7 +130,8 @@ QWidget* TfrmFormaMaestro::buildTopPanel() {
     spbVista->setCheckable(true);
     DBQbe1 = new TWSDBQbe(PnlMenu);
     DBQbe1->setObjectName(QStringLiteral("DBQbe1"));
-    DBQbe1->setToolTip(QStringLiteral("Filtrar"));
+    DBQbe1->setText(QStringLiteral("Filtrar"));
+    DBQbe1->setToolTip(QStringLiteral("Filtrar las cadenas por ejemplo"));
     WNvgdrFrm = new TWNavegador(PnlMenu);
     WNvgdrFrm->setObjectName(QStringLiteral("WNvgdrFrm"));
     WNvgdrFrm->setDataSource(dtsFrm);
@@ -192,6 +193,9 @@ QWidget* TfrmFormaMaestro::buildAuditPanel() {
     row->setContentsMargins(scaled(8), scaled(4), scaled(8), scaled(4));
     DBEUsuario = auditEdit(pnlAuditor, QStringLiteral("DBEUsuario"), dtsFrm, QStringLiteral("ACT_USUA"));
     DBEHora = auditEdit(pnlAuditor, QStringLiteral("DBEHora"), dtsFrm, QStringLiteral("ACT_HORA"));
+    // Room for a whole date and time, seconds included.
+    DBEHora->setMinimumWidth(DBEHora->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) +
+                             scaled(12));
     LblEstado = label(pnlAuditor, QStringLiteral("LblEstado"));
     row->addWidget(label(pnlAuditor, QStringLiteral("LblUsuario"), QStringLiteral("Usuario:")));
     row->addWidget(DBEUsuario);
