@@ -1,9 +1,12 @@
 #include "ModuleSession.h"
 
 #include "platform/Application.h"
+#include "platform/report/PreviewWindow.h"
 #include "suite/TfrmFormaMaestro.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -47,6 +50,26 @@ void ModuleSession::unload() {
 
 TfrmFormaMaestro* ModuleSession::form() const {
     return qobject_cast<TfrmFormaMaestro*>(window_.data());
+}
+
+void ModuleSession::exportReport(const QString& pdf, const QString& xlsx) {
+    onNextModal(
+        [&](QWidget* w) {
+            auto* preview = qobject_cast<report::PreviewWindow*>(w);
+            ASSERT_NE(preview, nullptr);
+            preview->setFileChooser([&](const QString&, const QString& filter, const QString&, bool) {
+                return filter.contains(QStringLiteral("xlsx"), Qt::CaseInsensitive) ? xlsx : pdf;
+            });
+            preview->findChild<QAbstractButton*>(QStringLiteral("btnExportPdf"))->click();
+            preview->findChild<QAbstractButton*>(QStringLiteral("btnExportXlsx"))->click();
+            preview->close();
+        },
+        // Polled between events: a wait inside the step would hold up the preview's own preparation.
+        [](QWidget* w) {
+            auto* preview = qobject_cast<report::PreviewWindow*>(w);
+            return !preview || !preview->isPreparing();
+        });
+    QTest::mouseClick(child<QAbstractButton>("spbPreview"), Qt::LeftButton);
 }
 
 void ModuleSession::onNextModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> ready) {

@@ -41,6 +41,10 @@ public:
     /// returned handle names, shown; throws when there is none. For drivers without a test database.
     static QWidget* loadWindow(ModuleLibrary& module, const testsupport::TestSession& session);
 
+    /// Opens the report's preview with the preview button (a real click), waits for its pages and
+    /// exports them with the preview's own PDF and spreadsheet buttons to the given files.
+    void exportReport(const QString& pdf, const QString& xlsx);
+
     /// Runs `act` on the next modal widget once it is shown and `ready` says so (polled between events,
     /// so the modal loop keeps running), within 30 s.
     static void onNextModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> ready = {});

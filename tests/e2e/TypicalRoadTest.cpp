@@ -2,7 +2,6 @@
 #include "platform/DBGrid.h"
 #include "platform/DataSet.h"
 #include "platform/DataSource.h"
-#include "platform/report/PreviewWindow.h"
 #include "suite/TfrmFormaMaestro.h"
 
 #include <QAbstractButton>
@@ -11,7 +10,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,22 +99,7 @@ TEST(TypicalRoad, ChainWithAPickedEmployeeIsSavedReportedAndUnloaded) {
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("cadenas.pdf")),
                   xlsx = out.filePath(QStringLiteral("cadenas.xlsx"));
-    ModuleSession::onNextModal(
-        [&](QWidget* w) {
-            auto* preview = qobject_cast<report::PreviewWindow*>(w);
-            ASSERT_NE(preview, nullptr);
-            preview->setFileChooser([&](const QString&, const QString& filter, const QString&, bool) {
-                return filter.contains(QStringLiteral("xlsx"), Qt::CaseInsensitive) ? xlsx : pdf;
-            });
-            preview->findChild<QAbstractButton*>(QStringLiteral("btnExportPdf"))->click();
-            preview->findChild<QAbstractButton*>(QStringLiteral("btnExportXlsx"))->click();
-            preview->close();
-        },
-        [](QWidget* w) {
-            auto* preview = qobject_cast<report::PreviewWindow*>(w);
-            return !preview || !preview->isPreparing();
-        });
-    QTest::mouseClick(s.child<QAbstractButton>("spbPreview"), Qt::LeftButton);
+    s.exportReport(pdf, xlsx);
     const QString report = pdfText(pdf);
     EXPECT_TRUE(report.contains(text)) << report.toStdString();
     EXPECT_TRUE(report.contains(contract));

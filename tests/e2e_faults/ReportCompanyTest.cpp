@@ -33,23 +33,7 @@ Exported runReport(ModuleSession& s) {
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("cadenas.pdf")),
                   xlsx = out.filePath(QStringLiteral("cadenas.xlsx"));
-    ModuleSession::onNextModal(
-        [&](QWidget* w) {
-            auto* preview = qobject_cast<report::PreviewWindow*>(w);
-            ASSERT_NE(preview, nullptr);
-            preview->setFileChooser([&](const QString&, const QString& filter, const QString&, bool) {
-                return filter.contains(QStringLiteral("xlsx"), Qt::CaseInsensitive) ? xlsx : pdf;
-            });
-            preview->findChild<QAbstractButton*>(QStringLiteral("btnExportPdf"))->click();
-            preview->findChild<QAbstractButton*>(QStringLiteral("btnExportXlsx"))->click();
-            preview->close();
-        },
-        // Polled between events: a wait inside the step would hold up the preview's own preparation.
-        [](QWidget* w) {
-            auto* preview = qobject_cast<report::PreviewWindow*>(w);
-            return !preview || !preview->isPreparing();
-        });
-    s.child<QAbstractButton>("spbPreview")->click();
+    s.exportReport(pdf, xlsx);
     Exported e;
     e.text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     // pdfimages lists two header lines, then one line per image.
