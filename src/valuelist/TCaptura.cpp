@@ -165,7 +165,9 @@ void TCaptura::buildPanels() {
     ImgWendax->setPixmap(logo());
     ImgWendax->setScaledContents(true);
     ImgWendax->setToolTip(QStringLiteral("Acerca de Wendax"));
-    LblVersion = versionLabel(sistemas, QStringLiteral("LblVersion"), {39, 83, 67, 12}, false);
+    // As wide as the panel, about the same centre: "Versión 26.0 2026" does not fit the 67 pixels the
+    // layout gives, and a label that sized itself to its text would grow the same way.
+    LblVersion = versionLabel(sistemas, QStringLiteral("LblVersion"), {3, 83, 139, 12}, false);
     LblVersion->setAlignment(Qt::AlignCenter);
     LblNmVersion = versionLabel(sistemas, QStringLiteral("LblNmVersion"), {48, 94, 49, 11}, true);
     LblNmVersion->setText(QStringLiteral("Wendax"));
