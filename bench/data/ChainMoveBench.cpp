@@ -10,8 +10,10 @@
 #include "suite/SClientDataSet.h"
 #include "suite/SDCOMConnection.h"
 
+#include "WindowLinks.h"
 #include <QCoreApplication>
 #include <QSqlDatabase>
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -104,24 +106,15 @@ private:
 /// The module linked as the chain window links it, its master open on the two chains.
 struct LinkedModule {
     explicit LinkedModule(const SessionValues& session) {
-        connection.open(session);
-        companies.setProviderName(QStringLiteral("DtsPGnEmpre"));
-        companies.setRemoteServer(&connection);
-        companies.setCommandText(QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE"));
-        companies.open();
-        consulta.setProviderName(QStringLiteral("DtsPConsulta"));
-        consulta.setRemoteServer(&connection);
-        module.create();
-        module.linkWindow(&connection, &companies, &consulta);
+        links.open(session);
+        links.link(module);
         platform::application().tag = kCompany;
         module.QryNmTivar->open();
         if (module.QryNmTivar->recordCount() != 2 || module.QryDetNmTivar->recordCount() != kLines)
             throw std::runtime_error("unexpected volume");
     }
 
-    SDCOMConnection connection;
-    SClientDataSet companies{nullptr, QStringLiteral("CdsGnEmpre")};
-    SClientDataSet consulta{nullptr, QStringLiteral("QryConsulta")};
+    fixtures::WindowLinks links;
     TDtmNmTivar module;
 };
 
@@ -151,7 +144,7 @@ void joinedQuery(benchmark::State& state, const BenchDatabase* database) {
     LinkedModule linked(database->session);
     SClientDataSet joined(nullptr, QStringLiteral("joined"));
     joined.setProviderName(QStringLiteral("DtsPConsulta"));
-    joined.setRemoteServer(&linked.connection);
+    joined.setRemoteServer(&linked.links.connection);
     joined.setCommandText(QStringLiteral(
         "SELECT T.*, E.NOM_EMPL, E.APE_EMPL FROM NM_TIVAR T LEFT JOIN BI_EMPLE E ON E.COD_EMPR = T.COD_EMPR "
         "AND "

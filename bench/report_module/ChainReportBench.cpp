@@ -4,6 +4,7 @@
 // already held in memory, which is the engine's own cost. SQLite in a temporary folder.
 
 #include "DemoDatabase.h"
+#include "WindowLinks.h"
 #include "data/TDtmNmTivar.h"
 #include "platform/Application.h"
 #include "platform/report/MemoryDataSource.h"
@@ -42,17 +43,10 @@ public:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-        connection.open(SessionValues{QStringLiteral("sqlite"), file_, {}, {}, {}});
-        companies.setProviderName(QStringLiteral("DtsPGnEmpre"));
-        companies.setRemoteServer(&connection);
-        companies.setCommandText(QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE"));
-        companies.open();
-        consulta.setProviderName(QStringLiteral("DtsPConsulta"));
-        consulta.setRemoteServer(&connection);
-        data.create();
-        data.linkWindow(&connection, &companies, &consulta);
+        links.open(SessionValues{QStringLiteral("sqlite"), file_, {}, {}, {}});
+        links.link(data);
         reports.linkData(data);
-        reports.linkWindow(&connection);
+        reports.linkWindow(&links.connection);
         platform::application().tag = kCompany;
         data.QryNmTivar->setCommandText(
             QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = %1 ORDER BY COD_CADE, COD_CONS")
@@ -64,9 +58,7 @@ public:
 
     QTemporaryDir dir_;
     QString file_;
-    SDCOMConnection connection;
-    SClientDataSet companies{nullptr, QStringLiteral("CdsGnEmpre")};
-    SClientDataSet consulta{nullptr, QStringLiteral("QryConsulta")};
+    fixtures::WindowLinks links;
     TDtmNmTivar data;
     TDtmReporte reports;
 };

@@ -9,16 +9,10 @@
 ChainFixture::ChainFixture() {
     seed();
     const testsupport::TestSession& s = db.session();
-    connection.open(SessionValues{s.protocol, s.server, s.alias, s.user, s.password});
-    companies.setProviderName(QStringLiteral("DtsPGnEmpre"));
-    companies.setRemoteServer(&connection);
-    companies.setCommandText(QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 12"));
-    companies.open();
-    consulta.setProviderName(QStringLiteral("DtsPConsulta"));
-    consulta.setRemoteServer(&connection);
+    links.open(SessionValues{s.protocol, s.server, s.alias, s.user, s.password},
+               QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 12"));
     consulta.beforeOpen = [this](platform::DataSet&) { ++lookups_; };
-    m.create();
-    m.linkWindow(&connection, &companies, &consulta);
+    links.link(m);
     savedTag_ = platform::application().tag;
     savedUser_ = gStCodiUsua;
     platform::application().tag = 12;

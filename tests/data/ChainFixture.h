@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WindowLinks.h"
 #include "data/TDtmNmTivar.h"
 #include "suite/SClientDataSet.h"
 #include "suite/SDCOMConnection.h"
@@ -28,9 +29,10 @@ protected:
     int lookups() const { return lookups_; }
 
     testsupport::TestDatabase db;
-    SDCOMConnection connection;
-    SClientDataSet companies{nullptr, QStringLiteral("CdsGnEmpre")};
-    SClientDataSet consulta{nullptr, QStringLiteral("QryConsulta")};
+    fixtures::WindowLinks links;
+    SDCOMConnection& connection = links.connection;
+    SClientDataSet& companies = links.companies;
+    SClientDataSet& consulta = links.consulta;
     TDtmNmTivar m;
 
 private:

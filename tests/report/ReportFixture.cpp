@@ -23,15 +23,8 @@ const QString ReportFixture::kLongDescription =
 ReportFixture::ReportFixture() {
     seed();
     const testsupport::TestSession& s = db.session();
-    connection.open(SessionValues{s.protocol, s.server, s.alias, s.user, s.password});
-    companies.setProviderName(QStringLiteral("DtsPGnEmpre"));
-    companies.setRemoteServer(&connection);
-    companies.setCommandText(QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE"));
-    companies.open();
-    consulta.setProviderName(QStringLiteral("DtsPConsulta"));
-    consulta.setRemoteServer(&connection);
-    data.create();
-    data.linkWindow(&connection, &companies, &consulta);
+    links.open(SessionValues{s.protocol, s.server, s.alias, s.user, s.password});
+    links.link(data);
     rep.linkData(data);
     rep.linkWindow(&connection);
     savedTag_ = platform::application().tag;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WindowLinks.h"
 #include "data/TDtmNmTivar.h"
 #include "platform/DataSource.h"
 #include "platform/report/PreparedReport.h"
@@ -43,9 +44,10 @@ protected:
     static const QString kLongDescription;
 
     testsupport::TestDatabase db;
-    SDCOMConnection connection;
-    SClientDataSet companies{nullptr, QStringLiteral("CdsGnEmpre")};
-    SClientDataSet consulta{nullptr, QStringLiteral("QryConsulta")};
+    fixtures::WindowLinks links;
+    SDCOMConnection& connection = links.connection;
+    SClientDataSet& companies = links.companies;
+    SClientDataSet& consulta = links.consulta;
     TDtmNmTivar data;
     TDtmReporte rep;
     platform::DataSource dts{nullptr, data.QryNmTivar};
