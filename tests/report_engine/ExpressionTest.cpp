@@ -85,7 +85,7 @@ TEST(MemoFormat, DateTimeDisplayFormatAndShortDateSetting) {
     EXPECT_EQ(printMemo(QStringLiteral("[Date]"), {}, formats), QStringLiteral("2024-03-09"));
 }
 
-TEST(MemoFormat, DelphiStylePatterns) {
+TEST(MemoFormat, ClassicDateTimePatterns) {
     const QDateTime morning(QDate(2024, 1, 5), QTime(0, 4, 9, 7));
     const struct {
         const char* pattern;
