@@ -10,14 +10,13 @@
 #include "suite/SClientDataSet.h"
 #include "suite/SDCOMConnection.h"
 
+#include "ScratchDatabase.h"
 #include "WindowLinks.h"
 #include <QCoreApplication>
 #include <QSqlDatabase>
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <stdexcept>
@@ -27,80 +26,28 @@ namespace {
 constexpr int kCompany = 12;
 constexpr int kLines = 1000;
 
-QString env(const char* name, const char* fallback) {
-    const QByteArray v = qgetenv(name);
-    return v.isEmpty() ? QString::fromUtf8(fallback) : QString::fromUtf8(v);
-}
-
 void run(QSqlDatabase& db, const QString& statement) {
     QSqlQuery q(db);
     if (!q.exec(statement))
         throw std::runtime_error(q.lastError().text().toStdString());
 }
 
-QSqlDatabase pgConnection(const QString& name, const QString& database) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(env("WX_PG_HOST", "127.0.0.1"));
-    db.setPort(env("WX_PG_PORT", "55432").toInt());
-    db.setUserName(env("WX_PG_USER", "wxtest"));
-    db.setPassword(env("WX_PG_PASSWORD", "wxtest-only"));
-    db.setDatabaseName(database);
-    if (!db.open())
-        throw std::runtime_error(db.lastError().text().toStdString());
-    return db;
-}
-
 /// A database of its own with two chains of kLines lines, each line with an employee.
 class BenchDatabase {
 public:
-    explicit BenchDatabase(bool postgres) {
-        if (postgres) {
-            pgDatabase_ = QStringLiteral("wxbench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-            {
-                QSqlDatabase m = pgConnection(QStringLiteral("bench-m"), env("WX_PG_DB", "wxtest"));
-                run(m, QStringLiteral("CREATE DATABASE ") + pgDatabase_);
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("bench-m"));
-            session = {QStringLiteral("postgresql"),
-                       env("WX_PG_HOST", "127.0.0.1") + u':' + env("WX_PG_PORT", ""), pgDatabase_,
-                       env("WX_PG_USER", "wxtest"), env("WX_PG_PASSWORD", "wxtest-only")};
-            fill(pgConnection(QStringLiteral("bench-fill"), pgDatabase_));
-        } else {
-            session = {QStringLiteral("sqlite"), dir_.filePath(QStringLiteral("bench.db")), {}, {}, {}};
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-fill"));
-            db.setDatabaseName(session.server);
-            if (!db.open())
-                throw std::runtime_error(db.lastError().text().toStdString());
-            fill(db);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
-    }
-
-    ~BenchDatabase() {
-        if (pgDatabase_.isEmpty())
-            return;
-        {
-            QSqlDatabase m = pgConnection(QStringLiteral("bench-d"), env("WX_PG_DB", "wxtest"));
-            run(m,
-                QStringLiteral("DROP DATABASE IF EXISTS ") + pgDatabase_ + QStringLiteral(" WITH (FORCE)"));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-d"));
-    }
-
-    SessionValues session;
-
-private:
-    static void fill(QSqlDatabase db) {
+    explicit BenchDatabase(bool postgres)
+        : scratch_(postgres ? fixtures::ScratchDatabase::Engine::Postgres
+                            : fixtures::ScratchDatabase::Engine::Sqlite) {
+        QSqlDatabase db = scratch_.sql();
         demo::createSchema(db);
         demo::fillVolume(db, kCompany, 2, kLines, kLines);
         // Statistics, as a database in use has them; without them PostgreSQL plans the join blind.
         run(db, QStringLiteral("ANALYZE"));
-        db.close();
     }
+    const SessionValues& session() const { return scratch_.session(); }
 
-    QTemporaryDir dir_;
-    QString pgDatabase_;
+private:
+    fixtures::ScratchDatabase scratch_;
 };
 
 /// The module linked as the chain window links it, its master open on the two chains.
@@ -128,7 +75,7 @@ void readNames(platform::DataSet& lines, const platform::Field* nombre, const pl
 }
 
 void moveMaster(benchmark::State& state, const BenchDatabase* database) {
-    LinkedModule linked(database->session);
+    LinkedModule linked(database->session());
     TDtmNmTivar& m = linked.module;
     const int shown = int(state.range(0));
     int target = 1;
@@ -141,7 +88,7 @@ void moveMaster(benchmark::State& state, const BenchDatabase* database) {
 }
 
 void joinedQuery(benchmark::State& state, const BenchDatabase* database) {
-    LinkedModule linked(database->session);
+    LinkedModule linked(database->session());
     SClientDataSet joined(nullptr, QStringLiteral("joined"));
     joined.setProviderName(QStringLiteral("DtsPConsulta"));
     joined.setRemoteServer(&linked.links.connection);

@@ -8,11 +8,10 @@
 #include "suite/SDCOMConnection.h"
 
 #include "BenchMain.h"
+#include "ScratchDatabase.h"
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -23,86 +22,25 @@ namespace {
 constexpr int kEmployees = 10000;
 constexpr int kLookups = 10000;
 
-QString env(const char* name, const char* fallback) {
-    const QByteArray v = qgetenv(name);
-    return v.isEmpty() ? QString::fromUtf8(fallback) : QString::fromUtf8(v);
-}
-
 /// A scratch database of one engine with the volume data, and a connection of the module's server.
 class Backend {
 public:
     explicit Backend(bool postgres)
-        : postgres_(postgres) {
-        if (postgres_)
-            createPostgres();
-        else
-            createSqlite();
-        QSqlDatabase db = QSqlDatabase::database(name_);
+        : scratch_(postgres ? fixtures::ScratchDatabase::Engine::Postgres
+                            : fixtures::ScratchDatabase::Engine::Sqlite) {
+        QSqlDatabase db = scratch_.sql();
         demo::createSchema(db);
         demo::fillVolume(db, 1, 10, 1, kEmployees);
         connection_.setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
-        connection_.open(session_);
+        connection_.open(scratch_.session());
     }
-    ~Backend() {
-        connection_.close();
-        QSqlDatabase::database(name_).close();
-        QSqlDatabase::removeDatabase(name_);
-        if (postgres_) {
-            {
-                QSqlDatabase m = maintenance(QStringLiteral("bench-drop"));
-                QSqlQuery(m).exec(
-                    QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(session_.alias));
-                m.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("bench-drop"));
-        }
-    }
+    ~Backend() { connection_.close(); }
     Provider& lookup() { return connection_.provider(QStringLiteral("DtsPConsulta")); }
-    QSqlDatabase sql() const { return QSqlDatabase::database(name_); }
-    const SessionValues& session() const { return session_; }
-
-    static QSqlDatabase maintenance(const QString& name) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(env("WX_PG_HOST", "127.0.0.1"));
-        db.setPort(env("WX_PG_PORT", "55432").toInt());
-        db.setUserName(env("WX_PG_USER", "wxtest"));
-        db.setPassword(env("WX_PG_PASSWORD", "wxtest-only"));
-        db.setDatabaseName(env("WX_PG_DB", "wxtest"));
-        if (!db.open())
-            throw std::runtime_error("PostgreSQL not reachable: " + db.lastError().text().toStdString());
-        return db;
-    }
+    QSqlDatabase sql() const { return scratch_.sql(); }
+    const SessionValues& session() const { return scratch_.session(); }
 
 private:
-    void createSqlite() {
-        session_ = {QStringLiteral("sqlite"), dir_.filePath(QStringLiteral("bench.db")), {}, {}, {}};
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(session_.server);
-        db.open();
-    }
-    void createPostgres() {
-        const QString database =
-            QStringLiteral("wxbench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        {
-            QSqlDatabase m = maintenance(QStringLiteral("bench-create"));
-            QSqlQuery(m).exec(QStringLiteral("CREATE DATABASE ") + database);
-            m.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-create"));
-        session_ = {QStringLiteral("postgresql"),
-                    env("WX_PG_HOST", "127.0.0.1") + QLatin1Char(':') + env("WX_PG_PORT", "55432"), database,
-                    env("WX_PG_USER", "wxtest"), env("WX_PG_PASSWORD", "wxtest-only")};
-        QSqlDatabase db = maintenance(name_);
-        db.close();
-        db.setDatabaseName(database);
-        if (!db.open())
-            throw std::runtime_error("cannot open the bench database");
-    }
-
-    bool postgres_;
-    QTemporaryDir dir_;
-    QString name_ = QStringLiteral("bench-seed-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
-    SessionValues session_;
+    fixtures::ScratchDatabase scratch_;
     SDCOMConnection connection_;
 };
 

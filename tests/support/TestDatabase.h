@@ -1,24 +1,20 @@
 #pragma once
 
+#include "ScratchDatabase.h"
+#include "suite/SessionValues.h"
+
 #include <QSqlDatabase>
 #include <QString>
-#include <QTemporaryDir>
-#include <memory>
+#include <QVariant>
 
 namespace testsupport {
 
 /// The session values that reach the suite's connection: protocol, server, alias, user, password.
-struct TestSession {
-    QString protocol; // "sqlite" or "postgresql"
-    QString server;   // SQLite file, or "host:port"
-    QString alias;    // PostgreSQL database
-    QString user;
-    QString password;
-};
+using TestSession = SessionValues;
 
-/// A fresh, empty database on the back-end that WX_TEST_BACKEND names ("sqlite" by default):
-/// a file in a temporary folder, or a new database in the test cluster. Dropped on destruction.
-/// A missing cluster is a failure, never a skip.
+/// A fresh database on the back-end that WX_TEST_BACKEND names ("sqlite" by default), with the schema
+/// unless told otherwise: a file in a temporary folder, or a new database in the test cluster. Dropped on
+/// destruction. A missing cluster is a failure, never a skip.
 class TestDatabase {
 public:
     explicit TestDatabase(bool withSchema = true);
@@ -26,11 +22,11 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
-    const TestSession& session() const { return session_; }
-    bool isPostgres() const { return session_.protocol == QLatin1String("postgresql"); }
+    const TestSession& session() const { return scratch_.session(); }
+    bool isPostgres() const { return scratch_.isPostgres(); }
 
     /// A plain Qt connection of its own for seeding rows and reading them back.
-    QSqlDatabase sql() const;
+    QSqlDatabase sql() const { return scratch_.sql(); }
     /// Runs one statement on that connection; fails the test on error.
     void exec(const QString& statement) const;
     /// First column of the first row of a query, or a null variant.
@@ -40,10 +36,7 @@ public:
     static QString backend();
 
 private:
-    TestSession session_;
-    QString connectionName_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString pgDatabase_;
+    fixtures::ScratchDatabase scratch_;
 };
 
 } // namespace testsupport
