@@ -3,7 +3,7 @@
 // complement.
 
 #include "FuzzSupport.h"
-#include "platform/FilterExpression.h"
+#include "platform/data/FilterExpression.h"
 
 #include <QDate>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Errors.h"
+#include "platform/runtime/Errors.h"
 
 #include <QString>
 #include <cstddef>

@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "data/LookupQueryText.h"
-#include "platform/FormatSettings.h"
+#include "platform/runtime/FormatSettings.h"
 
 #include <QStringList>
 

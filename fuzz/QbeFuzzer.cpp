@@ -6,9 +6,9 @@
 // operator byte, a field byte, and the typed value (the field's name itself when the field byte is 0xFF).
 
 #include "FuzzSupport.h"
-#include "platform/FormatSettings.h"
-#include "suite/SClientDataSet.h"
-#include "suite/TWSDBQbe.h"
+#include "platform/runtime/FormatSettings.h"
+#include "suite/controls/TWSDBQbe.h"
+#include "suite/providers/SClientDataSet.h"
 
 #include <QRegularExpression>
 #include <optional>

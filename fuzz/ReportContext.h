@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Errors.h"
-#include "platform/report/Script.h"
+#include "platform/report/script/Script.h"
+#include "platform/runtime/Errors.h"
 
 #include <QHash>
 

@@ -4,9 +4,9 @@
 
 #include "FuzzSupport.h"
 #include "ReportContext.h"
-#include "platform/report/Expression.h"
-#include "platform/report/MemoText.h"
-#include "platform/report/ValueFormatter.h"
+#include "platform/report/script/Expression.h"
+#include "platform/report/script/MemoText.h"
+#include "platform/report/script/ValueFormatter.h"
 
 #include <optional>
 #include <variant>

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 #include "ReportContext.h"
-#include "platform/report/Script.h"
+#include "platform/report/script/Script.h"
 
 #include <QRegularExpression>
 #include <optional>

@@ -3,9 +3,9 @@
 // a little data ends, or raises a platform error, within a bounded number of pages.
 
 #include "FuzzSupport.h"
-#include "platform/report/MemoryDataSource.h"
 #include "platform/report/Report.h"
-#include "platform/report/TemplateReader.h"
+#include "platform/report/data/MemoryDataSource.h"
+#include "platform/report/template/TemplateReader.h"
 
 #include <cmath>
 #include <memory>

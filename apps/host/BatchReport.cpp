@@ -1,6 +1,6 @@
 #include "BatchReport.h"
 
-#include "platform/Application.h"
+#include "platform/runtime/Application.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "HostWindow.h"
 
 #include "ModuleLibrary.h"
-#include "platform/Application.h"
-#include "platform/MessageBox.h"
-#include "suite/SessionGlobals.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/MessageBox.h"
+#include "suite/session/SessionGlobals.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>

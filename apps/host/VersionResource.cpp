@@ -1,5 +1,5 @@
 // The host program's version information, read back by the module for the application's title.
-#include "platform/VersionBlock.h"
+#include "platform/runtime/VersionBlock.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "DemoDatabase.h"
 #include "data/TDtmNmTivar.h"
-#include "platform/Application.h"
-#include "platform/Field.h"
-#include "suite/SClientDataSet.h"
-#include "suite/SDCOMConnection.h"
+#include "platform/data/Field.h"
+#include "platform/runtime/Application.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
 
 #include "ScratchDatabase.h"
 #include "WindowLinks.h"

@@ -2,10 +2,10 @@
 // reading the same rows into a vector, in the same run: time and memory held.
 
 #include "DemoDatabase.h"
-#include "platform/Application.h"
-#include "suite/Provider.h"
-#include "suite/SClientDataSet.h"
-#include "suite/SDCOMConnection.h"
+#include "platform/runtime/Application.h"
+#include "suite/providers/Provider.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

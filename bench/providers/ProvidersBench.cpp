@@ -3,9 +3,9 @@
 // SQLite always; PostgreSQL too when WX_PG_PORT names a running server (WX_PG_HOST, WX_PG_USER,
 // WX_PG_PASSWORD, WX_PG_DB as for the tests).
 #include "DemoDatabase.h"
-#include "platform/Errors.h"
-#include "suite/Provider.h"
-#include "suite/SDCOMConnection.h"
+#include "platform/runtime/Errors.h"
+#include "suite/providers/Provider.h"
+#include "suite/providers/SDCOMConnection.h"
 
 #include "BenchMain.h"
 #include "ScratchDatabase.h"

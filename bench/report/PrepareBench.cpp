@@ -1,6 +1,6 @@
 // Preparation speed and peak memory over a template shaped like the chain report.
-#include "platform/report/MemoryDataSource.h"
 #include "platform/report/Report.h"
+#include "platform/report/data/MemoryDataSource.h"
 
 #include <QFile>
 #include <QGuiApplication>

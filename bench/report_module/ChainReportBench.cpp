@@ -6,13 +6,13 @@
 #include "DemoDatabase.h"
 #include "WindowLinks.h"
 #include "data/TDtmNmTivar.h"
-#include "platform/Application.h"
-#include "platform/report/MemoryDataSource.h"
 #include "platform/report/Report.h"
+#include "platform/report/data/MemoryDataSource.h"
+#include "platform/runtime/Application.h"
 #include "report/ReportDataSet.h"
 #include "report/TDtmReporte.h"
-#include "suite/SClientDataSet.h"
-#include "suite/SDCOMConnection.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
 
 #include <QApplication>
 #include <QSqlDatabase>

@@ -1,10 +1,10 @@
 // PDF and xlsx export throughput on chain-report-sized output, each against the same primitives written
 // straight through the underlying library in the same run.
 #include "SyntheticReport.h"
-#include "platform/report/PdfExporter.h"
-#include "platform/report/RenderPagePainter.h"
-#include "platform/report/XlsxExporter.h"
-#include "platform/report/XlsxGrid.h"
+#include "platform/report/render/PdfExporter.h"
+#include "platform/report/render/RenderPagePainter.h"
+#include "platform/report/render/XlsxExporter.h"
+#include "platform/report/render/XlsxGrid.h"
 
 #include <QApplication>
 #include <QFile>

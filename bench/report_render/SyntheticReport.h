@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/PreparedReport.h"
+#include "platform/report/layout/PreparedReport.h"
 
 namespace bench {
 

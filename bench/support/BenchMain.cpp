@@ -2,7 +2,7 @@
 // process's application object, as the host program has them, then Google Benchmark.
 
 #include "BenchMain.h"
-#include "platform/Application.h"
+#include "platform/runtime/Application.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

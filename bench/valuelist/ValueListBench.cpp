@@ -2,11 +2,11 @@
 // the first showing) and a three-letter incremental search on the surname column, one that finds its
 // row early and one that finds nothing and so reads every row for each letter.
 #include "DemoDatabase.h"
-#include "platform/Application.h"
-#include "suite/SClientDataSet.h"
-#include "suite/SDCOMConnection.h"
-#include "suite/TWPField.h"
-#include "suite/TWsCmbCodigo.h"
+#include "platform/runtime/Application.h"
+#include "suite/controls/TWPField.h"
+#include "suite/controls/TWsCmbCodigo.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
 #include "valuelist/DllUForm.h"
 #include "valuelist/TCaptura.h"
 

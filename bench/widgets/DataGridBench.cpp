@@ -1,9 +1,9 @@
 // A data grid over 20,000 rows with a calculated column: painting a screenful, following a cursor
 // move, and showing then dropping the row being inserted. Runs on the offscreen platform.
 
-#include "platform/DBGrid.h"
-#include "platform/DataSet.h"
-#include "platform/DataSource.h"
+#include "platform/controls/DBGrid.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
 
 #include "BenchMain.h"
 #include <QApplication>

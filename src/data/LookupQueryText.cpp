@@ -1,7 +1,7 @@
 #include "data/LookupQueryText.h"
 
-#include "platform/Errors.h"
-#include "platform/FormatSettings.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FormatSettings.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 #include "data/TDtmNmTivar.h"
 
 #include "data/LookupQueryText.h"
-#include "platform/DataSet.h"
-#include "platform/DataSource.h"
-#include "platform/Errors.h"
-#include "platform/Field.h"
-#include "platform/FormatSettings.h"
-#include "suite/SClientDataSet.h"
-#include "suite/SDCOMConnection.h"
-#include "suite/SessionGlobals.h"
-#include "suite/TfrmFormaMaestro.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FormatSettings.h"
+#include "suite/form/TfrmFormaMaestro.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
+#include "suite/session/SessionGlobals.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Application.h"
-#include "suite/SClientDataSet.h"
+#include "platform/runtime/Application.h"
+#include "suite/providers/SClientDataSet.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // reach the host, which is built with the same runtime.
 
 #include "host/ModuleLoader.h"
-#include "platform/ComString.h"
+#include "platform/runtime/ComString.h"
 
 #include <QString>
 #include <cstdint>

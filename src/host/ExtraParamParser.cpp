@@ -1,6 +1,6 @@
 #include "host/ExtraParamParser.h"
 
-#include "suite/SessionGlobals.h"
+#include "suite/session/SessionGlobals.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "data/TDtmNmTivar.h"
 #include "host/ExtraParamParser.h"
-#include "platform/Application.h"
-#include "platform/FormatSettings.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/FormatSettings.h"
 #include "report/TDtmReporte.h"
-#include "suite/SessionGlobals.h"
+#include "suite/session/SessionGlobals.h"
 #include "valuelist/TCaptura.h"
 #include "window/TFrmNmTivar.h"
 

@@ -1,7 +1,7 @@
 #include "report/ReportDataSet.h"
 
-#include "platform/DataSet.h"
-#include "platform/Field.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 
 ReportDataSet::ReportDataSet(const QString& componentName, const QString& userName, QObject* parent)
     : QObject(parent)

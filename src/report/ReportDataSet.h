@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/DataSource.h"
+#include "platform/report/data/DataSource.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/ExportSettings.h"
+#include "platform/report/render/ExportSettings.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Application.h"
-#include "platform/report/PreparedReport.h"
+#include "platform/report/layout/PreparedReport.h"
+#include "platform/runtime/Application.h"
 
 #include <QObject>
 #include <QString>

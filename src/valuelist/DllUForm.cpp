@@ -1,13 +1,13 @@
 #include "valuelist/DllUForm.h"
 
-#include "platform/DataSet.h"
-#include "platform/Errors.h"
-#include "platform/FormatSettings.h"
-#include "suite/SClientDataSet.h"
-#include "suite/SDCOMConnection.h"
-#include "suite/TWPField.h"
-#include "suite/TWSDBQbe.h"
-#include "suite/TWendaxDBgrid.h"
+#include "platform/data/DataSet.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FormatSettings.h"
+#include "suite/controls/TWPField.h"
+#include "suite/controls/TWSDBQbe.h"
+#include "suite/controls/TWendaxDBgrid.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
 #include "valuelist/TCaptura.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/TfrmFormaMaestro.h"
+#include "suite/form/TfrmFormaMaestro.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "ChainFixture.h"
 
-#include "platform/Application.h"
-#include "platform/Errors.h"
-#include "platform/Field.h"
-#include "platform/FormatSettings.h"
+#include "platform/data/Field.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FormatSettings.h"
 
 #include <QDateTime>
 

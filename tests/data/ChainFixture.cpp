@@ -1,7 +1,7 @@
 #include "ChainFixture.h"
 
-#include "platform/Application.h"
-#include "suite/SessionGlobals.h"
+#include "platform/runtime/Application.h"
+#include "suite/session/SessionGlobals.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

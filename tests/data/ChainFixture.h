@@ -2,8 +2,8 @@
 
 #include "WindowLinks.h"
 #include "data/TDtmNmTivar.h"
-#include "suite/SClientDataSet.h"
-#include "suite/SDCOMConnection.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "ChainFixture.h"
 
-#include "platform/Application.h"
-#include "platform/DataSet.h"
-#include "platform/Errors.h"
-#include "platform/Field.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/Errors.h"
 
 #include <QDateTime>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "data/LookupQueryText.h"
-#include "platform/Errors.h"
-#include "platform/FormatSettings.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FormatSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "data/TDtmNmTivar.h"
-#include "platform/DataSet.h"
-#include "platform/DataSource.h"
-#include "platform/Errors.h"
-#include "platform/Field.h"
-#include "suite/SClientDataSet.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/runtime/Errors.h"
+#include "suite/providers/SClientDataSet.h"
 
 #include <gtest/gtest.h>
 

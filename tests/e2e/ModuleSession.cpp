@@ -1,8 +1,8 @@
 #include "ModuleSession.h"
 
-#include "platform/Application.h"
-#include "platform/report/PreviewWindow.h"
-#include "suite/TfrmFormaMaestro.h"
+#include "platform/report/preview/PreviewWindow.h"
+#include "platform/runtime/Application.h"
+#include "suite/form/TfrmFormaMaestro.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ModuleLibrary.h"
-#include "platform/MessageBox.h"
+#include "platform/runtime/MessageBox.h"
 #include "support/DemoTestDatabase.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "ModuleSession.h"
-#include "platform/DBGrid.h"
-#include "platform/DataSet.h"
-#include "platform/DataSource.h"
-#include "suite/TfrmFormaMaestro.h"
+#include "platform/controls/DBGrid.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "suite/form/TfrmFormaMaestro.h"
 
 #include <QAbstractButton>
 #include <QApplication>

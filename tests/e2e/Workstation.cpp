@@ -7,12 +7,12 @@
 // Arguments: TAG CHAINS EMPLOYEE CONTRACT GOFILE
 
 #include "ModuleLibrary.h"
-#include "platform/Application.h"
-#include "platform/DBGrid.h"
-#include "platform/DataSet.h"
-#include "platform/DataSource.h"
-#include "platform/MessageBox.h"
-#include "suite/TfrmFormaMaestro.h"
+#include "platform/controls/DBGrid.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/MessageBox.h"
+#include "suite/form/TfrmFormaMaestro.h"
 
 #include <QApplication>
 #include <QFile>

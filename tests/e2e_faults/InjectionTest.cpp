@@ -1,9 +1,9 @@
 #include "FaultSteps.h"
-#include "platform/DBGrid.h"
-#include "platform/DataSet.h"
-#include "platform/DataSource.h"
-#include "platform/Field.h"
-#include "suite/TfrmFormaMaestro.h"
+#include "platform/controls/DBGrid.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "suite/form/TfrmFormaMaestro.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "FaultSteps.h"
-#include "platform/DataSet.h"
-#include "platform/DataSource.h"
-#include "suite/TfrmFormaMaestro.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "suite/form/TfrmFormaMaestro.h"
 
 #include <QFile>
 #include <QLineEdit>

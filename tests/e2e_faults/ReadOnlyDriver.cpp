@@ -5,11 +5,11 @@
 //                                chains of it that the list read
 // Run by the read-only test as a user whom file permissions stop.
 #include "FaultSteps.h"
-#include "platform/Application.h"
-#include "platform/DataSet.h"
-#include "platform/DataSource.h"
-#include "platform/MessageBox.h"
-#include "suite/TfrmFormaMaestro.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/MessageBox.h"
+#include "suite/form/TfrmFormaMaestro.h"
 
 #include <QApplication>
 #include <QComboBox>

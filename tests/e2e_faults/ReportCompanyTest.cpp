@@ -1,5 +1,5 @@
 #include "FaultSteps.h"
-#include "platform/report/PreviewWindow.h"
+#include "platform/report/preview/PreviewWindow.h"
 
 #include <QAbstractButton>
 #include <QFile>

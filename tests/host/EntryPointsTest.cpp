@@ -1,8 +1,8 @@
 #include "host/QtPrint.h"
-#include "platform/Application.h"
-#include "platform/ComString.h"
-#include "platform/Errors.h"
-#include "suite/SessionGlobals.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/ComString.h"
+#include "platform/runtime/Errors.h"
+#include "suite/session/SessionGlobals.h"
 
 #include "support/DemoTestDatabase.h"
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "host/ExtraParamParser.h"
 #include "host/QtPrint.h"
-#include "suite/SessionGlobals.h"
+#include "suite/session/SessionGlobals.h"
 
 #include <gtest/gtest.h>
 

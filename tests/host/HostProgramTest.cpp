@@ -1,4 +1,4 @@
-#include "platform/VersionInfo.h"
+#include "platform/runtime/VersionInfo.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

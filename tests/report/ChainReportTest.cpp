@@ -2,9 +2,9 @@
 // and footer.
 #include "ReportFixture.h"
 
-#include "platform/Application.h"
-#include "platform/FormatSettings.h"
 #include "platform/report/Report.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/FormatSettings.h"
 
 #include <QRegularExpression>
 #include <algorithm>

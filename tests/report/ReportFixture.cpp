@@ -1,11 +1,11 @@
 #include "ReportFixture.h"
 
-#include "platform/Application.h"
-#include "platform/FormatSettings.h"
-#include "platform/report/PdfExporter.h"
-#include "platform/report/PreviewWindow.h"
+#include "platform/report/preview/PreviewWindow.h"
+#include "platform/report/render/PdfExporter.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/FormatSettings.h"
 #include "report/ReportPdfExport.h"
-#include "suite/SessionGlobals.h"
+#include "suite/session/SessionGlobals.h"
 
 #include <QApplication>
 #include <QBuffer>

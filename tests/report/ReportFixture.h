@@ -2,11 +2,11 @@
 
 #include "WindowLinks.h"
 #include "data/TDtmNmTivar.h"
-#include "platform/DataSource.h"
-#include "platform/report/PreparedReport.h"
+#include "platform/data/DataSource.h"
+#include "platform/report/layout/PreparedReport.h"
 #include "report/TDtmReporte.h"
-#include "suite/SClientDataSet.h"
-#include "suite/SDCOMConnection.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QStringList>

@@ -1,12 +1,12 @@
 // The report module's run: its modes, the values it answers, what it reads from the session.
 #include "ReportFixture.h"
 
-#include "platform/Application.h"
-#include "platform/Errors.h"
 #include "platform/report/Report.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/Errors.h"
 #include "report/PrinterSetupDialog.h"
 #include "report/ReportDataSet.h"
-#include "suite/SClientDataSet.h"
+#include "suite/providers/SClientDataSet.h"
 
 #include <QFileInfo>
 #include <QPrinter>

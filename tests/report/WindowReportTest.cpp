@@ -4,12 +4,12 @@
 
 #include "db/DemoDatabase.h"
 #include "host/ModuleLoader.h"
-#include "platform/Application.h"
 #include "platform/report/Report.h"
+#include "platform/runtime/Application.h"
 #include "report/PrinterSetupDialog.h"
 #include "report/TDtmReporte.h"
-#include "suite/SessionGlobals.h"
-#include "suite/TWSDBQbe.h"
+#include "suite/controls/TWSDBQbe.h"
+#include "suite/session/SessionGlobals.h"
 #include "window/TFrmNmTivar.h"
 
 #include <QAction>

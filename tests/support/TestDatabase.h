@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ScratchDatabase.h"
-#include "suite/SessionValues.h"
+#include "suite/session/SessionValues.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "ValueListFixture.h"
-#include "platform/Errors.h"
-#include "platform/Field.h"
-#include "suite/SClientDataSet.h"
-#include "suite/TWendaxDBgrid.h"
+#include "platform/data/Field.h"
+#include "platform/runtime/Errors.h"
+#include "suite/controls/TWendaxDBgrid.h"
+#include "suite/providers/SClientDataSet.h"
 #include "valuelist/DllUForm.h"
 
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "ValueListFixture.h"
-#include "platform/Errors.h"
-#include "platform/Field.h"
-#include "platform/FormatSettings.h"
-#include "suite/SClientDataSet.h"
-#include "suite/TWSDBQbe.h"
-#include "suite/TWendaxDBgrid.h"
-#include "suite/TWsCmbCodigo.h"
+#include "platform/data/Field.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FormatSettings.h"
+#include "suite/controls/TWSDBQbe.h"
+#include "suite/controls/TWendaxDBgrid.h"
+#include "suite/controls/TWsCmbCodigo.h"
+#include "suite/providers/SClientDataSet.h"
 #include "valuelist/DllUForm.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "ValueListFixture.h"
-#include "platform/Field.h"
-#include "suite/SClientDataSet.h"
-#include "suite/TWSDBQbe.h"
+#include "platform/data/Field.h"
+#include "suite/controls/TWSDBQbe.h"
+#include "suite/providers/SClientDataSet.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "ValueListFixture.h"
-#include "platform/Field.h"
-#include "suite/SClientDataSet.h"
-#include "suite/TWendaxDBgrid.h"
-#include "suite/TWsCmbCodigo.h"
+#include "platform/data/Field.h"
+#include "suite/controls/TWendaxDBgrid.h"
+#include "suite/controls/TWsCmbCodigo.h"
+#include "suite/providers/SClientDataSet.h"
 #include "valuelist/DllUForm.h"
 
 #include <QLineEdit>

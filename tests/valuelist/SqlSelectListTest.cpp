@@ -1,4 +1,4 @@
-#include "suite/SqlSelectList.h"
+#include "suite/sql/SqlSelectList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ValueListFixture.h"
 
-#include "platform/Application.h"
-#include "platform/Field.h"
-#include "suite/SClientDataSet.h"
-#include "suite/TWendaxDBgrid.h"
+#include "platform/data/Field.h"
+#include "platform/runtime/Application.h"
+#include "suite/controls/TWendaxDBgrid.h"
+#include "suite/providers/SClientDataSet.h"
 #include "valuelist/DllUForm.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ModalScript.h"
-#include "platform/DataSet.h"
-#include "platform/MessageBox.h"
-#include "suite/SDCOMConnection.h"
-#include "suite/TWPField.h"
+#include "platform/data/DataSet.h"
+#include "platform/runtime/MessageBox.h"
+#include "suite/controls/TWPField.h"
+#include "suite/providers/SDCOMConnection.h"
 #include "support/TestDatabase.h"
 #include "valuelist/TCaptura.h"
 

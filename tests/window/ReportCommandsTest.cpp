@@ -4,7 +4,7 @@
 #include "report/TDtmReporte.h"
 #include "window/TFrmNmTivar.h"
 
-#include "platform/report/PreviewWindow.h"
+#include "platform/report/preview/PreviewWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,10 +5,10 @@
 
 #include "data/TDtmNmTivar.h"
 #include "host/ModuleLoader.h"
-#include "platform/DBGrid.h"
-#include "platform/DataSet.h"
-#include "platform/DataSetModel.h"
-#include "suite/TWendaxDBgrid.h"
+#include "platform/controls/DBGrid.h"
+#include "platform/controls/DataSetModel.h"
+#include "platform/data/DataSet.h"
+#include "suite/controls/TWendaxDBgrid.h"
 #include "window/TFrmNmTivar.h"
 
 #include <QApplication>

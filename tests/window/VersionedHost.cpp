@@ -1,6 +1,6 @@
 // A host program whose version block names the Spanish table first. Built twice: with a file
 // description longer than the window takes, and with the description only in the second table.
-#include "platform/VersionBlock.h"
+#include "platform/runtime/VersionBlock.h"
 
 namespace {
 

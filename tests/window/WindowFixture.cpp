@@ -3,14 +3,14 @@
 #include "data/TDtmNmTivar.h"
 #include "db/DemoDatabase.h"
 #include "host/ModuleLoader.h"
-#include "platform/Application.h"
-#include "platform/DataSet.h"
-#include "platform/Errors.h"
-#include "suite/SClientDataSet.h"
-#include "suite/SessionGlobals.h"
+#include "platform/data/DataSet.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/Errors.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/session/SessionGlobals.h"
 #include "window/TFrmNmTivar.h"
 
-#include "platform/DBGrid.h"
+#include "platform/controls/DBGrid.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ModalScript.h"
-#include "platform/MessageBox.h"
+#include "platform/runtime/MessageBox.h"
 #include "support/TestDatabase.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "platform/report/Report.h"
 
-#include "platform/report/ReportPreparer.h"
-#include "platform/report/Script.h"
-#include "platform/report/TemplateReader.h"
+#include "platform/report/layout/ReportPreparer.h"
+#include "platform/report/script/Script.h"
+#include "platform/report/template/TemplateReader.h"
 
 namespace report {
 

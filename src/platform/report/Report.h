@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/Errors.h"
-#include "platform/Export.h"
-#include "platform/report/DataSource.h"
-#include "platform/report/ExportSettings.h"
-#include "platform/report/PreparedReport.h"
-#include "platform/report/ReportTemplate.h"
-#include "platform/report/ValueFormatter.h"
+#include "platform/report/data/DataSource.h"
+#include "platform/report/layout/PreparedReport.h"
+#include "platform/report/render/ExportSettings.h"
+#include "platform/report/script/ValueFormatter.h"
+#include "platform/report/template/ReportTemplate.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/Export.h"
 
 #include <QDateTime>
 #include <QObject>

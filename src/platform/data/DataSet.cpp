@@ -1,0 +1,708 @@
+#include "platform/data/DataSet.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/FilterExpression.h"
+#include "platform/runtime/Errors.h"
+
+#include <algorithm>
+
+namespace platform {
+
+struct DataSet::Row {
+    enum class Status { Unchanged, Inserted, Modified };
+    QVector<QVariant> values;   // one per packet column
+    QVector<QVariant> original; // values as read; kept from the first change of a read row on
+    QVector<QVariant> calc;     // calculated fields, valid while calcValid
+    Status status = Status::Unchanged;
+    bool calcValid = false;
+    quint64 changeSeq = 0; // order of the user's changes, for the save
+};
+
+namespace {
+quint64 nextChangeSeq() {
+    static quint64 seq = 0;
+    return ++seq;
+}
+} // namespace
+
+DataSet::DataSet(QObject* parent)
+    : QObject(parent) {}
+
+DataSet::~DataSet() {
+    for (DataSource* s : std::as_const(sources_))
+        s->dataSet_ = nullptr;
+    // Fields are children; make sure they do not reach back while being destroyed.
+    for (Field* f : std::as_const(fields_))
+        f->detachFromDataSet();
+    fields_.clear();
+}
+
+// ---------------------------------------------------------------- fields
+
+Field* DataSet::findField(const QString& name) const {
+    const QString wanted = name.trimmed();
+    for (Field* f : fields_)
+        if (f->fieldName().compare(wanted, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+Field* DataSet::fieldByName(const QString& name) const {
+    if (Field* f = findField(name))
+        return f;
+    throw DatabaseError(QStringLiteral("Campo '%1' no encontrado").arg(name), objectName());
+}
+
+QVariant DataSet::lookup(const QString& keyFields, const QVariant& keyValue,
+                         const QString& resultField) const {
+    if (!active() || keyValue.isNull())
+        return {};
+    const Field* key = findField(keyFields);
+    const Field* result = findField(resultField);
+    if (!key || !result)
+        return {};
+    for (const auto& row : rows_) {
+        const QVariant v = const_cast<DataSet*>(this)->valueInRow(*row, key);
+        if (!v.isNull() && key->textOf(v) == key->textOf(key->convert(keyValue)))
+            return const_cast<DataSet*>(this)->valueInRow(*row, result);
+    }
+    return {};
+}
+
+QVector<ColumnInfo> DataSet::declaredColumns() const {
+    QVector<ColumnInfo> columns;
+    for (const Field* f : fields_)
+        if (f->fieldKind() == FieldKind::Data)
+            columns.append({f->fieldName(), f->dataType(), f->size()});
+    return columns;
+}
+
+DataPacket DataSet::fetchPacket() {
+    return {declaredColumns(), {}};
+}
+
+// ---------------------------------------------------------------- open and close
+
+void DataSet::open() {
+    if (active())
+        return;
+    fire(beforeOpen);
+    loadPacket(fetchPacket());
+    fire(afterOpen);
+    if (!visible_.empty())
+        fire(afterScroll);
+}
+
+void DataSet::createDataSet() {
+    if (active())
+        return;
+    fire(beforeOpen);
+    loadPacket(DataSet::fetchPacket());
+    fire(afterOpen);
+}
+
+void DataSet::close() {
+    if (!active())
+        return;
+    fire(beforeClose);
+    editBuffer_.reset();
+    insertAt_ = -1;
+    modified_ = false;
+    rows_.clear();
+    deleted_.clear();
+    visible_.clear();
+    current_ = -1;
+    eof_ = bof_ = true;
+    dropDynamicFields();
+    setState(DataSetState::Inactive);
+    notifyDataSetChanged();
+    fire(afterClose);
+}
+
+void DataSet::dropDynamicFields() {
+    const QList<Field*> dynamic = dynamicFields_;
+    dynamicFields_.clear();
+    for (Field* f : dynamic)
+        delete f;
+    columns_.clear();
+}
+
+void DataSet::bindFields(const QVector<ColumnInfo>& columns) {
+    const bool declared = std::any_of(fields_.begin(), fields_.end(),
+                                      [](const Field* f) { return f->fieldKind() == FieldKind::Data; });
+    if (!declared)
+        for (const ColumnInfo& c : columns)
+            dynamicFields_.append(new Field(this, c.name, c.type, c.size));
+    dataColumn_ = QVector<int>(fields_.size(), -1);
+    calcSlot_ = QVector<int>(fields_.size(), -1);
+    calcCount_ = 0;
+    for (int i = 0; i < fields_.size(); ++i) {
+        const Field* f = fields_[i];
+        if (f->fieldKind() == FieldKind::Calculated) {
+            calcSlot_[i] = calcCount_++;
+            continue;
+        }
+        if (f->fieldKind() != FieldKind::Data)
+            continue;
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].name.compare(f->fieldName(), Qt::CaseInsensitive) == 0) {
+                dataColumn_[i] = c;
+                break;
+            }
+        if (dataColumn_[i] < 0) {
+            const QString name = f->fieldName();
+            dropDynamicFields();
+            throw DatabaseError(QStringLiteral("Campo '%1' no encontrado").arg(name), objectName());
+        }
+    }
+    columns_ = columns;
+}
+
+void DataSet::loadPacket(DataPacket packet) {
+    bindFields(packet.columns);
+    // Bring values to the declared fields' types once, where the provider's type differs.
+    for (int i = 0; i < fields_.size(); ++i) {
+        const int c = dataColumn_[i];
+        if (c < 0 || packet.columns[c].type == fields_[i]->dataType())
+            continue;
+        for (auto& values : packet.rows) {
+            try {
+                values[c] = fields_[i]->convert(values[c]);
+            } catch (const ConversionError&) {
+                // Keep what the server sent; reading it shows it as it came.
+            }
+        }
+    }
+    rows_.clear();
+    rows_.reserve(packet.rows.size());
+    for (auto& values : packet.rows) {
+        auto row = std::make_unique<Row>();
+        row->values = std::move(values);
+        rows_.push_back(std::move(row));
+    }
+    deleted_.clear();
+    editBuffer_.reset();
+    insertAt_ = -1;
+    modified_ = false;
+    setState(DataSetState::Browse);
+    rebuildVisible();
+    current_ = visible_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = visible_.empty();
+    if (current_ >= 0)
+        ensureCalculated(*rows_[visible_[current_]]);
+    notifyDataSetChanged();
+}
+
+// ---------------------------------------------------------------- reading and writing fields
+
+DataSet::Row* DataSet::activeRow() const {
+    if (calcTarget_)
+        return calcTarget_;
+    if (editBuffer_)
+        return editBuffer_.get();
+    if (current_ >= 0 && current_ < int(visible_.size()))
+        return rows_[visible_[current_]].get();
+    return nullptr;
+}
+
+QVariant DataSet::valueInRow(Row& row, const Field* field) {
+    const int i = field->index();
+    if (i < 0 || i >= dataColumn_.size())
+        return {};
+    switch (field->fieldKind()) {
+    case FieldKind::Data:
+        return row.values.value(dataColumn_[i]);
+    case FieldKind::Calculated:
+        if (calcTarget_ != &row)
+            ensureCalculated(row);
+        return row.calc.value(calcSlot_[i]);
+    case FieldKind::Lookup: {
+        const DataSet* source = field->lookupDataSet();
+        const Field* key = findField(field->keyFields());
+        if (!source || !key)
+            return {};
+        return source->lookup(field->lookupKeyFields(), valueInRow(row, key), field->lookupResultField());
+    }
+    }
+    return {};
+}
+
+QVariant DataSet::readField(const Field* field) const {
+    Row* row = activeRow();
+    if (!row || !active())
+        return {};
+    return const_cast<DataSet*>(this)->valueInRow(*row, field);
+}
+
+void DataSet::writeField(Field* field, const QVariant& value) {
+    if (!active())
+        throw DatabaseError(QStringLiteral("El conjunto de datos está cerrado"), objectName());
+    const int i = field->index();
+    if (calcTarget_) {
+        if (field->fieldKind() == FieldKind::Calculated)
+            calcTarget_->calc[calcSlot_[i]] = field->convert(value);
+        return;
+    }
+    requireEditing("modificar un campo");
+    switch (field->fieldKind()) {
+    case FieldKind::Calculated:
+        throw DatabaseError(
+            QStringLiteral("El campo calculado '%1' no se puede modificar").arg(field->fieldName()),
+            objectName());
+    case FieldKind::Lookup: {
+        // Writing a lookup field picks the lookup row whose result is the value and writes its key.
+        Field* key = fieldByName(field->keyFields());
+        DataSet* source = field->lookupDataSet();
+        if (!source)
+            return;
+        const QVariant k = source->lookup(field->lookupResultField(), value, field->lookupKeyFields());
+        key->setValue(k);
+        return;
+    }
+    case FieldKind::Data:
+        break;
+    }
+    const QVariant converted = field->convert(value);
+    editBuffer_->values[dataColumn_[i]] = converted;
+    modified_ = true;
+    editBuffer_->calcValid = false;
+    calculate(*editBuffer_);
+    notifyRecordChanged(field);
+    if (field->onChange)
+        field->onChange(*field);
+}
+
+void DataSet::ensureCalculated(Row& row) const {
+    if (!row.calcValid)
+        calculate(row);
+}
+
+void DataSet::calculate(Row& row) const {
+    row.calc = QVector<QVariant>(calcCount_);
+    row.calcValid = true; // names stay empty when the event fails
+    if (!onCalcFields || calcCount_ == 0 || calcTarget_)
+        return;
+    Row* previous = calcTarget_;
+    calcTarget_ = &row;
+    try {
+        onCalcFields(*const_cast<DataSet*>(this));
+    } catch (...) {
+        calcTarget_ = previous;
+        throw;
+    }
+    calcTarget_ = previous;
+}
+
+QVariant DataSet::valueAt(int row, const Field* field) {
+    if (!active() || !field)
+        return {};
+    if (state_ == DataSetState::Insert) {
+        if (row == insertAt_)
+            return valueInRow(*editBuffer_, field);
+        if (row > insertAt_)
+            --row;
+    } else if (state_ == DataSetState::Edit && row == current_) {
+        return valueInRow(*editBuffer_, field);
+    }
+    if (row < 0 || row >= int(visible_.size()))
+        return {};
+    return valueInRow(*rows_[visible_[row]], field);
+}
+
+// ---------------------------------------------------------------- cursor
+
+void DataSet::setCurrent(int row) {
+    current_ = row;
+    if (current_ >= 0)
+        ensureCalculated(*rows_[visible_[current_]]);
+}
+
+void DataSet::scrollTo(int row, bool alwaysNotify) {
+    if (!alwaysNotify && row == current_)
+        return;
+    fire(beforeScroll);
+    setCurrent(row);
+    notifyDataSetChanged();
+    fire(afterScroll);
+}
+
+void DataSet::first() {
+    requireActive();
+    checkBrowseMode();
+    const int target = visible_.empty() ? -1 : 0;
+    fire(beforeScroll);
+    setCurrent(target);
+    bof_ = true;
+    eof_ = visible_.empty();
+    notifyDataSetChanged();
+    fire(afterScroll);
+}
+
+void DataSet::last() {
+    requireActive();
+    checkBrowseMode();
+    const int target = int(visible_.size()) - 1;
+    fire(beforeScroll);
+    setCurrent(target);
+    eof_ = true;
+    bof_ = visible_.empty();
+    notifyDataSetChanged();
+    fire(afterScroll);
+}
+
+void DataSet::next() {
+    requireActive();
+    checkBrowseMode();
+    if (current_ + 1 >= int(visible_.size())) {
+        eof_ = true;
+        return;
+    }
+    bof_ = eof_ = false;
+    scrollTo(current_ + 1, true);
+}
+
+void DataSet::prior() {
+    requireActive();
+    checkBrowseMode();
+    if (current_ <= 0) {
+        bof_ = true;
+        return;
+    }
+    bof_ = eof_ = false;
+    scrollTo(current_ - 1, true);
+}
+
+void DataSet::moveTo(int row) {
+    requireActive();
+    checkBrowseMode();
+    if (row < 0 || row >= int(visible_.size()) || row == current_)
+        return;
+    bof_ = eof_ = false;
+    scrollTo(row, true);
+}
+
+bool DataSet::locate(const QString& fieldName, const QVariant& value, LocateOptions options) {
+    requireActive();
+    checkBrowseMode();
+    const Field* f = fieldByName(fieldName);
+    const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QVariant wanted;
+    QString wantedText;
+    if (f->isTextual()) {
+        wantedText = value.toString();
+    } else {
+        try {
+            wanted = f->convert(value);
+        } catch (const ConversionError&) {
+            return false;
+        }
+    }
+    for (int r = 0; r < int(visible_.size()); ++r) {
+        const QVariant v = valueInRow(*rows_[visible_[r]], f);
+        bool match = false;
+        if (f->isTextual()) {
+            const QString text = v.toString();
+            match = options.partialKey ? text.startsWith(wantedText, cs) : text.compare(wantedText, cs) == 0;
+        } else if (!v.isNull() && !wanted.isNull()) {
+            match = f->textOf(v) == f->textOf(wanted);
+        }
+        if (match) {
+            if (r != current_) {
+                bof_ = eof_ = false;
+                scrollTo(r, true);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- editing
+
+void DataSet::startInsert(int position) {
+    requireActive();
+    checkBrowseMode();
+    fire(beforeInsert);
+    fire(beforeScroll);
+    if (position < 0)
+        position = 0;
+    position = std::min(position, int(visible_.size()));
+    editBuffer_ = std::make_unique<Row>();
+    editBuffer_->values = QVector<QVariant>(columns_.size());
+    editBuffer_->status = Row::Status::Inserted;
+    insertAt_ = position;
+    setState(DataSetState::Insert);
+    try {
+        fire(onNewRecord);
+    } catch (...) {
+        editBuffer_.reset();
+        insertAt_ = -1;
+        modified_ = false;
+        setState(DataSetState::Browse);
+        notifyDataSetChanged();
+        throw;
+    }
+    modified_ = false;
+    ensureCalculated(*editBuffer_);
+    notifyDataSetChanged();
+    fire(afterInsert);
+    fire(afterScroll);
+}
+
+void DataSet::insert() {
+    startInsert(current_ < 0 ? 0 : current_);
+}
+
+void DataSet::append() {
+    startInsert(int(visible_.size()));
+}
+
+void DataSet::edit() {
+    requireActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return;
+    if (visible_.empty()) {
+        insert();
+        return;
+    }
+    fire(beforeEdit);
+    editBuffer_ = std::make_unique<Row>(*rows_[visible_[current_]]);
+    modified_ = false;
+    setState(DataSetState::Edit);
+    notifyDataSetChanged();
+    fire(afterEdit);
+}
+
+void DataSet::post() {
+    requireActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    fire(beforePost);
+    if (state_ == DataSetState::Insert) {
+        const int rowIndex = insertAt_ < int(visible_.size()) ? visible_[insertAt_] : int(rows_.size());
+        editBuffer_->changeSeq = nextChangeSeq();
+        rows_.insert(rows_.begin() + rowIndex, std::move(editBuffer_));
+        rebuildVisible();
+        const auto it = std::find(visible_.begin(), visible_.end(), rowIndex);
+        current_ =
+            it != visible_.end() ? int(it - visible_.begin()) : std::min(insertAt_, int(visible_.size()) - 1);
+    } else {
+        Row& row = *rows_[visible_[current_]];
+        const bool changed = row.values != editBuffer_->values;
+        if (changed) {
+            if (row.status == Row::Status::Unchanged) {
+                row.original = row.values;
+                row.status = Row::Status::Modified;
+            }
+            row.values = editBuffer_->values;
+            row.changeSeq = nextChangeSeq();
+        }
+        row.calc = editBuffer_->calc;
+        row.calcValid = editBuffer_->calcValid;
+        editBuffer_.reset();
+        if (filtered_ && filterExpr_ && !rowPasses(row)) {
+            rebuildVisible();
+            current_ = std::min(current_, int(visible_.size()) - 1);
+        }
+    }
+    insertAt_ = -1;
+    modified_ = false;
+    eof_ = bof_ = false;
+    setState(DataSetState::Browse);
+    notifyDataSetChanged();
+    fire(afterPost);
+}
+
+void DataSet::cancel() {
+    requireActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    fire(beforeCancel);
+    editBuffer_.reset();
+    insertAt_ = -1;
+    modified_ = false;
+    setState(DataSetState::Browse);
+    notifyDataSetChanged();
+    fire(afterCancel);
+}
+
+void DataSet::remove() {
+    requireActive();
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (visible_.empty())
+        throw DatabaseError(QStringLiteral("No se puede borrar: no hay registros"), objectName());
+    fire(beforeDelete);
+    fire(beforeScroll);
+    editBuffer_.reset();
+    const int rowIndex = visible_[current_];
+    std::unique_ptr<Row> row = std::move(rows_[rowIndex]);
+    rows_.erase(rows_.begin() + rowIndex);
+    if (row->status != Row::Status::Inserted) {
+        if (row->status == Row::Status::Unchanged)
+            row->original = row->values;
+        row->changeSeq = nextChangeSeq();
+        deleted_.push_back(std::move(row));
+    }
+    rebuildVisible();
+    setCurrent(std::min(current_, int(visible_.size()) - 1));
+    eof_ = visible_.empty();
+    modified_ = false;
+    setState(DataSetState::Browse);
+    notifyDataSetChanged();
+    fire(afterDelete);
+    fire(afterScroll);
+}
+
+void DataSet::checkBrowseMode() {
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    if (modified_)
+        post();
+    else
+        cancel();
+}
+
+void DataSet::requireActive() const {
+    if (!active())
+        throw DatabaseError(QStringLiteral("El conjunto de datos está cerrado"), objectName());
+}
+
+void DataSet::requireEditing(const char* operation) const {
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        throw DatabaseError(
+            QStringLiteral("No se puede %1: el conjunto de datos no está en modo de edición o inserción")
+                .arg(QLatin1String(operation)),
+            objectName());
+}
+
+// ---------------------------------------------------------------- filter
+
+void DataSet::setFilter(const QString& expression) {
+    std::unique_ptr<FilterExpression> parsed;
+    if (!expression.trimmed().isEmpty())
+        parsed = std::make_unique<FilterExpression>(expression);
+    filterText_ = expression;
+    filterExpr_ = std::move(parsed);
+    if (active() && filtered_)
+        refilter();
+}
+
+void DataSet::setFiltered(bool on) {
+    if (filtered_ == on)
+        return;
+    filtered_ = on;
+    if (active())
+        refilter();
+}
+
+void DataSet::refilter() {
+    checkBrowseMode();
+    rebuildVisible();
+    fire(beforeScroll);
+    setCurrent(visible_.empty() ? -1 : 0);
+    bof_ = true;
+    eof_ = visible_.empty();
+    notifyDataSetChanged();
+    fire(afterScroll);
+}
+
+bool DataSet::rowPasses(Row& row) {
+    if (!filtered_ || !filterExpr_)
+        return true;
+    return filterExpr_->matches([&](const QString& name) {
+        const Field* f = fieldByName(name);
+        return valueInRow(row, f);
+    });
+}
+
+void DataSet::rebuildVisible() {
+    visible_.clear();
+    visible_.reserve(rows_.size());
+    for (int i = 0; i < int(rows_.size()); ++i)
+        if (rowPasses(*rows_[i]))
+            visible_.push_back(i);
+}
+
+// ---------------------------------------------------------------- change log
+
+Delta DataSet::delta() const {
+    struct Change {
+        quint64 seq;
+        RowUpdate update;
+    };
+    std::vector<Change> changes;
+    for (const auto& row : deleted_)
+        changes.push_back({row->changeSeq, {RowUpdate::Kind::Delete, row->original, {}}});
+    for (const auto& row : rows_) {
+        if (row->status == Row::Status::Inserted)
+            changes.push_back({row->changeSeq, {RowUpdate::Kind::Insert, {}, row->values}});
+        else if (row->status == Row::Status::Modified)
+            changes.push_back({row->changeSeq, {RowUpdate::Kind::Modify, row->original, row->values}});
+    }
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.seq < b.seq; });
+    Delta d;
+    d.columns = columns_;
+    for (auto& c : changes)
+        d.rows.push_back(std::move(c.update));
+    return d;
+}
+
+int DataSet::changeCount() const {
+    int n = int(deleted_.size());
+    for (const auto& row : rows_)
+        if (row->status != Row::Status::Unchanged)
+            ++n;
+    return n;
+}
+
+void DataSet::mergeChangeLog() {
+    deleted_.clear();
+    for (auto& row : rows_) {
+        row->status = Row::Status::Unchanged;
+        row->original.clear();
+    }
+}
+
+// ---------------------------------------------------------------- notifications
+
+void DataSet::attach(DataSource* source) {
+    if (!sources_.contains(source))
+        sources_.append(source);
+}
+
+void DataSet::detach(DataSource* source) {
+    sources_.removeAll(source);
+}
+
+void DataSet::setState(DataSetState state) {
+    if (state_ == state)
+        return;
+    state_ = state;
+    notifyStateChanged();
+}
+
+void DataSet::notifyDataSetChanged() {
+    for (DataSource* s : QList<DataSource*>(sources_))
+        s->notifyDataSetChanged();
+}
+
+void DataSet::notifyRecordChanged(Field* field) {
+    for (DataSource* s : QList<DataSource*>(sources_))
+        s->notifyRecordChanged(field);
+}
+
+void DataSet::notifyStateChanged() {
+    for (DataSource* s : QList<DataSource*>(sources_))
+        s->notifyStateChanged();
+}
+
+void DataSet::fire(const Event& event) {
+    if (event)
+        event(*this);
+}
+
+} // namespace platform

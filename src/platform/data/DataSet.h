@@ -1,0 +1,185 @@
+#pragma once
+
+#include "platform/data/DataPacket.h"
+#include "platform/data/Field.h"
+#include "platform/data/Params.h"
+#include "platform/runtime/Export.h"
+
+#include <QList>
+#include <QObject>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class DataSource;
+class FilterExpression;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    /// On a text column the value matches the beginning of the field's text.
+    bool partialKey = false;
+};
+
+/// A client data set: rows held in memory with a cursor, typed fields, states, a client filter and the
+/// change log that a save sends. Opening loads the rows that `fetchPacket` returns; a subclass fetches
+/// them from a provider. Events are raised in the classic order:
+///   insert/append: beforeInsert, beforeScroll, onNewRecord, afterInsert, afterScroll
+///   edit: beforeEdit, afterEdit;  post: beforePost, afterPost;  cancel: beforeCancel, afterCancel
+///   delete: beforeDelete, beforeScroll, afterDelete, afterScroll;  open: beforeOpen, afterOpen,
+///   afterScroll (when rows were found);  moves: beforeScroll, afterScroll.
+/// An exception from an event leaves the operation: from onNewRecord the new row is abandoned and the
+/// set returns to browse; from beforePost the state is kept.
+class WX_EXPORT DataSet : public QObject {
+    Q_OBJECT
+public:
+    using Event = std::function<void(DataSet&)>;
+
+    explicit DataSet(QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // Fields
+    const QList<Field*>& fields() const { return fields_; }
+    int fieldCount() const { return int(fields_.size()); }
+    Field* field(int index) const { return fields_.at(index); }
+    /// The field of that name, ignoring letter case; null when there is none.
+    Field* findField(const QString& name) const;
+    /// As findField, but raises DatabaseError when there is no such field.
+    Field* fieldByName(const QString& name) const;
+    /// Value of a field of a row that a lookup field asks for, ignoring the cursor.
+    QVariant lookup(const QString& keyFields, const QVariant& keyValue, const QString& resultField) const;
+
+    // Parameters and lifetime
+    Params& params() { return params_; }
+    const Params& params() const { return params_; }
+    DataSetState state() const { return state_; }
+    bool active() const { return state_ != DataSetState::Inactive; }
+    void open();
+    void close();
+    void setActive(bool active) { active ? open() : close(); }
+    /// Opens an empty set from the declared fields (a local data set with no provider).
+    void createDataSet();
+
+    // Cursor over the visible rows (the filter applied)
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty() const { return visible_.empty() && state_ != DataSetState::Insert; }
+    int recordCount() const { return int(visible_.size()); }
+    /// 1-based position of the current row among the visible rows; 0 when there is none.
+    int recNo() const { return current_ < 0 ? 0 : current_ + 1; }
+    /// Moves to a visible row (0-based) with the scroll events.
+    void moveTo(int row);
+    bool locate(const QString& fieldName, const QVariant& value, LocateOptions options = {});
+
+    // Editing
+    void insert();
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    /// Posts pending changes, or cancels an insert nothing was written into.
+    void checkBrowseMode();
+    bool modified() const { return modified_; }
+
+    // Client filter
+    const QString& filter() const { return filterText_; }
+    /// Parses at once: raises ParseError for a bad expression.
+    void setFilter(const QString& expression);
+    bool filtered() const { return filtered_; }
+    void setFiltered(bool filtered);
+
+    // Change log
+    /// The inserted, changed and deleted rows since the last merge, in the order of the data columns.
+    Delta delta() const;
+    int changeCount() const;
+    /// Takes the current rows as saved: what a successful save does.
+    void mergeChangeLog();
+
+    // Views
+    /// Value of a field in a visible row, calculating that row's fields when it is not yet cached; the
+    /// row being inserted or edited reads from the edit buffer. Does not move the cursor.
+    QVariant valueAt(int row, const Field* field);
+    /// Where a grid shows the row being inserted (a visible row index), -1 when not inserting.
+    int insertRow() const { return state_ == DataSetState::Insert ? insertAt_ : -1; }
+    /// Row index a view shows as current (the insert position while inserting).
+    int currentRow() const { return state_ == DataSetState::Insert ? insertAt_ : current_; }
+
+    // Data sources that controls bind to; a DataSource registers itself.
+    void attach(DataSource* source);
+    void detach(DataSource* source);
+
+    // Events
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, beforeEdit, afterEdit;
+    Event beforePost, afterPost, beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete, beforeScroll, afterScroll;
+    Event onNewRecord, onCalcFields;
+
+protected:
+    /// The rows to load on open. The default returns the declared data fields with no rows.
+    virtual DataPacket fetchPacket();
+    /// Columns of the declared data fields.
+    QVector<ColumnInfo> declaredColumns() const;
+
+private:
+    friend class Field;
+    struct Row;
+    struct Buffer;
+
+    Row* activeRow() const;
+    QVariant valueInRow(Row& row, const Field* field);
+    QVariant readField(const Field* field) const;
+    void writeField(Field* field, const QVariant& value);
+    void ensureCalculated(Row& row) const;
+    void calculate(Row& row) const;
+    void loadPacket(DataPacket packet);
+    void bindFields(const QVector<ColumnInfo>& columns);
+    void rebuildVisible();
+    void refilter();
+    bool rowPasses(Row& row);
+    void setCurrent(int row);
+    void scrollTo(int row, bool alwaysNotify);
+    void startInsert(int position);
+    void setState(DataSetState state);
+    void notifyDataSetChanged();
+    void notifyRecordChanged(Field* field);
+    void notifyStateChanged();
+    void fire(const Event& event);
+    void requireEditing(const char* operation) const;
+    void requireActive() const;
+    void dropDynamicFields();
+
+    QList<Field*> fields_;
+    QList<Field*> dynamicFields_;
+    QVector<int> dataColumn_; // per field: column of the row's values, -1 for lookup and calculated
+    QVector<int> calcSlot_;   // per field: slot in the row's calculated values, -1 otherwise
+    int calcCount_ = 0;
+    Params params_;
+    DataSetState state_ = DataSetState::Inactive;
+    std::vector<std::unique_ptr<Row>> rows_;
+    std::vector<std::unique_ptr<Row>> deleted_;
+    std::vector<int> visible_;
+    int current_ = -1;
+    bool eof_ = true;
+    bool bof_ = true;
+    std::unique_ptr<Row> editBuffer_;
+    int insertAt_ = -1;
+    bool modified_ = false;
+    mutable Row* calcTarget_ = nullptr;
+    QString filterText_;
+    std::unique_ptr<FilterExpression> filterExpr_;
+    bool filtered_ = false;
+    QList<DataSource*> sources_;
+    QVector<ColumnInfo> columns_;
+};
+
+} // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/data/DataPacket.h"
+#include "platform/runtime/Export.h"
+
+#include <QString>
+
+namespace platform {
+
+/// The parameters of a command text, one per ":name" placeholder in order of appearance (placeholders
+/// inside quoted literals and "::" casts are not parameters). Set by name or by position, with a type.
+class WX_EXPORT Params {
+public:
+    /// Replaces the list with the placeholders of `commandText`; values of names that stay are kept.
+    void parse(const QString& commandText);
+    /// Names of the placeholders of a command text, in order of appearance.
+    static QStringList placeholders(const QString& commandText);
+
+    int count() const { return int(list_.size()); }
+    bool isEmpty() const { return list_.isEmpty(); }
+    Param& operator[](int index);
+    const Param& operator[](int index) const;
+    /// Raises DatabaseError when there is no parameter of that name (letter case ignored).
+    Param& paramByName(const QString& name);
+    Param* findParam(const QString& name);
+    /// Adds a parameter declared by a form.
+    Param& add(const QString& name, FieldType type);
+    void clear() { list_.clear(); }
+    const ParamList& list() const { return list_; }
+
+    static void setAsSmallInt(Param& p, int v);
+    static void setAsInteger(Param& p, int v);
+    static void setAsFloat(Param& p, double v);
+    static void setAsString(Param& p, const QString& v);
+    static void setAsDateTime(Param& p, const QDateTime& v);
+
+private:
+    ParamList list_;
+};
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#include "platform/report/data/DataSource.h"
+
+#include "platform/runtime/Errors.h"
+
+namespace report {
+
+DataSource::DataSource(QString name)
+    : name_(std::move(name)) {}
+
+DataSource::~DataSource() = default;
+
+void DataSource::setAlias(const QString& alias, const QString& field) {
+    aliases_.insert(alias.toLower(), field);
+}
+
+QVariant DataSource::value(const QString& field) const {
+    const QString resolved = aliases_.value(field.toLower(), field);
+    const int index = fieldIndex(resolved);
+    if (index < 0)
+        throw platform::Error(QStringLiteral("El conjunto de datos no tiene el campo \"%1\"").arg(field),
+                              name_);
+    return eof() ? QVariant() : valueAt(index);
+}
+
+} // namespace report

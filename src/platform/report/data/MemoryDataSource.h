@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/report/data/DataSource.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariantList>
+#include <vector>
+
+namespace report {
+
+/// A data source over a table of rows held in memory. It can follow a master source: on first()
+/// it keeps only the rows whose `detailField` equals the master's current `masterField`.
+class WX_EXPORT MemoryDataSource : public DataSource {
+public:
+    MemoryDataSource(QString name, QStringList fields);
+
+    /// Appends a row; it must hold one value per field.
+    void addRow(QVariantList row);
+    void reserve(std::size_t rows) { rows_.reserve(rows); }
+    std::size_t rowCount() const noexcept { return rows_.size(); }
+
+    /// Makes this source list only the rows matching the master's current row. `master` must
+    /// outlive this source.
+    void setMaster(const DataSource* master, const QString& masterField, const QString& detailField);
+
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    bool isEmpty() const override;
+
+protected:
+    int fieldIndex(const QString& field) const override;
+    QVariant valueAt(int index) const override;
+
+private:
+    const std::vector<std::size_t>& rowsOf(const QVariant& masterKey) const;
+    std::size_t rowAt(std::size_t position) const;
+    std::size_t visibleCount() const;
+
+    QStringList fields_;
+    std::vector<QVariantList> rows_;
+    std::size_t position_ = 0;
+    const DataSource* master_ = nullptr;
+    QString masterField_;
+    int detailKeyIndex_ = -1;
+    // Rows by master key, built on first use so a detail keeps pace with thousands of masters.
+    mutable QHash<QString, std::vector<std::size_t>> byKey_;
+    mutable bool indexed_ = false;
+    const std::vector<std::size_t>* visible_ = nullptr;
+};
+
+} // namespace report

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/runtime/Export.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace report {
+
+/// A font as the template stores it: family, height in pixels at 96 dpi (negative: character height
+/// without internal leading, as stored), style and colour.
+struct WX_EXPORT FontSpec {
+    QString family = QStringLiteral("Arial");
+    int height = -11;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    QColor color = Qt::black;
+    /// Point size the height stands for (a height of -11 is about 8 points).
+    double pointSize() const;
+    /// The Qt font renderers draw with and the layout measures with (Arial resolves to its metric twin).
+    QFont toQFont() const;
+    bool operator==(const FontSpec&) const = default;
+};
+
+/// Which sides of a box carry a frame line.
+enum FrameSide : std::uint8_t {
+    FrameNone = 0,
+    FrameLeft = 1,
+    FrameRight = 2,
+    FrameTop = 4,
+    FrameBottom = 8,
+    FrameAll = 15
+};
+
+enum class HAlign : std::uint8_t { Left, Center, Right, Justify };
+enum class VAlign : std::uint8_t { Top, Center, Bottom };
+
+/// A positioned text box of a prepared page; all lengths in millimetres from the page's top-left corner.
+struct TextItem {
+    QRectF rect;
+    QString text;
+    std::uint16_t font = 0; // index into PreparedReport::fonts
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    std::uint8_t frames = FrameNone;
+    float frameWidth = 1.0f; // in pixels at 96 dpi, as the template stores it
+    float gapPx = 2.0f;      // inner horizontal gap in pixels at 96 dpi
+    QColor fill;             // invalid: no fill
+    QColor frameColor = Qt::black;
+    bool wordWrap = true;
+};
+
+/// A straight line of a prepared page, in millimetres.
+struct LineItem {
+    QPointF from;
+    QPointF to;
+    float widthPx = 1.0f;
+    QColor color = Qt::black;
+};
+
+/// A picture of a prepared page; the image is stored once in PreparedReport::images.
+struct ImageItem {
+    QRectF rect;
+    std::uint32_t image = 0;
+    bool center = true;
+    bool keepAspect = true;
+};
+
+/// One page of positioned primitives, ready for any renderer.
+struct PreparedPage {
+    QSizeF size;      // paper size in millimetres
+    QRectF printable; // page minus margins, in millimetres
+    std::vector<TextItem> texts;
+    std::vector<LineItem> lines;
+    std::vector<ImageItem> images;
+};
+
+/// The result of preparing a report: pages plus the fonts and images they share.
+struct WX_EXPORT PreparedReport {
+    std::vector<PreparedPage> pages;
+    std::vector<FontSpec> fonts;
+    std::vector<QImage> images;
+    /// Index of `font` in `fonts`, adding it when new.
+    std::uint16_t fontIndex(const FontSpec& font);
+};
+
+/// Progress of a long run (preparing, rendering): `done` of `total` steps, `total` 0 when not known in
+/// advance. Returning false cancels the run. Same alias as RenderProgress.h, so either header may come first.
+using ProgressFn = std::function<bool(int done, int total)>;
+
+/// Millimetres per pixel at 96 dpi, the unit the template stores lengths in.
+constexpr double kMmPerPixel = 25.4 / 96.0;
+
+} // namespace report

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/report/layout/PreparedReport.h"
+#include "platform/report/render/ExportSettings.h"
+#include "platform/runtime/Export.h"
+
+#include <QString>
+
+namespace report {
+
+/// Writes a prepared report as a PDF with embedded font subsets, one PDF page per prepared page, each in
+/// its own paper size and orientation, with the title, author, subject and creator of its settings. The
+/// permission flags stay in the settings only: a PDF carries them inside an encryption dictionary,
+/// which this writer does not produce, so a reader gets all rights (see docs/decisions.md). Writes
+/// through a temporary file, so the target is replaced only by a complete document.
+class WX_EXPORT PdfExporter {
+public:
+    explicit PdfExporter(PdfExportSettings settings = {});
+
+    const PdfExportSettings& settings() const { return settings_; }
+    void setSettings(const PdfExportSettings& settings) { settings_ = settings; }
+    /// Device units per inch the pages are drawn in (1200 by default).
+    void setResolution(int dpi) { resolution_ = dpi; }
+
+    /// Exports all pages to `path`. `progress` is called before each page with the pages done so far
+    /// and once with the page count at the end; returning false cancels and leaves no file behind (the
+    /// result is then false). Throws platform::Error when the file cannot be written.
+    bool exportTo(const PreparedReport& report, const QString& path, const ProgressFn& progress = {}) const;
+
+private:
+    PdfExportSettings settings_;
+    int resolution_ = 1200;
+};
+
+} // namespace report

@@ -1,0 +1,351 @@
+#include "platform/report/render/XlsxExporter.h"
+
+#include "platform/report/render/RenderTargetFile.h"
+#include "platform/report/render/XlsxGrid.h"
+#include "platform/runtime/Errors.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <xlsxwriter.h>
+
+namespace report {
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kInchesPerMm = 1.0 / 25.4;
+constexpr std::size_t kMaxPageBreaks = 1023; // the most a sheet keeps
+constexpr int kMaxRows = 1048576;
+
+[[noreturn]] void fail(const QString& detail) {
+    throw platform::Error(QStringLiteral("No se pudo exportar a hoja de cálculo: ") + detail,
+                          QStringLiteral("XLSX"));
+}
+
+bool keepGoing(const ProgressFn& progress, int done, int total) {
+    return !progress || progress(done, total);
+}
+
+std::uint32_t rgbOf(const QColor& color) {
+    return std::uint32_t(color.rgb() & 0xFFFFFF);
+}
+
+std::uint8_t borderOf(float widthPx) {
+    if (widthPx <= 1.5f)
+        return LXW_BORDER_THIN;
+    return widthPx <= 2.5f ? LXW_BORDER_MEDIUM : LXW_BORDER_THICK;
+}
+
+// Everything of a text box that shapes its cell format; boxes that agree share one format.
+struct FormatKey {
+    std::uint16_t font = 0;
+    bool filled = false;
+    std::uint32_t fill = 0;
+    std::uint8_t frames = 0;
+    std::uint8_t border = 0;
+    std::uint32_t frameColor = 0;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wrap = false;
+    auto operator<=>(const FormatKey&) const = default;
+};
+
+std::uint8_t paperCodeOf(const QSizeF& size) {
+    struct Paper {
+        double shortSide, longSide;
+        std::uint8_t code;
+    };
+    static constexpr Paper papers[] = {{215.9, 279.4, 1}, {215.9, 355.6, 5}, {210.0, 297.0, 9}};
+    const double s = std::min(size.width(), size.height());
+    const double l = std::max(size.width(), size.height());
+    for (const Paper& paper : papers)
+        if (std::abs(paper.shortSide - s) < 1 && std::abs(paper.longSide - l) < 1)
+            return paper.code;
+    return 0;
+}
+
+/// One export run: the workbook, its sheet, the formats and pictures made so far.
+class SheetWriter {
+public:
+    SheetWriter(const PreparedReport& report, const XlsxExportSettings& settings, const QString& path)
+        : report_(report)
+        , settings_(settings) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        workbook_ = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+        if (!workbook_)
+            fail(QStringLiteral("no se pudo crear ") + path);
+        sheet_ = workbook_add_worksheet(workbook_, "Hoja1");
+        columns_ = xlsxColumns(report, XlsxExporter::kEdgeTolerance);
+    }
+    ~SheetWriter() {
+        if (workbook_)
+            workbook_close(workbook_);
+    }
+    SheetWriter(const SheetWriter&) = delete;
+    SheetWriter& operator=(const SheetWriter&) = delete;
+
+    void setUp() {
+        const auto& xs = columns_.edges();
+        for (std::size_t c = 0; c + 1 < xs.size(); ++c)
+            worksheet_set_column_pixels(
+                sheet_, lxw_col_t(c), lxw_col_t(c),
+                std::max<std::uint32_t>(1, std::uint32_t((xs[c + 1] - xs[c]) / kMmPerPixel)), nullptr);
+        if (report_.pages.empty())
+            return;
+        const PreparedPage& first = report_.pages.front();
+        if (first.size.width() > first.size.height())
+            worksheet_set_landscape(sheet_);
+        if (const std::uint8_t code = paperCodeOf(first.size))
+            worksheet_set_paper(sheet_, code);
+        if (first.printable.isValid())
+            worksheet_set_margins(sheet_, first.printable.left() * kInchesPerMm,
+                                  (first.size.width() - first.printable.right()) * kInchesPerMm,
+                                  first.printable.top() * kInchesPerMm,
+                                  (first.size.height() - first.printable.bottom()) * kInchesPerMm);
+        worksheet_fit_to_pages(sheet_, 1, 0);
+        worksheet_gridlines(sheet_, LXW_HIDE_ALL_GRIDLINES);
+    }
+
+    void writePage(const PreparedPage& page, bool last) {
+        const XlsxPageGrid grid = XlsxPageGrid::build(page, columns_, XlsxExporter::kEdgeTolerance);
+        const std::vector<int> sheetRows = mapRows(grid);
+        std::vector<std::vector<std::size_t>> active(sheetRows.size());
+        for (std::size_t i = 0; i < grid.cells.size(); ++i)
+            for (int r = grid.cells[i].row; r <= grid.cells[i].lastRow; ++r)
+                active[std::size_t(r)].push_back(i);
+        for (std::size_t r = 0; r < sheetRows.size(); ++r) {
+            if (sheetRows[r] < 0)
+                continue;
+            const double heightMm = grid.rows.edges()[r + 1] - grid.rows.edges()[r];
+            worksheet_set_row(sheet_, lxw_row_t(sheetRows[r]), heightMm * kPointsPerMm, nullptr);
+            for (const std::size_t i : active[r])
+                writeCellRow(page, grid.cells[i], int(r), sheetRows);
+        }
+        for (const ImageItem& image : page.images)
+            placeImage(image, grid, sheetRows);
+        if (!last && settings_.pageBreaks && breaks_.size() < kMaxPageBreaks)
+            breaks_.push_back(lxw_row_t(nextRow_));
+    }
+
+    void finish() {
+        if (!breaks_.empty()) {
+            breaks_.push_back(0);
+            worksheet_set_h_pagebreaks(sheet_, breaks_.data());
+        }
+        const lxw_error error = workbook_close(workbook_);
+        workbook_ = nullptr;
+        if (error != LXW_NO_ERROR)
+            fail(QString::fromUtf8(lxw_strerror(error)));
+    }
+
+private:
+    // Sheet row of each page row, -1 for an empty line that the settings drop.
+    std::vector<int> mapRows(const XlsxPageGrid& grid) {
+        const std::vector<bool> empty = grid.emptyRows();
+        std::vector<int> rows(empty.size(), -1);
+        for (std::size_t r = 0; r < empty.size(); ++r) {
+            if (empty[r] && !settings_.emptyLines)
+                continue;
+            if (nextRow_ >= kMaxRows)
+                fail(QStringLiteral("el informe tiene más filas de las que caben en una hoja"));
+            rows[r] = nextRow_++;
+        }
+        return rows;
+    }
+
+    // Writes the part of `cell` that lies in page row `r`: the value at its corner, blanks elsewhere
+    // (they carry the frame and fill); on its last row the merge is declared.
+    void writeCellRow(const PreparedPage& page, const XlsxCell& cell, int r,
+                      const std::vector<int>& sheetRows) {
+        const TextItem& item = page.texts[cell.item];
+        lxw_format* format = formatFor(item, cell.text.contains(QLatin1Char('\n')));
+        const auto row = lxw_row_t(sheetRows[std::size_t(r)]);
+        if (cell.merged() && r == cell.lastRow)
+            worksheet_merge_range(sheet_, lxw_row_t(sheetRows[std::size_t(cell.row)]), lxw_col_t(cell.col),
+                                  row, lxw_col_t(cell.lastCol), "", format);
+        for (int c = cell.col; c <= cell.lastCol; ++c) {
+            if (r == cell.row && c == cell.col)
+                writeValue(row, lxw_col_t(c), cell.text, format);
+            else
+                worksheet_write_blank(sheet_, row, lxw_col_t(c), format);
+        }
+    }
+
+    void writeValue(lxw_row_t row, lxw_col_t col, const QString& text, lxw_format* format) {
+        double number = 0;
+        if (!settings_.asText && XlsxExporter::numberOf(text, number))
+            worksheet_write_number(sheet_, row, col, number, format);
+        else if (text.isEmpty())
+            worksheet_write_blank(sheet_, row, col, format);
+        else
+            worksheet_write_string(sheet_, row, col, text.toUtf8().constData(), format);
+    }
+
+    lxw_format* formatFor(const TextItem& item, bool multiline) {
+        FormatKey key;
+        key.font = item.font;
+        key.filled = settings_.background && item.fill.isValid() && item.fill.alpha() > 0;
+        key.fill = key.filled ? rgbOf(item.fill) : 0;
+        key.frames = item.frames;
+        key.border = item.frames ? borderOf(item.frameWidth) : 0;
+        key.frameColor = item.frames ? rgbOf(item.frameColor) : 0;
+        key.hAlign = item.hAlign;
+        key.vAlign = item.vAlign;
+        key.wrap = item.wordWrap || multiline;
+        const auto found = formats_.find(key);
+        if (found != formats_.end())
+            return found->second;
+        lxw_format* format = makeFormat(key);
+        formats_.emplace(key, format);
+        return format;
+    }
+
+    lxw_format* makeFormat(const FormatKey& key) {
+        lxw_format* format = workbook_add_format(workbook_);
+        const FontSpec font = key.font < report_.fonts.size() ? report_.fonts[key.font] : FontSpec{};
+        format_set_font_name(format, font.family.toUtf8().constData());
+        format_set_font_size(format, font.pointSize());
+        format_set_font_color(format, rgbOf(font.color));
+        if (font.bold)
+            format_set_bold(format);
+        if (font.italic)
+            format_set_italic(format);
+        if (font.underline)
+            format_set_underline(format, LXW_UNDERLINE_SINGLE);
+        if (key.filled) {
+            format_set_pattern(format, LXW_PATTERN_SOLID);
+            format_set_bg_color(format, key.fill);
+        }
+        setBorders(format, key);
+        static constexpr std::uint8_t horizontal[] = {LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT,
+                                                      LXW_ALIGN_JUSTIFY};
+        static constexpr std::uint8_t vertical[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER,
+                                                    LXW_ALIGN_VERTICAL_BOTTOM};
+        format_set_align(format, horizontal[int(key.hAlign)]);
+        format_set_align(format, vertical[int(key.vAlign)]);
+        if (key.wrap)
+            format_set_text_wrap(format);
+        return format;
+    }
+
+    static void setBorders(lxw_format* format, const FormatKey& key) {
+        if (key.frames & FrameLeft) {
+            format_set_left(format, key.border);
+            format_set_left_color(format, key.frameColor);
+        }
+        if (key.frames & FrameRight) {
+            format_set_right(format, key.border);
+            format_set_right_color(format, key.frameColor);
+        }
+        if (key.frames & FrameTop) {
+            format_set_top(format, key.border);
+            format_set_top_color(format, key.frameColor);
+        }
+        if (key.frames & FrameBottom) {
+            format_set_bottom(format, key.border);
+            format_set_bottom_color(format, key.frameColor);
+        }
+    }
+
+    // Pictures float over the cells: anchored at the cell holding their top-left corner, offset and
+    // scaled to the box as the page draws them.
+    void placeImage(const ImageItem& item, const XlsxPageGrid& grid, const std::vector<int>& sheetRows) {
+        if (item.image >= report_.images.size() || report_.images[item.image].isNull() || sheetRows.empty())
+            return;
+        const QImage& image = report_.images[item.image];
+        QSizeF size = item.rect.size();
+        if (item.keepAspect)
+            size = QSizeF(image.size()).scaled(item.rect.size(), Qt::KeepAspectRatio);
+        QRectF placed(item.rect.topLeft(), size);
+        if (item.center)
+            placed.moveCenter(item.rect.center());
+
+        const auto& xs = columns_.edges();
+        const auto& ys = grid.rows.edges();
+        const int col =
+            std::max(0, int(std::upper_bound(xs.begin(), xs.end(), placed.left()) - xs.begin()) - 1);
+        int row = std::max(0, int(std::upper_bound(ys.begin(), ys.end(), placed.top()) - ys.begin()) - 1);
+        row = std::min(row, int(sheetRows.size()) - 1);
+        while (row + 1 < int(sheetRows.size()) && sheetRows[std::size_t(row)] < 0)
+            ++row;
+        if (sheetRows[std::size_t(row)] < 0)
+            return;
+
+        lxw_image_options options{};
+        options.x_offset = std::int32_t(std::max(0.0, placed.left() - xs[std::size_t(col)]) / kMmPerPixel);
+        options.y_offset = std::int32_t(std::max(0.0, placed.top() - ys[std::size_t(row)]) / kMmPerPixel);
+        options.x_scale = placed.width() / kMmPerPixel / image.width();
+        options.y_scale = placed.height() / kMmPerPixel / image.height();
+        const QByteArray& png = pngOf(item.image);
+        worksheet_insert_image_buffer_opt(sheet_, lxw_row_t(sheetRows[std::size_t(row)]), lxw_col_t(col),
+                                          reinterpret_cast<const unsigned char*>(png.constData()),
+                                          std::size_t(png.size()), &options);
+    }
+
+    const QByteArray& pngOf(std::uint32_t index) {
+        auto found = pngs_.find(index);
+        if (found != pngs_.end())
+            return found->second;
+        QImage image = report_.images[index];
+        image.setDotsPerMeterX(3780); // 96 dpi, the scale the offsets are computed in
+        image.setDotsPerMeterY(3780);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return pngs_.emplace(index, png).first->second;
+    }
+
+    const PreparedReport& report_;
+    const XlsxExportSettings& settings_;
+    lxw_workbook* workbook_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
+    XlsxEdges columns_;
+    std::map<FormatKey, lxw_format*> formats_;
+    std::map<std::uint32_t, QByteArray> pngs_;
+    std::vector<lxw_row_t> breaks_;
+    int nextRow_ = 0;
+};
+
+} // namespace
+
+XlsxExporter::XlsxExporter(XlsxExportSettings settings)
+    : settings_(settings) {}
+
+bool XlsxExporter::numberOf(const QString& text, double& value) {
+    static const QRegularExpression plain(QStringLiteral("^[-+]?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,15})?$"));
+    const QString trimmed = text.trimmed();
+    if (!plain.match(trimmed).hasMatch())
+        return false;
+    bool ok = false;
+    value = trimmed.toDouble(&ok);
+    return ok;
+}
+
+bool XlsxExporter::exportTo(const PreparedReport& report, const QString& path,
+                            const ProgressFn& progress) const {
+    RenderTargetFile target(path, QStringLiteral("XLSX"));
+    target.file().close(); // the library writes the file by its name
+    const int count = int(report.pages.size());
+    {
+        SheetWriter writer(report, settings_, target.partialPath());
+        writer.setUp();
+        for (int i = 0; i < count; ++i) {
+            if (!keepGoing(progress, i, count))
+                return false;
+            writer.writePage(report.pages[std::size_t(i)], i + 1 == count);
+        }
+        writer.finish();
+    }
+    if (!keepGoing(progress, count, count))
+        return false;
+    target.commit();
+    return true;
+}
+
+} // namespace report

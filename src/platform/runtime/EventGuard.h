@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/runtime/Application.h"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace platform {
+
+/// Runs `fn` and hands any exception it throws to the application's error handler, so that no
+/// exception crosses Qt's event loop. Every slot of the module is entered through it.
+template <class Fn> void guarded(Fn&& fn) noexcept {
+    try {
+        std::forward<Fn>(fn)();
+    } catch (const std::exception& error) {
+        application().handleError(error);
+    } catch (...) {
+        application().handleError(std::runtime_error("Error desconocido"));
+    }
+}
+
+} // namespace platform

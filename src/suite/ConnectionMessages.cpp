@@ -1,6 +1,0 @@
-#include "suite/ConnectionMessages.h"
-
-QString connectionLostMessage() {
-    return QStringLiteral(
-        "Se perdió la conexión con la base de datos; la operación no se completó. Vuelva a intentarla.");
-}

@@ -1,7 +1,0 @@
-#include "suite/QbeCriterion.h"
-
-QStringList qbeOperatorCaptions() {
-    return {QStringLiteral("="),        QStringLiteral("<>"),         QStringLiteral("<"),
-            QStringLiteral(">"),        QStringLiteral("<="),         QStringLiteral(">="),
-            QStringLiteral("contiene"), QStringLiteral("empieza por")};
-}

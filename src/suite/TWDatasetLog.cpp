@@ -1,6 +1,0 @@
-#include "suite/TWDatasetLog.h"
-
-TWDatasetLog::TWDatasetLog(QObject* parent)
-    : QObject(parent) {}
-
-TWDatasetLog::~TWDatasetLog() = default;

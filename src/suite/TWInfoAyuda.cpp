@@ -1,6 +1,0 @@
-#include "suite/TWInfoAyuda.h"
-
-TWInfoAyuda::TWInfoAyuda(QObject* parent)
-    : QObject(parent) {}
-
-TWInfoAyuda::~TWInfoAyuda() = default;

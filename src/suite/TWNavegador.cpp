@@ -1,8 +1,0 @@
-#include "suite/TWNavegador.h"
-
-TWNavegador::TWNavegador(QWidget* parent)
-    : platform::DBNavigator(parent) {
-    setFlat(true);
-}
-
-TWNavegador::~TWNavegador() = default;

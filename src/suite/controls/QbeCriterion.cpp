@@ -1,0 +1,7 @@
+#include "suite/controls/QbeCriterion.h"
+
+QStringList qbeOperatorCaptions() {
+    return {QStringLiteral("="),        QStringLiteral("<>"),         QStringLiteral("<"),
+            QStringLiteral(">"),        QStringLiteral("<="),         QStringLiteral(">="),
+            QStringLiteral("contiene"), QStringLiteral("empieza por")};
+}

@@ -1,0 +1,6 @@
+#include "suite/controls/TWDatasetLog.h"
+
+TWDatasetLog::TWDatasetLog(QObject* parent)
+    : QObject(parent) {}
+
+TWDatasetLog::~TWDatasetLog() = default;

@@ -1,0 +1,204 @@
+#include "suite/controls/TWSDBQbe.h"
+
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/EventGuard.h"
+#include "platform/runtime/FormatSettings.h"
+#include "suite/controls/TFrmQbe.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
+#include "suite/sql/SqlSelectList.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+using platform::FieldType;
+
+namespace {
+
+bool holdsWhere(const QString& text) {
+    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return where.match(text).hasMatch();
+}
+
+bool isIdentifier(const QString& name) {
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return identifier.match(name).hasMatch();
+}
+
+bool isText(FieldType type) {
+    return type == FieldType::String || type == FieldType::FixedChar;
+}
+
+bool isLike(QbeOperator op) {
+    return op == QbeOperator::Contiene || op == QbeOperator::EmpiezaPor;
+}
+
+// "!" escapes the wildcards of LIKE, so that a typed "%" or "_" matches itself.
+QString likePattern(const QString& value, QbeOperator op) {
+    QString escaped = value;
+    escaped.replace(u'!', QStringLiteral("!!"))
+        .replace(u'%', QStringLiteral("!%"))
+        .replace(u'_', QStringLiteral("!_"));
+    return (op == QbeOperator::Contiene ? QStringLiteral("%") : QString()) + escaped + QStringLiteral("%");
+}
+
+QString comparison(QbeOperator op) {
+    switch (op) {
+    case QbeOperator::Distinto:
+        return QStringLiteral(" <> ");
+    case QbeOperator::Menor:
+        return QStringLiteral(" < ");
+    case QbeOperator::Mayor:
+        return QStringLiteral(" > ");
+    case QbeOperator::MenorIgual:
+        return QStringLiteral(" <= ");
+    case QbeOperator::MayorIgual:
+        return QStringLiteral(" >= ");
+    default:
+        return QStringLiteral(" = ");
+    }
+}
+
+} // namespace
+
+TWSDBQbe::TWSDBQbe(QWidget* parent)
+    : QToolButton(parent) {
+    setAutoRaise(true);
+    connect(this, &QToolButton::clicked, this, [this] { platform::guarded([this] { Ejecutar(); }); });
+}
+
+TWSDBQbe::~TWSDBQbe() = default;
+
+void TWSDBQbe::SetDataset(SClientDataSet* dataSet) {
+    dataSet_ = dataSet;
+    baseQuery_ = dataSet ? dataSet->commandText() : QString();
+    Tag = holdsWhere(baseQuery_) ? 1 : 0;
+}
+
+SClientDataSet& TWSDBQbe::requireDataSet() const {
+    if (!dataSet_)
+        throw platform::DatabaseError(QStringLiteral("No hay conjunto de datos asignado"), objectName());
+    return *dataSet_;
+}
+
+void TWSDBQbe::Inicializar(bool abrir) {
+    criteria_.clear();
+    built_ = {};
+    if (abrir)
+        Kquery(QString());
+}
+
+void TWSDBQbe::setFixedCondition(const QString& condition, const platform::ParamList& params) {
+    fixedCondition_ = condition.trimmed();
+    fixedParams_ = fixedCondition_.isEmpty() ? platform::ParamList() : params;
+}
+
+void TWSDBQbe::Kquery(const QString& condition) {
+    SClientDataSet& ds = requireDataSet();
+    ds.close();
+    QString text = baseQuery_ + condition;
+    bool hasWhere = Tag != 0 || holdsWhere(condition);
+    const auto add = [&](const QString& part) {
+        text += (hasWhere ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + part;
+        hasWhere = true;
+    };
+    if (!fixedCondition_.isEmpty())
+        add(fixedCondition_);
+    for (const QString& part : built_.conditions)
+        add(part);
+    ds.setCommandText(text);
+    for (const platform::ParamList* list : {&fixedParams_, &built_.params})
+        for (const platform::Param& p : *list) {
+            platform::Param& target = ds.params().paramByName(p.name);
+            target.type = p.type;
+            target.value = p.value;
+        }
+    ds.open();
+}
+
+QList<QbeField> TWSDBQbe::criteriaFields() const {
+    QList<QbeField> list;
+    if (!dataSet_)
+        return list;
+    for (const platform::Field* f : dataSet_->fields()) {
+        if (f->fieldKind() != platform::FieldKind::Data || f->dataType() == FieldType::Blob)
+            continue;
+        if (ExcluirCampos.contains(f->fieldName(), Qt::CaseInsensitive) || !isIdentifier(f->fieldName()))
+            continue;
+        list.append({f->fieldName(), f->displayLabel(), f->dataType()});
+    }
+    return list;
+}
+
+void TWSDBQbe::setCriteria(const QbeCriteria& criteria) {
+    Built built = build(criteria);
+    criteria_ = criteria;
+    built_ = std::move(built);
+}
+
+void TWSDBQbe::Ejecutar() {
+    SClientDataSet& ds = requireDataSet();
+    // A closed set has no fields yet: a query that finds no rows brings the columns.
+    if (ds.fieldCount() == 0)
+        Kquery(Tag != 0 ? QStringLiteral(" AND 1=0") : QStringLiteral(" WHERE 1=0"));
+    TFrmQbe form(criteriaFields(), criteria_, MascaraFecha, window());
+    form.validate = [this](const QbeCriteria& typed) { build(typed); };
+    if (form.exec() != QDialog::Accepted)
+        return;
+    setCriteria(form.criteria());
+    if (Refrescar)
+        Kquery(QString());
+}
+
+TWSDBQbe::Built TWSDBQbe::build(const QbeCriteria& criteria) const {
+    Built built;
+    for (const QbeCriterion& c : criteria) {
+        if (!isIdentifier(c.fieldName))
+            throw platform::DatabaseError(QStringLiteral("Campo '%1' no válido").arg(c.fieldName),
+                                          objectName());
+        const QString name = QStringLiteral("QBE%1").arg(built.params.size() + 1);
+        built.params.append(param(c, name));
+        built.conditions.append(condition(c, name));
+    }
+    return built;
+}
+
+QString TWSDBQbe::condition(const QbeCriterion& c, const QString& param) const {
+    // A column of a join is named in WHERE by its qualified expression, as the select list gives it.
+    const QString source = SqlSelectList::columnSources(baseQuery_).value(c.fieldName.toUpper(), c.fieldName);
+    const QString mark = QLatin1Char(':') + param;
+    const bool upper = SQLUpperCase && isText(c.type);
+    QString column =
+        isText(c.type) || !isLike(c.op) ? source : QStringLiteral("CAST(%1 AS VARCHAR(60))").arg(source);
+    QString value = mark;
+    if (upper) {
+        column = QStringLiteral("UPPER(%1)").arg(column);
+        value = QStringLiteral("UPPER(%1)").arg(mark);
+    }
+    if (isLike(c.op))
+        return column + QStringLiteral(" LIKE ") + value + QStringLiteral(" ESCAPE '!'");
+    return column + comparison(c.op) + value;
+}
+
+platform::Param TWSDBQbe::param(const QbeCriterion& c, const QString& name) const {
+    const QString typed = c.valor.trimmed();
+    if (isLike(c.op))
+        return {name, FieldType::String, likePattern(isText(c.type) ? c.valor : typed, c.op)};
+    switch (c.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        return {name, c.type, platform::strToInt(typed)};
+    case FieldType::Float:
+        return {name, c.type, platform::strToFloat(typed)};
+    case FieldType::DateTime: {
+        const QDate date = QDate::fromString(typed, MascaraFecha);
+        if (!date.isValid())
+            throw platform::ConversionError(QStringLiteral("'%1' no es una fecha válida").arg(typed),
+                                            c.fieldName);
+        return {name, c.type, date.startOfDay()};
+    }
+    default:
+        return {name, c.type, c.valor};
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "suite/form/RecordNumbering.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class SClientDataSet;
+
+/// Saves a master data set and its details through their providers, master first, and resolves the
+/// collisions that numbering "largest + 1" on the client brings when two workstations save at once:
+/// - a new master row whose number another workstation took gets the next free number, and the
+///   unsaved detail rows that carry the old number follow it;
+/// - unsaved detail rows whose consecutive number was taken are numbered again from the next free one.
+/// Any other refusal (a row changed or deleted by someone else, a lost connection, the server's
+/// refusal) is raised as it came, with every row the user typed kept in the data sets.
+class MasterDetailSaver {
+public:
+    struct Detail {
+        QPointer<SClientDataSet> dataSet;
+        QString numberedColumn; // the consecutive the detail's rules give; empty: none
+        QString table;          // where that number counts; empty: the set's main table, else the master's
+    };
+    /// A new master row that took another number than the one it was typed with.
+    struct Renumbered {
+        int from = 0;
+        int to = 0;
+    };
+
+    void setMaster(SClientDataSet* master) { master_ = master; }
+    SClientDataSet* master() const { return master_; }
+    void setLookup(SClientDataSet* lookup) { lookup_ = lookup; }
+    /// The key field that scopes every number (the company) and its current value.
+    void setScope(const QString& keyField, const QVariant& value);
+    /// The column the master's rules number; empty turns the renumbering of the master off.
+    void setNumberedColumn(const QString& column, const QString& table = {});
+    const QString& numberedColumn() const { return numberedColumn_; }
+    void addDetail(const Detail& detail);
+    const QList<Detail>& details() const { return details_; }
+
+    /// Whether the master or a detail holds a change not yet saved (a posted row or a typed edit).
+    bool hasPendingChanges() const;
+    /// Posts pending edits, then saves the master and the details. Returns the master rows renumbered.
+    QList<Renumbered> save();
+
+private:
+    void saveMaster(QList<Renumbered>& renumbered);
+    void saveDetail(const Detail& detail);
+    QList<Renumbered> renumberMaster();
+    void renumberDetail(const Detail& detail);
+    QList<NumberScope> keyScope() const;
+    QString tableOf(const SClientDataSet& dataSet, const QString& table) const;
+    QString detailTable(const Detail& detail) const;
+
+    QPointer<SClientDataSet> master_;
+    QPointer<SClientDataSet> lookup_;
+    QString keyField_;
+    QVariant keyValue_;
+    QString numberedColumn_;
+    QString numberedTable_;
+    QList<Detail> details_;
+};

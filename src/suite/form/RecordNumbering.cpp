@@ -1,0 +1,70 @@
+#include "suite/form/RecordNumbering.h"
+
+#include "platform/runtime/Errors.h"
+#include "suite/providers/SClientDataSet.h"
+
+#include <QRegularExpression>
+
+bool isSqlIdentifier(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+namespace {
+
+void requireIdentifier(const QString& name) {
+    if (!isSqlIdentifier(name))
+        throw platform::DatabaseError(QStringLiteral("Nombre de columna o tabla no válido: «%1»").arg(name));
+}
+
+QString maxQuery(const QString& table, const QString& column, const QList<NumberScope>& scope) {
+    requireIdentifier(table);
+    requireIdentifier(column);
+    QString text = QStringLiteral("SELECT MAX(%1) AS NUMERO FROM %2").arg(column, table);
+    for (int i = 0; i < scope.size(); ++i) {
+        requireIdentifier(scope[i].column);
+        text += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + scope[i].column +
+                QStringLiteral(" = :AMBITO%1").arg(i + 1);
+    }
+    return text;
+}
+
+} // namespace
+
+int nextFreeNumber(SClientDataSet& lookup, const QString& table, const QString& column,
+                   const QList<NumberScope>& scope) {
+    lookup.close();
+    lookup.setCommandText(maxQuery(table, column, scope));
+    for (int i = 0; i < scope.size(); ++i) {
+        platform::Param& p = lookup.params().paramByName(QStringLiteral("AMBITO%1").arg(i + 1));
+        p.type = scope[i].type;
+        p.value = scope[i].value;
+    }
+    lookup.open();
+    const int largest = lookup.isEmpty() ? 0 : lookup.field(0)->asInteger();
+    lookup.close();
+    return largest + 1;
+}
+
+QList<int> unsavedInsertedRows(platform::DataSet& dataSet) {
+    const platform::Delta delta = dataSet.delta();
+    QList<platform::Field*> fields;
+    for (const platform::ColumnInfo& column : delta.columns)
+        fields.append(dataSet.findField(column.name));
+    QList<int> rows;
+    for (const platform::RowUpdate& update : delta.rows) {
+        if (update.kind != platform::RowUpdate::Kind::Insert)
+            continue;
+        for (int row = 0; row < dataSet.recordCount(); ++row) {
+            bool same = !rows.contains(row);
+            for (int c = 0; same && c < fields.size(); ++c)
+                same = !fields[c] || dataSet.valueAt(row, fields[c]) == update.current.value(c);
+            if (same) {
+                rows.append(row);
+                break;
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}

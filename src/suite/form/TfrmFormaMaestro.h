@@ -1,0 +1,168 @@
+#pragma once
+
+#include "platform/runtime/Application.h"
+#include "platform/runtime/Export.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class MasterDetailSaver;
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class SClientDataSet;
+class SDCOMConnection;
+class TWendaxDBgrid;
+class TWNavegador;
+class TWNotas;
+class TWSDBQbe;
+class TWsCmbCodigo;
+namespace platform {
+class DataSet;
+class DataSource;
+class DBEdit;
+} // namespace platform
+
+/// The suite's master form, the frame of every maintenance window: a list grid and a record area over
+/// the master data set of `dtsFrm`, the filter bar, the navigator, the report buttons, the audit and
+/// status panels, the company selector, and the connection with the company list and the lookup query.
+/// Constructing it builds the components; `FormCreate` (run by the derived form's creation code) opens
+/// the connection from the session, fills the company selector and opens the master data set, which
+/// shows the current company's rows only.
+///
+/// Saving: the master's and the details' changes stay in the client until `save()` (Ctrl+S, the save
+/// button), a move of the master to another row, a delete, a company change or closing the window
+/// (the last two ask first). A save that collides with another workstation's either takes the next
+/// free number (see setNumberedColumn) or is refused with nothing written and nothing typed lost.
+class WX_EXPORT TfrmFormaMaestro : public QWidget, public platform::Creatable {
+    Q_OBJECT
+public:
+    explicit TfrmFormaMaestro(QWidget* parent = nullptr);
+    ~TfrmFormaMaestro() override;
+
+    /// The base start-up. Raises the connection's errors, and platform::DatabaseError when the session
+    /// user may use no company or the key field is not a field of the master.
+    virtual void FormCreate(QObject* sender);
+    /// Components whose reports the frame prepares; the frame keeps the first `high` + 1 of them.
+    void OwAsignarRptPreview(const QList<QObject*>& components, int high);
+    const QList<QPointer<QObject>>& rptPreviewComponents() const { return rptComponents_; }
+    /// The company selector changed: ask about unsaved changes, set the application's tag, reopen.
+    virtual void cmbEmpresaChange(QObject* sender);
+    void CambiarAltura(int value);
+    void CambiarTamano(int width, int height);
+
+    /// The column that the master's rules number "largest + 1" within the company (a chain's number),
+    /// counted in `table` (empty: the master's main table). When a new row's number was taken by
+    /// another workstation, the row gets the next free one and the user reads `renumberedText` with
+    /// "%1" replaced by it (empty: a generic text).
+    void setNumberedColumn(const QString& column, const QString& renumberedText = {},
+                           const QString& table = {});
+    /// Data sets saved together with the master, in order (the chain lines); `numberedColumn` is the
+    /// consecutive their rules give (empty: none), counted in `table` (empty: the detail's main table,
+    /// else the master's) within the company and the master row's number.
+    void addDetailDataSet(SClientDataSet* detail);
+    void addDetailDataSet(SClientDataSet* detail, const QString& numberedColumn, const QString& table = {});
+    /// Posts and saves the master and its details; returns false when the save was refused (the user
+    /// read why; every row typed is still there). A collision on a new master's number takes the next
+    /// free one and says so.
+    bool save();
+    /// Whether the master or a detail holds changes not yet saved.
+    bool hasPendingChanges() const;
+
+    /// The master data set behind dtsFrm, when it is a remote data set.
+    SClientDataSet* masterDataSet() const;
+
+    // List view (the grid) and record view (the record area) of PnlGrdFrm.
+    void showListView();
+    void showRecordView();
+    bool isRecordView() const;
+
+    // The record commands of the keyboard, also for the derived forms.
+    void insertRecord();
+    void editRecord();
+    /// Asks first; deleting a master row deletes its detail rows too and saves at once.
+    void deleteRecord();
+    void cancelRecord();
+
+    // Components, by the names the forms give them.
+    SDCOMConnection* DCOMCnction = nullptr;
+    SClientDataSet* CdsGnEmpre = nullptr;
+    SClientDataSet* QryConsulta = nullptr;
+    platform::DataSource* dtsFrm = nullptr;
+    TWSDBQbe* DBQbe1 = nullptr;
+    TWendaxDBgrid* DBGFrm = nullptr; // the list view; it only browses
+    QScrollArea* ScBFrm = nullptr; // the record view: derived forms place their controls in ScBFrm->widget()
+    QStackedWidget* PnlGrdFrm = nullptr;
+    TWNavegador* WNvgdrFrm = nullptr;
+    QWidget* GridPanel1 = nullptr;
+    QWidget* PnlMenu = nullptr;
+    QWidget* PnlWendax = nullptr;
+    QLabel* ImgWendax = nullptr;
+    QToolButton* spbReporte = nullptr;
+    QToolButton* spbPreview = nullptr;
+    QToolButton* spbGrabar = nullptr; // save
+    QToolButton* spbVista = nullptr;  // list or record view
+    QMenuBar* MMnFrm = nullptr;
+    QMenu* Archivo1 = nullptr;
+    QAction* Imprimir3 = nullptr;
+    QAction* PrepararPgina1 = nullptr;
+    QAction* Imprimir1 = nullptr;
+    QAction* Salir1 = nullptr;
+    QWidget* PnlFrmPrncpal = nullptr;
+    QWidget* Panel2 = nullptr;
+    QWidget* pnlAuditor = nullptr;
+    platform::DBEdit* DBEUsuario = nullptr;
+    platform::DBEdit* DBEHora = nullptr;
+    QLabel* LblEstado = nullptr;
+    QWidget* PnlStatus = nullptr;
+    QLabel* LblModo = nullptr;
+    QLabel* LblRegistro = nullptr;
+    TWsCmbCodigo* cmbEmpresa = nullptr;
+    TWNotas* NotasWendax = nullptr; // notes of the master's current record
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Construction of the frame (TfrmFormaMaestroLayout.cpp).
+    void buildComponents();
+    void buildMenu();
+    QWidget* buildTopPanel();
+    QWidget* buildMainPanel();
+    QWidget* buildAuditPanel();
+    QWidget* buildStatusPanel();
+    void connectControls();
+    int scaled(int pixels) const;
+
+    // Behaviour.
+    void bindMaster();
+    void hookMaster(platform::DataSet& master);
+    void bindNotes();
+    void openMaster();
+    QString keyField() const;
+    void saveOrThrow();
+    void tellRenumbered(const QList<int>& numbers) const;
+    bool resolvePendingChanges(const QString& question);
+    void discardChanges();
+    void deleteDetailRows();
+    void updateStatus();
+    void updateAudit();
+    void focusRecordArea();
+    void finishPendingEdit();
+    bool handleKey(QKeyEvent* event, bool fromList);
+
+    std::unique_ptr<MasterDetailSaver> saver_;
+    QList<QPointer<QObject>> rptComponents_;
+    QString renumberedText_;
+    bool created_ = false;
+    bool saving_ = false;
+    bool deleting_ = false;
+};

@@ -1,0 +1,283 @@
+#include "suite/providers/Provider.h"
+
+#include "platform/runtime/Errors.h"
+#include "suite/providers/ConnectionMessages.h"
+#include "suite/providers/SDCOMConnection.h"
+#include "suite/sql/FieldValue.h"
+#include "suite/sql/SqlCommand.h"
+#include "suite/sql/SqlFailure.h"
+#include "suite/sql/SqlLink.h"
+#include "suite/sql/TransactionGuard.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+using platform::Delta;
+using platform::RowUpdate;
+using platform::UpdateConflictError;
+
+namespace {
+
+// A save's statements: identifiers only from the table's catalogue, quoted by the driver; every value
+// a bound parameter.
+class RowWriter {
+public:
+    RowWriter(const QSqlDatabase& db, const SqlDialect& dialect, const TableShape& shape, const Delta& delta)
+        : db_(db)
+        , dialect_(dialect)
+        , shape_(shape)
+        , delta_(delta) {
+        for (const platform::ColumnInfo& column : delta.columns) {
+            const qsizetype at = indexIn(shape.columns, column.name);
+            if (at < 0)
+                throw platform::DatabaseError(
+                    QStringLiteral("La columna %1 no pertenece a la tabla %2").arg(column.name, shape.table));
+            quoted_ << db.driver()->escapeIdentifier(shape.columns.at(at), QSqlDriver::FieldName);
+        }
+        for (const QString& k : shape.key) {
+            const qsizetype at = indexIn(catalogNames(), k);
+            if (at < 0)
+                throw platform::DatabaseError(
+                    QStringLiteral("Faltan columnas de la llave de %1").arg(shape.table));
+            key_ << int(at);
+        }
+        table_ = db.driver()->escapeIdentifier(shape.table, QSqlDriver::TableName);
+    }
+
+    /// Returns false when the statement was refused as a duplicate key.
+    bool insert(const RowUpdate& row) {
+        QStringList marks;
+        for (qsizetype i = 0; i < quoted_.size(); ++i)
+            marks << dialect_.placeholder(int(i) + 1);
+        Statement s(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(table_, quoted_.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        for (qsizetype i = 0; i < quoted_.size(); ++i)
+            s.values << value(row.current, i);
+        return run(s) >= 0;
+    }
+
+    /// Rows changed (0 when the row is no longer as it was read), or -1 for a duplicate key.
+    int modify(const RowUpdate& row) {
+        Statement s(QStringLiteral("UPDATE %1 SET ").arg(table_));
+        QStringList sets;
+        for (qsizetype i = 0; i < quoted_.size(); ++i) {
+            if (value(row.current, i) == value(row.original, i) &&
+                value(row.current, i).isNull() == value(row.original, i).isNull())
+                continue;
+            s.values << value(row.current, i);
+            sets << quoted_.at(i) + QStringLiteral(" = ") + dialect_.placeholder(int(s.values.size()));
+        }
+        if (sets.isEmpty())
+            return 1;
+        s.text += sets.join(QStringLiteral(", "));
+        whereAsRead(s, row);
+        return run(s);
+    }
+
+    int remove(const RowUpdate& row) {
+        Statement s(QStringLiteral("DELETE FROM %1").arg(table_));
+        whereAsRead(s, row);
+        return run(s);
+    }
+
+    bool stillThere(const RowUpdate& row) {
+        Statement s(QStringLiteral("SELECT 1 FROM %1 WHERE ").arg(table_));
+        QStringList conditions;
+        for (int k : key_) {
+            s.values << value(row.original, k);
+            conditions << quoted_.at(k) + QStringLiteral(" = ") + dialect_.placeholder(int(s.values.size()));
+        }
+        s.text += conditions.join(QStringLiteral(" AND "));
+        QSqlQuery q = exec(s);
+        return q.next();
+    }
+
+    QString keyText(const QVector<QVariant>& values) const {
+        QStringList parts;
+        for (int k : key_)
+            parts << delta_.columns.at(k).name + QStringLiteral(" = ") + value(values, k).toString();
+        return parts.join(QStringLiteral(", "));
+    }
+
+private:
+    struct Statement {
+        explicit Statement(const QString& t)
+            : text(t) {}
+        QString text;
+        QVector<QVariant> values;
+    };
+
+    QStringList catalogNames() const {
+        QStringList names;
+        for (const platform::ColumnInfo& c : delta_.columns)
+            names << shape_.columns.at(indexIn(shape_.columns, c.name));
+        return names;
+    }
+
+    static qsizetype indexIn(const QStringList& list, const QString& name) {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
+    QVariant value(const QVector<QVariant>& values, qsizetype column) const {
+        return toFieldValue(column < values.size() ? values.at(column) : QVariant(),
+                            delta_.columns.at(column).type);
+    }
+
+    // The row as it was read: its key and every column, null-safe.
+    void whereAsRead(Statement& s, const RowUpdate& row) {
+        QStringList conditions;
+        for (qsizetype i = 0; i < quoted_.size(); ++i) {
+            s.values << value(row.original, i);
+            conditions << dialect_.nullSafeEquals(quoted_.at(i), dialect_.placeholder(int(s.values.size())),
+                                                  delta_.columns.at(i).type);
+        }
+        s.text += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    }
+
+    QSqlQuery exec(const Statement& s) {
+        QSqlQuery q(db_);
+        if (q.prepare(s.text)) {
+            for (const QVariant& v : s.values)
+                q.addBindValue(v);
+            if (q.exec())
+                return q;
+        }
+        // Kept until the transaction is rolled back: PostgreSQL frees no statement in a failed one.
+        const QSqlError error = q.lastError();
+        failed_ = std::move(q);
+        throw SqlFailure(error);
+    }
+
+    int run(const Statement& s) {
+        try {
+            return exec(s).numRowsAffected();
+        } catch (const SqlFailure& f) {
+            if (dialect_.isUniqueViolation(f.error()))
+                return -1;
+            throw;
+        }
+    }
+
+    QSqlDatabase db_;
+    const SqlDialect& dialect_;
+    const TableShape& shape_;
+    const Delta& delta_;
+    QStringList quoted_;
+    QVector<int> key_; // positions of the key columns in the delta
+    QString table_;
+    QSqlQuery failed_;
+};
+
+QString upper(const QString& s) {
+    return s.toUpper();
+}
+
+} // namespace
+
+Provider::Provider(SDCOMConnection& connection, const QString& name, const QString& table)
+    : connection_(connection)
+    , name_(name)
+    , table_(table) {}
+
+platform::DataPacket Provider::open(const QString& commandText, const platform::ParamList& params) {
+    const SqlCommand command(commandText);
+    if (command.hasSeveralStatements())
+        throw platform::DatabaseError(
+            QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);
+    SqlLink& link = connection_.link();
+    try {
+        platform::DataPacket packet =
+            link.read(command.text(link.dialect()), command.values(params, link.dialect()));
+        for (platform::ColumnInfo& column : packet.columns)
+            column.name = upper(column.name);
+        return packet;
+    } catch (const SqlFailure& f) {
+        raise(link, f.error());
+    }
+}
+
+void Provider::applyUpdates(const Delta& delta) {
+    if (isReadOnly())
+        throw platform::DatabaseError(
+            QStringLiteral("El proveedor %1 es de solo lectura: no guarda cambios").arg(name_), name_);
+    if (delta.isEmpty())
+        return;
+    SqlLink& link = connection_.link();
+    try {
+        apply(link, delta);
+    } catch (const SqlFailure& f) {
+        // This provider may write: the refusal is the database's (a file or a database set
+        // read-only), not the provider's.
+        if (link.dialect().isReadOnlyViolation(f.error()))
+            throw platform::DatabaseError(
+                QStringLiteral(
+                    "La base de datos es de solo lectura: no admite cambios. No se guardó ningún cambio."),
+                name_);
+        raise(link, f.error());
+    }
+}
+
+void Provider::apply(SqlLink& link, const Delta& delta) {
+    RowWriter writer(link.readWrite(), link.dialect(), link.shape(table_), delta);
+    TransactionGuard transaction(link.readWrite(), link.dialect().beginWrite());
+    const QString nothingSaved = QStringLiteral(" No se guardó ningún cambio.");
+    for (const RowUpdate& row : delta.rows) {
+        const QVector<QVariant>& keyValues = row.kind == RowUpdate::Kind::Insert ? row.current : row.original;
+        int affected = 1;
+        switch (row.kind) {
+        case RowUpdate::Kind::Insert:
+            affected = writer.insert(row) ? 1 : -1;
+            break;
+        case RowUpdate::Kind::Modify:
+            affected = writer.modify(row);
+            break;
+        case RowUpdate::Kind::Delete:
+            affected = writer.remove(row);
+            break;
+        }
+        if (affected > 0)
+            continue;
+        if (affected < 0) {
+            transaction.rollback();
+            throw UpdateConflictError(
+                UpdateConflictError::Reason::KeyTaken,
+                QStringLiteral("Otro usuario ya guardó en %1 un registro con la llave %2.")
+                        .arg(table_, writer.keyText(row.current)) +
+                    nothingSaved,
+                name_);
+        }
+        const bool changed = writer.stillThere(row);
+        transaction.rollback();
+        throw UpdateConflictError(
+            changed ? UpdateConflictError::Reason::RowChanged : UpdateConflictError::Reason::RowDeleted,
+            QStringLiteral("Otro usuario %1 el registro de %2 con la llave %3 después de que usted lo leyó.")
+                    .arg(changed ? QStringLiteral("modificó") : QStringLiteral("eliminó"), table_,
+                         writer.keyText(keyValues)) +
+                nothingSaved,
+            name_);
+    }
+    transaction.commit();
+}
+
+void Provider::raise(SqlLink& link, const QSqlError& error) {
+    const SqlDialect dialect = link.dialect();
+    if (dialect.isConnectionLost(link.readWrite(), error)) {
+        connection_.dropLink();
+        throw platform::ConnectionLostError(connectionLostMessage(), name_);
+    }
+    if (dialect.isReadOnlyViolation(error) || error.nativeErrorCode() == QLatin1String("WX001"))
+        throw platform::DatabaseError(
+            QStringLiteral(
+                "El proveedor %1 es de solo lectura: solo ejecuta consultas, nunca modifica la base de datos")
+                .arg(name_),
+            name_);
+    if (dialect.isSeveralStatements(error))
+        throw platform::DatabaseError(
+            QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    throw platform::DatabaseError(QStringLiteral("La base de datos rechazó la operación: ") + text.trimmed(),
+                                  name_);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/data/DataPacket.h"
+#include "platform/runtime/Export.h"
+
+#include <QString>
+
+class SDCOMConnection;
+class SqlLink;
+class QSqlError;
+struct TableShape;
+
+/// A named provider of the application server. Its open runs the command text a client data set
+/// sends as one read-only statement and returns the rows, column names in upper case on both engines.
+/// A provider allowed to write one table also saves a data set's changes to it.
+///
+/// Errors: platform::ConnectionLostError when the database went away (the connection closes and opens
+/// again at the next operation); platform::UpdateConflictError when a save collides with another
+/// workstation's; platform::DatabaseError for every other refusal, with the server's text.
+class WX_EXPORT Provider {
+public:
+    /// An empty `table` makes a read-only provider. The connection outlives its providers.
+    Provider(SDCOMConnection& connection, const QString& name, const QString& table);
+
+    const QString& name() const { return name_; }
+    bool isReadOnly() const { return table_.isEmpty(); }
+    const QString& table() const { return table_; }
+
+    /// Runs the text with its ":name" parameters bound (by name, or by position when unnamed).
+    platform::DataPacket open(const QString& commandText, const platform::ParamList& params = {});
+
+    /// Writes the inserts, changes and deletes of `delta` in one transaction, each row found by the
+    /// table's key and checked to still hold the values it was read with; all or nothing.
+    void applyUpdates(const platform::Delta& delta);
+
+private:
+    [[noreturn]] void raise(SqlLink& link, const QSqlError& error);
+    void apply(SqlLink& link, const platform::Delta& delta);
+
+    SDCOMConnection& connection_;
+    QString name_;
+    QString table_;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/data/DataSet.h"
+#include "platform/runtime/Export.h"
+#include "suite/providers/SDCOMConnection.h"
+
+#include <QPointer>
+#include <QStringList>
+
+/// The suite's remote client data set: it hands its command text and parameters to a named provider of
+/// its connection, loads the rows that come back, and saves its changes through the same provider.
+/// Where the form declares no fields, opening creates them from the result's columns.
+class WX_EXPORT SClientDataSet : public platform::DataSet {
+    Q_OBJECT
+public:
+    explicit SClientDataSet(QObject* parent = nullptr, const QString& name = {});
+    ~SClientDataSet() override;
+
+    /// Setting the text (closed only) replaces the parameters with one per ":name" placeholder, and
+    /// the SQL lines with the text's lines.
+    const QString& commandText() const { return commandText_; }
+    void setCommandText(const QString& text);
+    /// The command text as lines; setting them sets the text to the lines, each followed by a line break.
+    const QStringList& sql() const { return sql_; }
+    void setSql(const QStringList& lines);
+
+    const QString& providerName() const { return providerName_; }
+    void setProviderName(const QString& name) { providerName_ = name; }
+    SDCOMConnection* remoteServer() const { return remoteServer_; }
+    void setRemoteServer(SDCOMConnection* connection) { remoteServer_ = connection; }
+    int company() const { return company_; }
+    void setCompany(int company) { company_ = company; }
+    const QString& sMainTable() const { return sMainTable_; }
+    void setSMainTable(const QString& table) { sMainTable_ = table; }
+    bool sAuditFields() const { return sAuditFields_; }
+    void setSAuditFields(bool on) { sAuditFields_ = on; }
+
+    /// Posts a pending edit, then writes every inserted, changed and deleted row through the provider in
+    /// one transaction. On success the rows are taken as saved. On any error (a collision, a lost
+    /// connection, a refusal) nothing is written and the client's rows stay as they were; the error
+    /// is raised.
+    void applyUpdates();
+    /// Closes and opens again, staying on the row with the same values where it still exists.
+    void refresh();
+
+protected:
+    platform::DataPacket fetchPacket() override;
+
+private:
+    SDCOMConnection& connection() const;
+
+    QString commandText_;
+    QStringList sql_;
+    QString providerName_;
+    QPointer<SDCOMConnection> remoteServer_;
+    int company_ = 0;
+    QString sMainTable_;
+    bool sAuditFields_ = false;
+};

@@ -1,0 +1,68 @@
+#include "suite/providers/SDCOMConnection.h"
+
+#include "platform/runtime/Errors.h"
+#include "suite/providers/ApplicationServer.h"
+#include "suite/providers/ConnectionMessages.h"
+#include "suite/providers/Provider.h"
+#include "suite/sql/SqlLink.h"
+
+#include <QAtomicInt>
+
+SDCOMConnection::SDCOMConnection(QObject* parent)
+    : QObject(parent) {
+    static QAtomicInt counter;
+    setObjectName(QStringLiteral("DCOMCnction"));
+    connectionName_ = QStringLiteral("sdcom-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+SDCOMConnection::~SDCOMConnection() = default;
+
+void SDCOMConnection::open(const SessionValues& session) {
+    close();
+    link_ = SqlLink::open(session, connectionName_);
+    session_ = session;
+    hasSession_ = true;
+}
+
+void SDCOMConnection::close() {
+    link_.reset();
+    session_ = {};
+    hasSession_ = false;
+}
+
+Provider& SDCOMConnection::provider(const QString& name) {
+    const auto found = providers_.find(name);
+    if (found != providers_.end())
+        return *found->second;
+    for (const ProviderSpec& providerSpec : providersOf(serverName_)) {
+        if (providerSpec.name == name)
+            return *providers_
+                        .emplace(name,
+                                 std::make_unique<Provider>(*this, providerSpec.name, providerSpec.table))
+                        .first->second;
+    }
+    throw platform::DatabaseError(QStringLiteral("Proveedor no registrado: ") + name, objectName());
+}
+
+SqlLink& SDCOMConnection::link() {
+    if (!link_) {
+        if (!hasSession_)
+            throw platform::DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta"),
+                                          objectName());
+        try {
+            link_ = SqlLink::open(session_, connectionName_);
+        } catch (const platform::DatabaseError& e) {
+            throw platform::ConnectionLostError(connectionLostMessage() + QLatin1Char(' ') + e.message(),
+                                                objectName());
+        }
+    }
+    if (!link_->stillReachable()) {
+        dropLink();
+        throw platform::ConnectionLostError(connectionLostMessage(), objectName());
+    }
+    return *link_;
+}
+
+void SDCOMConnection::dropLink() {
+    link_.reset();
+}

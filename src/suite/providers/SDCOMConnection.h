@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/runtime/Export.h"
+#include "suite/session/SessionValues.h"
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+
+class Provider;
+class SqlLink;
+
+/// The connection to the suite's database that the forms know as "DCOMCnction": it stands for the
+/// application server and holds its providers by name.
+///
+/// A lost connection (server gone, database file removed or replaced) raises
+/// platform::ConnectionLostError and closes; the next operation opens it again with the same session.
+class WX_EXPORT SDCOMConnection : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString ServerGUID READ serverGuid WRITE setServerGuid)
+    Q_PROPERTY(QString ServerName READ serverName WRITE setServerName)
+
+public:
+    explicit SDCOMConnection(QObject* parent = nullptr);
+    ~SDCOMConnection() override;
+
+    QString serverGuid() const { return serverGuid_; }
+    void setServerGuid(const QString& guid) { serverGuid_ = guid; }
+    QString serverName() const { return serverName_; }
+    void setServerName(const QString& name) { serverName_ = name; }
+
+    /// Opens the database of the session ("sqlite": server is the file, which must exist;
+    /// "postgresql": server is "host:port" or host, alias the database). Throws platform::DatabaseError.
+    void open(const SessionValues& session);
+    /// Closes and forgets the session; operations then fail until the next open().
+    void close();
+    bool isOpen() const { return link_ != nullptr; }
+
+    /// The provider of that name of the server named by ServerName; platform::DatabaseError
+    /// "Proveedor no registrado: X" for any other name.
+    Provider& provider(const QString& name);
+
+    /// For providers: the open link, opened again after a loss. Throws platform::DatabaseError when
+    /// never opened, platform::ConnectionLostError when the database cannot be reached.
+    SqlLink& link();
+    /// For providers: closes after a loss, keeping the session for the next operation.
+    void dropLink();
+
+private:
+    QString serverGuid_;
+    QString serverName_;
+    QString connectionName_;
+    SessionValues session_;
+    bool hasSession_ = false;
+    std::unique_ptr<SqlLink> link_;
+    std::map<QString, std::unique_ptr<Provider>> providers_;
+};

@@ -1,0 +1,88 @@
+#include "suite/sql/FieldValue.h"
+
+#include <QDateTime>
+
+using platform::FieldType;
+
+namespace {
+
+QMetaType metaTypeOf(FieldType type) {
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        return QMetaType(QMetaType::Int);
+    case FieldType::Float:
+        return QMetaType(QMetaType::Double);
+    case FieldType::DateTime:
+        return QMetaType(QMetaType::QDateTime);
+    case FieldType::Blob:
+        return QMetaType(QMetaType::QByteArray);
+    case FieldType::String:
+    case FieldType::FixedChar:
+        break;
+    }
+    return QMetaType(QMetaType::QString);
+}
+
+// "yyyy-MM-dd hh:mm:ss[.zzz]" (either separator), as both engines write a timestamp without a zone;
+// read by hand because it is the common case and QDateTime::fromString is slow on large results.
+QDateTime plainTimestamp(const QString& t) {
+    const qsizetype n = t.size();
+    if (n != 19 && n != 23)
+        return {};
+    auto digits = [&](qsizetype from, qsizetype count, int& out) {
+        out = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, s, ms = 0;
+    if (t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-') ||
+        (t.at(10) != QLatin1Char(' ') && t.at(10) != QLatin1Char('T')) || t.at(13) != QLatin1Char(':') ||
+        t.at(16) != QLatin1Char(':') || (n == 23 && t.at(19) != QLatin1Char('.')))
+        return {};
+    if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) ||
+        !digits(14, 2, mi) || !digits(17, 2, s) || (n == 23 && !digits(20, 3, ms)))
+        return {};
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s, ms);
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
+} // namespace
+
+QDateTime dateTimeFromText(const QString& text) {
+    if (QDateTime quick = plainTimestamp(text); quick.isValid())
+        return quick;
+    QString iso = text.trimmed();
+    if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
+        iso[10] = QLatin1Char('T');
+    // PostgreSQL writes an offset as "+01" where ISO wants "+01:00".
+    if (iso.size() > 19 &&
+        (iso.at(iso.size() - 3) == QLatin1Char('+') || iso.at(iso.size() - 3) == QLatin1Char('-')))
+        iso += QStringLiteral(":00");
+    QDateTime result = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!result.isValid())
+        result = QDateTime::fromString(iso, Qt::ISODate);
+    if (result.isValid() && result.timeSpec() != Qt::LocalTime)
+        result = result.toLocalTime();
+    return result;
+}
+
+QVariant toFieldValue(const QVariant& value, FieldType type) {
+    const QMetaType target = metaTypeOf(type);
+    if (value.isNull())
+        return QVariant(target);
+    if (value.metaType() == target)
+        return value;
+    if (type == FieldType::DateTime && value.metaType().id() == QMetaType::QString)
+        return dateTimeFromText(value.toString());
+    if (type == FieldType::DateTime && value.metaType().id() == QMetaType::QDate)
+        return QDateTime(value.toDate(), QTime(0, 0));
+    QVariant converted = value;
+    return converted.convert(target) ? converted : value;
+}

@@ -1,0 +1,184 @@
+#include "suite/sql/SqlLink.h"
+
+#include "platform/runtime/Errors.h"
+#include "suite/sql/PgReader.h"
+#include "suite/sql/SqlFailure.h"
+#include "suite/sql/SqliteReader.h"
+
+#include <QFile>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QTimeZone>
+#include <QUrl>
+#include <sys/stat.h>
+
+namespace {
+
+[[noreturn]] void openFailed(const QSqlDatabase& db) {
+    throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") +
+                                  db.lastError().text());
+}
+
+bool fileIdentity(const QString& file, quint64& device, quint64& inode) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+// A URI that never creates the file: a mistyped path must not become a new, empty database.
+QString sqliteUri(const QString& file, const char* mode) {
+    return QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") +
+           QLatin1String(mode);
+}
+
+QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(sqliteUri(file, readOnly ? "ro" : "rw"));
+    // Several workstations may share the file: wait for a writer instead of failing at once.
+    db.setConnectOptions(
+        readOnly ? QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                 : QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        openFailed(db);
+    return db;
+}
+
+// Several workstations share the file through the write-ahead log. Switching a file to it needs the
+// file to itself for a moment, which the busy timeout does not wait for: workstations opening at once
+// try again for as long as that timeout. A file the user may only read keeps its journal: it still
+// reads, and the database itself refuses every save.
+void useWriteAheadLog(QSqlDatabase& db, const SqlDialect& dialect) {
+    QSqlQuery wal(db);
+    for (int waited = 0;; waited += 20) {
+        if (wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+            wal.finish(); // a statement left on its row keeps the file locked
+            return;
+        }
+        if (dialect.isReadOnlyViolation(wal.lastError()))
+            return;
+        if (waited >= 5000)
+            throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") +
+                                          wal.lastError().text());
+        QThread::msleep(20);
+    }
+}
+
+} // namespace
+
+SqlLink::SqlLink(const SqlDialect& dialect, const QString& name)
+    : dialect_(dialect)
+    , name_(name) {}
+
+std::unique_ptr<SqlLink> SqlLink::open(const SessionValues& session, const QString& connectionName) {
+    const QString protocol = session.protocol.trimmed().toLower();
+    if (protocol == QLatin1String("sqlite")) {
+        std::unique_ptr<SqlLink> link(
+            new SqlLink(SqlDialect::forDriver(QStringLiteral("QSQLITE")), connectionName));
+        link->openSqlite(session);
+        return link;
+    }
+    if (protocol == QLatin1String("postgresql")) {
+        std::unique_ptr<SqlLink> link(
+            new SqlLink(SqlDialect::forDriver(QStringLiteral("QPSQL")), connectionName));
+        link->openPostgres(session);
+        return link;
+    }
+    throw platform::DatabaseError(QStringLiteral("Protocolo de conexión desconocido: ") + session.protocol);
+}
+
+void SqlLink::openSqlite(const SessionValues& session) {
+    file_ = session.server;
+    if (!fileIdentity(file_, device_, inode_))
+        throw platform::DatabaseError(QStringLiteral("No existe la base de datos: ") + file_);
+    QSqlDatabase db = addSqlite(name_, file_, false);
+    useWriteAheadLog(db, dialect_);
+    readOnlyName_ = name_ + QStringLiteral("-ro");
+    QSqlDatabase ro = addSqlite(readOnlyName_, file_, true);
+    try {
+        catalog_.load(ro);
+    } catch (const SqlFailure& f) {
+        throw platform::DatabaseError(QStringLiteral("No se pudo leer el esquema de la base de datos: ") +
+                                      f.error().text());
+    }
+}
+
+void SqlLink::openPostgres(const SessionValues& session) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+    const qsizetype colon = session.server.lastIndexOf(QLatin1Char(':'));
+    bool numeric = false;
+    const int port = colon > 0 ? session.server.mid(colon + 1).toInt(&numeric) : 0;
+    db.setHostName(numeric ? session.server.left(colon) : session.server);
+    if (numeric)
+        db.setPort(port);
+    db.setDatabaseName(session.alias);
+    db.setUserName(session.user);
+    db.setPassword(session.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    const bool opened = db.open();
+    db.setPassword(QString()); // libpq keeps what it needs; Qt need not hold a copy
+    if (!opened)
+        openFailed(db);
+    // Date-times travel as local times: the session must read and write them in the same zone.
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!zone.isEmpty()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+        q.addBindValue(QString::fromUtf8(zone));
+        q.exec();
+    }
+}
+
+SqlLink::~SqlLink() {
+    for (const QString& name : {name_, readOnlyName_}) {
+        if (name.isEmpty())
+            continue;
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+QSqlDatabase SqlLink::readWrite() const {
+    return QSqlDatabase::database(name_, false);
+}
+
+platform::DataPacket SqlLink::read(const QString& text, const QVector<QVariant>& values) const {
+    if (dialect_.isPostgres())
+        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values);
+    return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_);
+}
+
+const TableShape& SqlLink::shape(const QString& table) {
+    const auto it = shapes_.constFind(table.toUpper());
+    if (it != shapes_.constEnd())
+        return *it;
+    const QSqlDatabase db = readWrite();
+    const QString name = dialect_.catalogName(table);
+    const QSqlRecord record = db.record(name);
+    const QSqlIndex key = db.primaryIndex(name);
+    if (record.isEmpty() && dialect_.isConnectionLost(db, db.lastError()))
+        throw SqlFailure(db.lastError());
+    if (record.isEmpty())
+        throw platform::DatabaseError(QStringLiteral("La tabla %1 no existe").arg(table));
+    if (key.isEmpty())
+        throw platform::DatabaseError(QStringLiteral("La tabla %1 no tiene llave primaria").arg(table));
+    TableShape shape{name, {}, {}};
+    for (int i = 0; i < record.count(); ++i)
+        shape.columns << record.fieldName(i);
+    for (int i = 0; i < key.count(); ++i)
+        shape.key << key.fieldName(i);
+    return *shapes_.insert(table.toUpper(), shape);
+}
+
+bool SqlLink::stillReachable() const {
+    if (dialect_.isPostgres())
+        return true;
+    quint64 device = 0;
+    quint64 inode = 0;
+    return fileIdentity(file_, device, inode) && device == device_ && inode == inode_;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/data/DataPacket.h"
+#include "suite/session/SessionValues.h"
+#include "suite/sql/SqlDialect.h"
+#include "suite/sql/SqliteCatalog.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <memory>
+
+class SqlCommand;
+
+/// The columns and primary key of a table, under the names the catalogue gives them.
+struct TableShape {
+    QString table;
+    QStringList columns;
+    QStringList key;
+};
+
+/// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
+/// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions.
+class SqlLink {
+public:
+    /// Opens the database of the session; throws platform::DatabaseError with the driver's text.
+    static std::unique_ptr<SqlLink> open(const SessionValues& session, const QString& connectionName);
+    ~SqlLink();
+    SqlLink(const SqlLink&) = delete;
+    SqlLink& operator=(const SqlLink&) = delete;
+
+    const SqlDialect& dialect() const { return dialect_; }
+    QSqlDatabase readWrite() const;
+    /// Runs one statement read-only and returns its rows. Throws SqlFailure.
+    platform::DataPacket read(const QString& text, const QVector<QVariant>& values) const;
+    /// Columns and key of a table; platform::DatabaseError for a table without either.
+    const TableShape& shape(const QString& table);
+    /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
+    bool stillReachable() const;
+
+private:
+    explicit SqlLink(const SqlDialect& dialect, const QString& name);
+    void openSqlite(const SessionValues& session);
+    void openPostgres(const SessionValues& session);
+
+    SqlDialect dialect_;
+    QString name_;
+    QString readOnlyName_; // SQLite only
+    QString file_;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
+    SqliteCatalog catalog_;
+    QHash<QString, TableShape> shapes_;
+};

@@ -1,0 +1,33 @@
+#include "suite/sql/TransactionGuard.h"
+
+#include "suite/sql/SqlFailure.h"
+
+#include <QSqlQuery>
+
+TransactionGuard::TransactionGuard(const QSqlDatabase& db, const QString& beginText)
+    : db_(db) {
+    run(beginText);
+    open_ = true;
+}
+
+TransactionGuard::~TransactionGuard() {
+    if (open_)
+        rollback();
+}
+
+void TransactionGuard::commit() {
+    run(QStringLiteral("COMMIT"));
+    open_ = false;
+}
+
+void TransactionGuard::rollback() {
+    open_ = false;
+    QSqlQuery q(db_);
+    q.exec(QStringLiteral("ROLLBACK")); // nothing more to do if even this fails: the server drops it
+}
+
+void TransactionGuard::run(const QString& statement) {
+    QSqlQuery q(db_);
+    if (!q.exec(statement))
+        throw SqlFailure(q.lastError());
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/runtime/Export.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+/// One transaction on a connection: begun on construction with the given text, committed by commit(),
+/// rolled back when the guard is left any other way (an exception, an early return). Failures of the
+/// begin and the commit throw SqlFailure.
+class WX_EXPORT TransactionGuard {
+public:
+    TransactionGuard(const QSqlDatabase& db, const QString& beginText);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+    void commit();
+    /// Rolls back now (before an error is raised, so that nothing of the save stays).
+    void rollback();
+
+private:
+    void run(const QString& statement);
+    QSqlDatabase db_;
+    bool open_ = false;
+};

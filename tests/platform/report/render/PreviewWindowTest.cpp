@@ -1,0 +1,247 @@
+#include "platform/report/preview/PreviewWindow.h"
+#include "SampleReports.h"
+#include "platform/report/preview/PreviewPageView.h"
+#include "platform/runtime/Errors.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using report::PreviewWindow;
+
+class PreviewWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    template <typename T = QToolButton> T* child(const char* name) {
+        T* found = window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    report::PreviewPageView* view() { return child<report::PreviewPageView>("pageView"); }
+
+    PreviewWindow window{sample::chainLikeReport(5)};
+};
+
+TEST_F(PreviewWindowTest, PageKeysButtonsPageNumberAndOutlineNavigate) {
+    EXPECT_EQ(window.currentPage(), 0);
+    EXPECT_EQ(child<QLabel>("lblPageCount")->text().trimmed(), QStringLiteral("de 5"));
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    EXPECT_EQ(window.currentPage(), 1);
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(&window, Qt::Key_PageDown);
+    EXPECT_EQ(window.currentPage(), 4) << "stops at the last page";
+    QTest::keyClick(&window, Qt::Key_Home);
+    EXPECT_EQ(window.currentPage(), 0);
+    QTest::keyClick(&window, Qt::Key_PageUp);
+    EXPECT_EQ(window.currentPage(), 0) << "stops at the first page";
+    QTest::keyClick(&window, Qt::Key_End);
+    EXPECT_EQ(window.currentPage(), 4);
+    QTest::keyClick(&window, Qt::Key_PageUp);
+    EXPECT_EQ(window.currentPage(), 3);
+    EXPECT_EQ(child<QLineEdit>("edtPage")->text(), QStringLiteral("4"));
+
+    child("btnFirst")->click();
+    EXPECT_EQ(window.currentPage(), 0);
+    child("btnNext")->click();
+    child("btnNext")->click();
+    EXPECT_EQ(window.currentPage(), 2);
+    child("btnPrior")->click();
+    EXPECT_EQ(window.currentPage(), 1);
+    child("btnLast")->click();
+    EXPECT_EQ(window.currentPage(), 4);
+
+    auto* pageEdit = child<QLineEdit>("edtPage");
+    pageEdit->setFocus();
+    pageEdit->selectAll();
+    QTest::keyClicks(pageEdit, QStringLiteral("2"));
+    QTest::keyClick(pageEdit, Qt::Key_Return);
+    EXPECT_EQ(window.currentPage(), 1);
+
+    auto* outline = child<QListWidget>("lstOutline");
+    EXPECT_FALSE(outline->isVisible());
+    child("btnOutline")->click();
+    ASSERT_TRUE(outline->isVisible());
+    EXPECT_EQ(outline->count(), 5);
+    EXPECT_EQ(outline->currentRow(), 1);
+    outline->setCurrentRow(3);
+    EXPECT_EQ(window.currentPage(), 3);
+}
+
+TEST_F(PreviewWindowTest, ZoomByKeysAndTheZoomBox) {
+    window.setZoomPercent(100);
+    EXPECT_NEAR(view()->width(), 215.9 * 96 / 25.4, 1);
+    QTest::keyClick(&window, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(window.zoom(), 1.25);
+    QTest::keyClick(&window, Qt::Key_Minus);
+    QTest::keyClick(&window, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(window.zoom(), 0.75);
+    EXPECT_EQ(child<QComboBox>("cmbZoom")->currentText(), QStringLiteral("75%"));
+
+    auto* viewport = child<QScrollArea>("scrPages")->viewport();
+    auto* zoomBox = child<QComboBox>("cmbZoom");
+    zoomBox->setCurrentIndex(zoomBox->findText(QStringLiteral("Ancho de página")));
+    Q_EMIT zoomBox->activated(zoomBox->currentIndex());
+    EXPECT_EQ(window.zoomMode(), PreviewWindow::ZoomMode::PageWidth);
+    EXPECT_NEAR(view()->width(), viewport->width() - 4, 2);
+    window.setZoomMode(PreviewWindow::ZoomMode::WholePage);
+    EXPECT_LE(view()->height(), viewport->height());
+    EXPECT_GT(view()->height(), viewport->height() - 10);
+}
+
+TEST_F(PreviewWindowTest, FindMovesToTheHitHighlightsItAndWraps) {
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    auto* findEdit = child<QLineEdit>("edtFind");
+    EXPECT_TRUE(findEdit->hasFocus());
+    QTest::keyClicks(findEdit, QStringLiteral("445"));
+    QTest::keyClick(findEdit, Qt::Key_Return);
+    ASSERT_TRUE(window.currentHit().valid());
+    EXPECT_EQ(window.currentPage(), 1);
+    EXPECT_EQ(window.report().pages[1].texts[std::size_t(window.currentHit().item)].text,
+              QStringLiteral("445"));
+
+    // Case is ignored, accents are not.
+    window.setCurrentPage(0);
+    ASSERT_TRUE(window.find(QStringLiteral("PEÑALOLÉN Nº 546")));
+    EXPECT_EQ(window.currentPage(), 2);
+    const report::TextItem& hit = window.report().pages[2].texts[std::size_t(window.currentHit().item)];
+    EXPECT_EQ(hit.text, QStringLiteral("Traslado de Peñalolén nº 546"));
+
+    window.setZoomPercent(100);
+    const QImage shown = view()->grab().toImage();
+    // Right end of the box, past its text.
+    const QPointF blank = QPointF(hit.rect.right() - 3, hit.rect.center().y()) * view()->scale();
+    const QColor tint = shown.pixelColor(blank.toPoint());
+    EXPECT_LT(tint.blue(), tint.red() - 60) << "no highlight at the hit";
+    EXPECT_FALSE(window.find(QStringLiteral("Penalolen")));
+
+    window.setCurrentPage(1);
+    findEdit->setText(QStringLiteral("Wendax"));
+    child("btnFindNext")->click();
+    EXPECT_EQ(window.currentHit().page, 1) << "a new text starts on the page shown";
+    child("btnFindNext")->click();
+    EXPECT_EQ(window.currentHit().page, 2);
+    child("btnFindPrior")->click();
+    child("btnFindPrior")->click();
+    EXPECT_EQ(window.currentHit().page, 0);
+    child("btnFindPrior")->click();
+    EXPECT_EQ(window.currentHit().page, 4) << "wraps to the end";
+    EXPECT_EQ(window.currentPage(), 4);
+
+    EXPECT_FALSE(window.find(QStringLiteral("no está en el informe")));
+    EXPECT_FALSE(window.currentHit().valid());
+    EXPECT_TRUE(child<QLabel>("lblStatus")->text().startsWith(QStringLiteral("No se encontró")));
+}
+
+TEST_F(PreviewWindowTest, SavesOpensAndExportsThroughItsButtons) {
+    QTemporaryDir dir;
+    QString next;
+    window.setFileChooser([&](const QString&, const QString&, const QString&, bool) { return next; });
+    report::PdfExportSettings pdf;
+    pdf.title = QStringLiteral("Cadena de Traslados");
+    window.setPdfSettings(pdf);
+    window.setQuickExportFolder(dir.path());
+
+    next = dir.filePath(QStringLiteral("guardado.wxp"));
+    child("btnSave")->click();
+    next = dir.filePath(QStringLiteral("informe.pdf"));
+    child("btnExportPdf")->click();
+    next = dir.filePath(QStringLiteral("informe.xlsx"));
+    child("btnExportXlsx")->click();
+    child("btnQuickExport")->click();
+    for (const char* name : {"guardado.wxp", "informe.pdf", "informe.xlsx", "Cadena de Traslados.pdf"})
+        EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(name)))) << name;
+    EXPECT_TRUE(
+        sample::runTool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("Cadena de Traslados.pdf"))})
+            .contains(QRegularExpression(QStringLiteral("Pages:\\s+5\\n"))));
+
+    PreviewWindow other{report::PreparedReport{}};
+    other.setFileChooser([&](const QString&, const QString&, const QString&, bool) {
+        return dir.filePath(QStringLiteral("guardado.wxp"));
+    });
+    auto* print = other.findChild<QToolButton*>(QStringLiteral("btnPrint"));
+    EXPECT_FALSE(print->isEnabled()) << "nothing to print yet";
+    other.findChild<QToolButton*>(QStringLiteral("btnOpen"))->click();
+    EXPECT_EQ(other.report().pages.size(), 5u);
+    EXPECT_EQ(other.currentPage(), 0);
+    EXPECT_TRUE(print->isEnabled());
+}
+
+// A preparer as the engine runs one: a page at a time, asking the callback whether to go on.
+struct SlowPreparer {
+    int pages = 0;
+    int prepared = 0;
+    bool progressShown = false;
+    PreviewWindow* window = nullptr;
+
+    report::PreparedReport operator()(const report::ProgressFn& progress) {
+        report::PreparedReport result = sample::chainLikeReport(1);
+        for (prepared = 0; prepared < pages; ++prepared) {
+            if (!progress(prepared, pages))
+                return result;
+            if (prepared == 5 && window)
+                progressShown = window->findChild<QProgressBar*>(QStringLiteral("prbPrepare"))->isVisible();
+            result.pages.push_back(result.pages.front());
+            QTest::qSleep(1);
+        }
+        result.pages.erase(result.pages.begin());
+        return result;
+    }
+};
+
+TEST(PreviewPreparationTest, ClosingWhilePreparingCancelsCleanly) {
+    auto state = std::make_shared<SlowPreparer>();
+    state->pages = 100000;
+    PreviewWindow window([state](const report::ProgressFn& progress) { return (*state)(progress); });
+    state->window = &window;
+    QTimer::singleShot(300, &window, [&window] { window.close(); });
+    EXPECT_EQ(window.exec(), QDialog::Rejected);
+    EXPECT_TRUE(window.preparationCancelled());
+    EXPECT_FALSE(window.isPreparing());
+    EXPECT_TRUE(state->progressShown);
+    EXPECT_GT(state->prepared, 5);
+    EXPECT_LT(state->prepared, state->pages);
+    EXPECT_TRUE(window.report().pages.empty());
+}
+
+TEST(PreviewPreparationTest, ShowsThePagesOnceTheyAreReadyAndEscapeCloses) {
+    auto state = std::make_shared<SlowPreparer>();
+    state->pages = 3;
+    PreviewWindow window([state](const report::ProgressFn& progress) { return (*state)(progress); });
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.report().pages.size() == 3; }, 5000));
+    EXPECT_FALSE(window.isPreparing());
+    EXPECT_FALSE(window.findChild<QProgressBar*>(QStringLiteral("prbPrepare"))->isVisible());
+    EXPECT_EQ(window.currentPage(), 0);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(PreviewPreparationTest, APreparerErrorLeavesExecForTheCaller) {
+    PreviewWindow window([](const report::ProgressFn& progress) -> report::PreparedReport {
+        progress(0, 1);
+        throw platform::DatabaseError(QStringLiteral("sin conexión"));
+    });
+    EXPECT_THROW(window.exec(), platform::DatabaseError);
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/report/layout/PreparedReport.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace sample {
+
+/// A Letter page with 10 mm margins, like the chain report's.
+report::PreparedPage letterPage();
+
+/// A text box at `rect` (millimetres) with the report's first font.
+report::TextItem box(const QRectF& rect, const QString& text, std::uint8_t frames = report::FrameAll,
+                     const QColor& fill = QColor());
+
+/// `pages` pages that look like the chain report: a header with the page number, a caption row with a
+/// fill ("Cadena", "Descripción"), value rows with numbers and accented names, and a footer.
+report::PreparedReport chainLikeReport(int pages);
+
+/// Runs a command-line tool and returns its standard output; a tool that is missing or fails is a
+/// test failure, never a skip.
+QString runTool(const QString& program, const QStringList& arguments);
+
+} // namespace sample
