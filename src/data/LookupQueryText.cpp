@@ -20,7 +20,7 @@ QString trimBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
-bool esFecha(const QString& text) {
+bool EsFecha(const QString& text) {
     QDate date;
     return platform::tryStrToDate(text, date);
 }
@@ -32,11 +32,11 @@ public:
         , dates_(dates) {}
 
     // Only a whole literal stands for a date: in "'1/2/24x" the x would be lost with the quotes.
-    QString parametrizarLiteral(const QString& literal) const {
+    QString parameterizeLiteral(const QString& literal) const {
         if (keepLiterals_ || literal.size() < 2 || !literal.endsWith(kQuote))
             return literal;
         const QString inner = literal.mid(1, literal.size() - 2);
-        if (!esFecha(inner))
+        if (!EsFecha(inner))
             return literal;
         if (dates_.size() == LookupQueryText::kMaxDates)
             throw platform::DatabaseError(
@@ -45,9 +45,9 @@ public:
         return QStringLiteral(":Param") + QString::number(dates_.size());
     }
 
-    // Each quoted literal of the expression goes through parametrizarLiteral; an unmatched quote is
+    // Each quoted literal of the expression goes through parameterizeLiteral; an unmatched quote is
     // dropped. A doubled quote reads as two adjacent literals, which comes out as it went in.
-    QString parametrizarExpresion(const QString& expression) const {
+    QString parameterizeExpression(const QString& expression) const {
         QString result;
         QString rest = expression;
         while (rest.contains(kQuote)) {
@@ -63,7 +63,7 @@ public:
             // (":Param1" then "1" is ":Param11"): such a literal stays as written.
             const bool glued =
                 !rest.isEmpty() && (rest.front().isLetterOrNumber() || rest.front() == QLatin1Char('_'));
-            result += glued ? literal : parametrizarLiteral(literal);
+            result += glued ? literal : parameterizeLiteral(literal);
         }
         return result + rest;
     }
@@ -79,10 +79,10 @@ QString condition(const QString& value, const Builder& builder) {
         throw platform::DatabaseError(QStringLiteral("Valor vacío en una condición de la consulta"));
     const QChar first = trimmed.front();
     if (first == kQuote)
-        return QStringLiteral(" = ") + builder.parametrizarLiteral(value);
+        return QStringLiteral(" = ") + builder.parameterizeLiteral(value);
     if (first >= QLatin1Char('0') && first <= QLatin1Char('9'))
         return QStringLiteral(" = ") + value;
-    return QLatin1Char(' ') + builder.parametrizarExpresion(value);
+    return QLatin1Char(' ') + builder.parameterizeExpression(value);
 }
 
 } // namespace

@@ -218,8 +218,8 @@ void TDtmNmTivar::QryNmTivarNewRecord(DataSet& /*DataSet*/) {
     QryNmTivarEJE_CUTA->setAsString(QStringLiteral("N"));
     QVariant resultado;
     BuscarDato(QStringLiteral("MAX(COD_CADE) COD_CADE"), QStringLiteral("NM_TIVAR"), {}, {}, resultado);
-    QryNmTivarCOD_CADE->setAsInteger(requireConsulta().fieldByName(QStringLiteral("COD_CADE"))->asInteger() +
-                                     1);
+    QryNmTivarCOD_CADE->setAsInteger(
+        requireQryConsulta().fieldByName(QStringLiteral("COD_CADE"))->asInteger() + 1);
 }
 
 void TDtmNmTivar::QryNmTivarAfterEdit(DataSet& /*DataSet*/) {
@@ -239,7 +239,7 @@ void TDtmNmTivar::QryDetNmTivarNewRecord(DataSet& DataSet) {
     BuscarDato(QStringLiteral("MAX(COD_CONS) COD_CONS"), QStringLiteral("NM_TIVAR"),
                {QStringLiteral("COD_CADE")}, {numberCondition(QryDetNmTivarCOD_CADE)}, resultado);
     QryDetNmTivarCOD_CONS->setAsInteger(
-        requireConsulta().fieldByName(QStringLiteral("COD_CONS"))->asInteger() + 1);
+        requireQryConsulta().fieldByName(QStringLiteral("COD_CONS"))->asInteger() + 1);
 }
 
 void TDtmNmTivar::QryDetNmTivarAfterEdit(DataSet& DataSet) {
@@ -252,7 +252,7 @@ void TDtmNmTivar::QryDetNmTivarCalcFields(DataSet& /*DataSet*/) {
     QVariant resultado;
     BuscarDato(QStringLiteral("APE_EMPL, NOM_EMPL"), QStringLiteral("BI_EMPLE"), {QStringLiteral("COD_EMPL")},
                {numberCondition(QryDetNmTivarCOD_EMPL)}, resultado);
-    const SClientDataSet& consulta = requireConsulta();
+    const SClientDataSet& consulta = requireQryConsulta();
     QryDetNmTivarDtfNomEmpl->setAsString(consulta.fieldByName(QStringLiteral("NOM_EMPL"))->asString());
     QryDetNmTivarDtfApeEmpl->setAsString(consulta.fieldByName(QStringLiteral("APE_EMPL"))->asString());
 }
@@ -271,7 +271,7 @@ void TDtmNmTivar::QryDetNmTivarNRO_CONTChange(Field& /*Sender*/) {
            {numberCondition(QryDetNmTivarCOD_EMPL), quotedLiteral(QryDetNmTivarNRO_CONT->asString()),
             QStringLiteral("'A'")},
            resultado, {QStringLiteral("NRO_CONT")});
-    if (requireConsulta().eof())
+    if (requireQryConsulta().eof())
         throw platform::DatabaseError(QStringLiteral("Numero de contrato no existe o no esta activo"),
                                       QryDetNmTivarNRO_CONT->objectName());
 }
@@ -285,7 +285,7 @@ void TDtmNmTivar::BuscarDato(const QString& Campos, const QString& Tabla, const 
 
 void TDtmNmTivar::buscar(const QString& campos, const QString& tabla, const QStringList& columnas,
                          const QStringList& valores, QVariant& resultado, const QStringList& textColumns) {
-    SClientDataSet& consulta = requireConsulta();
+    SClientDataSet& consulta = requireQryConsulta();
     const LookupQueryText query =
         LookupQueryText::build(campos, tabla, columnas, valores, currentCompany(), textColumns);
     consulta.close();
@@ -296,7 +296,7 @@ void TDtmNmTivar::buscar(const QString& campos, const QString& tabla, const QStr
     resultado = consulta.eof() ? QVariant() : consulta.field(0)->value();
 }
 
-SClientDataSet& TDtmNmTivar::requireConsulta() const {
+SClientDataSet& TDtmNmTivar::requireQryConsulta() const {
     if (!QryConsulta_)
         throw platform::DatabaseError(
             QStringLiteral("La ventana principal no está disponible para consultas"), objectName());

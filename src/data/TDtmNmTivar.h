@@ -102,7 +102,7 @@ private:
     /// dates.
     void buscar(const QString& campos, const QString& tabla, const QStringList& columnas,
                 const QStringList& valores, QVariant& resultado, const QStringList& textColumns);
-    SClientDataSet& requireConsulta() const;
+    SClientDataSet& requireQryConsulta() const;
     static void stamp(platform::DataSet& dataSet, const QString& estado);
 
     QPointer<SClientDataSet> QryConsulta_;

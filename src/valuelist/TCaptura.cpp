@@ -393,7 +393,7 @@ void TCaptura::edtBusquedaChange(QObject*) {
     const QString text = edtBusqueda->text();
     if (text.isEmpty())
         return;
-    const QString column = CmbCampos->codigoActual();
+    const QString column = CmbCampos->currentCode();
     // No column chosen, or no rows: nothing to search and no type to convert to.
     if (column.isEmpty() || !CdsTmp->active() || CdsTmp->recordCount() == 0)
         return;

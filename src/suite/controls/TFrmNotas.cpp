@@ -65,7 +65,7 @@ void TFrmNotas::showNotes() {
 }
 
 void TFrmNotas::addNote() {
-    notas_.agregarNota(MemNota->toPlainText(), ChkAlerta->isChecked());
+    notas_.addNote(MemNota->toPlainText(), ChkAlerta->isChecked());
     MemNota->clear();
     ChkAlerta->setChecked(false);
     showNotes();

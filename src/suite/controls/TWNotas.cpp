@@ -105,7 +105,7 @@ int TWNotas::nextCode() {
     return nextFreeNumber(*qryNotas_, QStringLiteral("GN_NOTAS"), QStringLiteral("COD_NOTA"), {});
 }
 
-void TWNotas::agregarNota(const QString& texto, bool alerta) {
+void TWNotas::addNote(const QString& texto, bool alerta) {
     if (texto.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("Escriba el texto de la nota"), objectName());
     if (dataSet_ && dataSet_->state() == platform::DataSetState::Insert)

@@ -43,7 +43,7 @@ public:
     void setRemoteServer(SDCOMConnection* connection);
 
     /// The record's key columns after `CampoLlave`. Empty: the record's code columns ("COD_...").
-    QStringList camposClave() const { return camposClave_; }
+    QStringList keyFields() const { return camposClave_; }
     void setCamposClave(const QStringList& fields) { camposClave_ = fields; }
 
     /// The current record's key as stored with its notes; raises platform::DatabaseError when there
@@ -53,7 +53,7 @@ public:
     QList<Nota> notas();
     /// Adds a note to the current record, saved at once. Raises platform::DatabaseError for an empty
     /// text or a record not yet saved, and the provider's errors.
-    void agregarNota(const QString& texto, bool alerta);
+    void addNote(const QString& texto, bool alerta);
 
     /// Opens the notes of the current record (what a click does).
     void mostrar();

@@ -20,7 +20,7 @@ public:
     /// The code of an entry; empty for an index outside `Codigos`.
     QString codigo(int index) const;
     /// The code of the selected entry; empty when none is selected.
-    QString codigoActual() const { return codigo(currentIndex()); }
+    QString currentCode() const { return codigo(currentIndex()); }
     /// Empties both the visible entries and the codes.
     void clearAll();
     /// Appends a visible entry and its code.

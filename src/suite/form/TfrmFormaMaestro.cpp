@@ -131,7 +131,7 @@ void TfrmFormaMaestro::bindNotes() {
         NotasWendax->CodigoUsuario = gStCodiUsua;
     if (NotasWendax->CampoLlave.isEmpty())
         NotasWendax->CampoLlave = gStCampoLlave;
-    if (!saver_->numberedColumn().isEmpty() && NotasWendax->camposClave().isEmpty())
+    if (!saver_->numberedColumn().isEmpty() && NotasWendax->keyFields().isEmpty())
         NotasWendax->setCamposClave({saver_->numberedColumn()});
 }
 
@@ -180,7 +180,7 @@ void TfrmFormaMaestro::OwAsignarRptPreview(const QList<QObject*>& components, in
 
 void TfrmFormaMaestro::cmbEmpresaChange(QObject* /*sender*/) {
     bool ok = false;
-    const int company = cmbEmpresa->codigoActual().toInt(&ok);
+    const int company = cmbEmpresa->currentCode().toInt(&ok);
     const int previous = platform::application().tag;
     if (!ok || company == previous)
         return;

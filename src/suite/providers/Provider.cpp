@@ -3,10 +3,10 @@
 #include "platform/runtime/Errors.h"
 #include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/sql/DriverConnections.h"
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/SqlCommand.h"
 #include "suite/sql/SqlFailure.h"
-#include "suite/sql/SqlLink.h"
 #include "suite/sql/TransactionGuard.h"
 
 #include <QSqlDriver>
@@ -187,7 +187,7 @@ platform::DataPacket Provider::open(const QString& commandText, const platform::
     if (command.hasSeveralStatements())
         throw platform::DatabaseError(
             QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);
-    SqlLink& link = connection_.link();
+    DriverConnections& link = connection_.link();
     try {
         platform::DataPacket packet =
             link.read(command.text(link.dialect()), command.values(params, link.dialect()));
@@ -205,7 +205,7 @@ void Provider::applyUpdates(const Delta& delta) {
             QStringLiteral("El proveedor %1 es de solo lectura: no guarda cambios").arg(name_), name_);
     if (delta.isEmpty())
         return;
-    SqlLink& link = connection_.link();
+    DriverConnections& link = connection_.link();
     try {
         apply(link, delta);
     } catch (const SqlFailure& f) {
@@ -220,7 +220,7 @@ void Provider::applyUpdates(const Delta& delta) {
     }
 }
 
-void Provider::apply(SqlLink& link, const Delta& delta) {
+void Provider::apply(DriverConnections& link, const Delta& delta) {
     RowWriter writer(link.readWrite(), link.dialect(), link.shape(table_), delta);
     TransactionGuard transaction(link.readWrite(), link.dialect().beginWrite());
     const QString nothingSaved = QStringLiteral(" No se guardó ningún cambio.");
@@ -262,7 +262,7 @@ void Provider::apply(SqlLink& link, const Delta& delta) {
     transaction.commit();
 }
 
-void Provider::raise(SqlLink& link, const QSqlError& error) {
+void Provider::raise(DriverConnections& link, const QSqlError& error) {
     const SqlDialect dialect = link.dialect();
     if (dialect.isConnectionLost(link.readWrite(), error)) {
         connection_.dropLink();

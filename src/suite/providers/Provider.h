@@ -6,7 +6,7 @@
 #include <QString>
 
 class SDCOMConnection;
-class SqlLink;
+class DriverConnections;
 class QSqlError;
 struct TableShape;
 
@@ -34,8 +34,8 @@ public:
     void applyUpdates(const platform::Delta& delta);
 
 private:
-    [[noreturn]] void raise(SqlLink& link, const QSqlError& error);
-    void apply(SqlLink& link, const platform::Delta& delta);
+    [[noreturn]] void raise(DriverConnections& link, const QSqlError& error);
+    void apply(DriverConnections& link, const platform::Delta& delta);
 
     SDCOMConnection& connection_;
     QString name_;

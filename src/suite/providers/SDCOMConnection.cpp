@@ -4,7 +4,7 @@
 #include "suite/providers/ApplicationServer.h"
 #include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/Provider.h"
-#include "suite/sql/SqlLink.h"
+#include "suite/sql/DriverConnections.h"
 
 #include <QAtomicInt>
 
@@ -19,7 +19,7 @@ SDCOMConnection::~SDCOMConnection() = default;
 
 void SDCOMConnection::open(const SessionValues& session) {
     close();
-    link_ = SqlLink::open(session, connectionName_);
+    link_ = DriverConnections::open(session, connectionName_);
     session_ = session;
     hasSession_ = true;
 }
@@ -44,13 +44,13 @@ Provider& SDCOMConnection::provider(const QString& name) {
     throw platform::DatabaseError(QStringLiteral("Proveedor no registrado: ") + name, objectName());
 }
 
-SqlLink& SDCOMConnection::link() {
+DriverConnections& SDCOMConnection::link() {
     if (!link_) {
         if (!hasSession_)
             throw platform::DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta"),
                                           objectName());
         try {
-            link_ = SqlLink::open(session_, connectionName_);
+            link_ = DriverConnections::open(session_, connectionName_);
         } catch (const platform::DatabaseError& e) {
             throw platform::ConnectionLostError(connectionLostMessage() + QLatin1Char(' ') + e.message(),
                                                 objectName());

@@ -9,7 +9,7 @@
 #include <memory>
 
 class Provider;
-class SqlLink;
+class DriverConnections;
 
 /// The connection to the suite's database that the forms know as "DCOMCnction": it stands for the
 /// application server and holds its providers by name.
@@ -43,7 +43,7 @@ public:
 
     /// For providers: the open link, opened again after a loss. Throws platform::DatabaseError when
     /// never opened, platform::ConnectionLostError when the database cannot be reached.
-    SqlLink& link();
+    DriverConnections& link();
     /// For providers: closes after a loss, keeping the session for the next operation.
     void dropLink();
 
@@ -53,6 +53,6 @@ private:
     QString connectionName_;
     SessionValues session_;
     bool hasSession_ = false;
-    std::unique_ptr<SqlLink> link_;
+    std::unique_ptr<DriverConnections> link_;
     std::map<QString, std::unique_ptr<Provider>> providers_;
 };

@@ -152,7 +152,7 @@ TEST_F(MasterForm, StartsOnTheSessionCompanyWhenTheUserMayUseItElseOnTheFirstOfT
         auto form = openForm();
         EXPECT_TRUE(form->DCOMCnction->isOpen());
         EXPECT_EQ(comboTexts(*form->cmbEmpresa), QStringList({QStringLiteral("Uno"), QStringLiteral("Dos")}));
-        EXPECT_EQ(form->cmbEmpresa->codigoActual(), QString::number(c.company));
+        EXPECT_EQ(form->cmbEmpresa->currentCode(), QString::number(c.company));
         EXPECT_EQ(platform::application().tag, c.company);
         ASSERT_EQ(form->QryNmTivar->recordCount(), c.chains);
         for (int r = 0; r < c.chains; ++r)
@@ -203,7 +203,7 @@ TEST_P(CompanyChange, WithUnsavedChangesAsksFirst) {
     switch (GetParam()) {
     case MessageResult::Cancel:
         EXPECT_EQ(platform::application().tag, 1);
-        EXPECT_EQ(form->cmbEmpresa->codigoActual(), QStringLiteral("1"));
+        EXPECT_EQ(form->cmbEmpresa->currentCode(), QStringLiteral("1"));
         EXPECT_TRUE(form->hasPendingChanges());
         EXPECT_EQ(description(1, 1), QStringLiteral("Primera"));
         break;
@@ -456,8 +456,8 @@ TEST_F(MasterForm, NotesBelongToTheCurrentRecordAndKeepTheirTextAsTyped) {
     ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
     const QString hostile = QStringLiteral("Revisar x' OR '1'='1");
 
-    notes.agregarNota(hostile, true);
-    notes.agregarNota(QStringLiteral("Segunda nota"), false);
+    notes.addNote(hostile, true);
+    notes.addNote(QStringLiteral("Segunda nota"), false);
 
     const QList<Nota> list = notes.notas();
     ASSERT_EQ(list.size(), 2);
@@ -487,7 +487,7 @@ TEST_F(MasterForm, NotesBelongToTheCurrentRecordAndKeepTheirTextAsTyped) {
     ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
     EXPECT_TRUE(notes.notas().isEmpty());
     form->QryNmTivar->append();
-    EXPECT_THROW(notes.agregarNota(QStringLiteral("Antes de grabar"), false), platform::DatabaseError);
+    EXPECT_THROW(notes.addNote(QStringLiteral("Antes de grabar"), false), platform::DatabaseError);
 }
 
 } // namespace

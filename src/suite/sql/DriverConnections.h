@@ -21,13 +21,14 @@ struct TableShape {
 
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
 /// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions.
-class SqlLink {
+class DriverConnections {
 public:
     /// Opens the database of the session; throws platform::DatabaseError with the driver's text.
-    static std::unique_ptr<SqlLink> open(const SessionValues& session, const QString& connectionName);
-    ~SqlLink();
-    SqlLink(const SqlLink&) = delete;
-    SqlLink& operator=(const SqlLink&) = delete;
+    static std::unique_ptr<DriverConnections> open(const SessionValues& session,
+                                                   const QString& connectionName);
+    ~DriverConnections();
+    DriverConnections(const DriverConnections&) = delete;
+    DriverConnections& operator=(const DriverConnections&) = delete;
 
     const SqlDialect& dialect() const { return dialect_; }
     QSqlDatabase readWrite() const;
@@ -39,7 +40,7 @@ public:
     bool stillReachable() const;
 
 private:
-    explicit SqlLink(const SqlDialect& dialect, const QString& name);
+    explicit DriverConnections(const SqlDialect& dialect, const QString& name);
     void openSqlite(const SessionValues& session);
     void openPostgres(const SessionValues& session);
 

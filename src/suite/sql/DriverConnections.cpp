@@ -1,4 +1,4 @@
-#include "suite/sql/SqlLink.h"
+#include "suite/sql/DriverConnections.h"
 
 #include "platform/runtime/Errors.h"
 #include "suite/sql/PgReader.h"
@@ -71,28 +71,29 @@ void useWriteAheadLog(QSqlDatabase& db, const SqlDialect& dialect) {
 
 } // namespace
 
-SqlLink::SqlLink(const SqlDialect& dialect, const QString& name)
+DriverConnections::DriverConnections(const SqlDialect& dialect, const QString& name)
     : dialect_(dialect)
     , name_(name) {}
 
-std::unique_ptr<SqlLink> SqlLink::open(const SessionValues& session, const QString& connectionName) {
+std::unique_ptr<DriverConnections> DriverConnections::open(const SessionValues& session,
+                                                           const QString& connectionName) {
     const QString protocol = session.protocol.trimmed().toLower();
     if (protocol == QLatin1String("sqlite")) {
-        std::unique_ptr<SqlLink> link(
-            new SqlLink(SqlDialect::forDriver(QStringLiteral("QSQLITE")), connectionName));
+        std::unique_ptr<DriverConnections> link(
+            new DriverConnections(SqlDialect::forDriver(QStringLiteral("QSQLITE")), connectionName));
         link->openSqlite(session);
         return link;
     }
     if (protocol == QLatin1String("postgresql")) {
-        std::unique_ptr<SqlLink> link(
-            new SqlLink(SqlDialect::forDriver(QStringLiteral("QPSQL")), connectionName));
+        std::unique_ptr<DriverConnections> link(
+            new DriverConnections(SqlDialect::forDriver(QStringLiteral("QPSQL")), connectionName));
         link->openPostgres(session);
         return link;
     }
     throw platform::DatabaseError(QStringLiteral("Protocolo de conexión desconocido: ") + session.protocol);
 }
 
-void SqlLink::openSqlite(const SessionValues& session) {
+void DriverConnections::openSqlite(const SessionValues& session) {
     file_ = session.server;
     if (!fileIdentity(file_, device_, inode_))
         throw platform::DatabaseError(QStringLiteral("No existe la base de datos: ") + file_);
@@ -108,7 +109,7 @@ void SqlLink::openSqlite(const SessionValues& session) {
     }
 }
 
-void SqlLink::openPostgres(const SessionValues& session) {
+void DriverConnections::openPostgres(const SessionValues& session) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
     const qsizetype colon = session.server.lastIndexOf(QLatin1Char(':'));
     bool numeric = false;
@@ -134,7 +135,7 @@ void SqlLink::openPostgres(const SessionValues& session) {
     }
 }
 
-SqlLink::~SqlLink() {
+DriverConnections::~DriverConnections() {
     for (const QString& name : {name_, readOnlyName_}) {
         if (name.isEmpty())
             continue;
@@ -143,17 +144,17 @@ SqlLink::~SqlLink() {
     }
 }
 
-QSqlDatabase SqlLink::readWrite() const {
+QSqlDatabase DriverConnections::readWrite() const {
     return QSqlDatabase::database(name_, false);
 }
 
-platform::DataPacket SqlLink::read(const QString& text, const QVector<QVariant>& values) const {
+platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values) const {
     if (dialect_.isPostgres())
         return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values);
     return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_);
 }
 
-const TableShape& SqlLink::shape(const QString& table) {
+const TableShape& DriverConnections::shape(const QString& table) {
     const auto it = shapes_.constFind(table.toUpper());
     if (it != shapes_.constEnd())
         return *it;
@@ -175,7 +176,7 @@ const TableShape& SqlLink::shape(const QString& table) {
     return *shapes_.insert(table.toUpper(), shape);
 }
 
-bool SqlLink::stillReachable() const {
+bool DriverConnections::stillReachable() const {
     if (dialect_.isPostgres())
         return true;
     quint64 device = 0;
