@@ -1,7 +1,7 @@
 #include "report/TDtmReporte.h"
 
 #include "data/TDtmNmTivar.h"
-#include "host/ModuleLoader.h"
+#include "host/ModuleObjects.h"
 #include "platform/data/DataSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/preview/PreviewWindow.h"

@@ -1,7 +1,7 @@
 #include "window/TFrmNmTivar.h"
 
 #include "data/TDtmNmTivar.h"
-#include "host/ModuleLoader.h"
+#include "host/ModuleObjects.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"

@@ -2,7 +2,7 @@
 // relative to the parent; they grow with the screen's resolution.
 
 #include "data/TDtmNmTivar.h"
-#include "host/ModuleLoader.h"
+#include "host/ModuleObjects.h"
 #include "platform/controls/DBEdit.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/controls/DBLookupComboBox.h"
