@@ -588,7 +588,7 @@ void DataSet::setFilter(const QString& expression) {
     filterText_ = expression;
     filterExpr_ = std::move(parsed);
     if (active() && filtered_)
-        refilter();
+        filterChanged();
 }
 
 void DataSet::setFiltered(bool on) {
@@ -596,7 +596,11 @@ void DataSet::setFiltered(bool on) {
         return;
     filtered_ = on;
     if (active())
-        refilter();
+        filterChanged();
+}
+
+void DataSet::filterChanged() {
+    refilter();
 }
 
 void DataSet::refilter() {

@@ -96,6 +96,8 @@ public:
     void setFilter(const QString& expression);
     bool filtered() const { return filtered_; }
     void setFiltered(bool filtered);
+    /// The filter that decides which rows are visible; null when there is none or it is switched off.
+    const FilterExpression* activeFilter() const { return filtered_ ? filterExpr_.get() : nullptr; }
 
     // Change log
     /// The inserted, changed and deleted rows since the last merge, in the order of the data columns.
@@ -129,6 +131,9 @@ protected:
     virtual DataPacket fetchPacket();
     /// Columns of the declared data fields.
     QVector<ColumnInfo> declaredColumns() const;
+    /// Runs when the filter text or its switch changed while open: shows the rows the filter now
+    /// passes. A subclass whose fetch depends on the filter reads the rows again instead.
+    virtual void filterChanged();
 
 private:
     friend class Field;

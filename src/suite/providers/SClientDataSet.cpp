@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/providers/ServerFilter.h"
 
 SClientDataSet::SClientDataSet(QObject* parent, const QString& name)
     : platform::DataSet(parent) {
@@ -41,9 +42,29 @@ SDCOMConnection& SClientDataSet::connection() const {
 }
 
 platform::DataPacket SClientDataSet::fetchPacket() {
+    serverCondition_.clear();
     if (providerName_.isEmpty())
         return DataSet::fetchPacket();
-    return connection().provider(providerName_).open(commandText_, params().list());
+    // The rows the client filter would hide stay on the server; the filter still decides what shows.
+    const ServerFilter filter = serverFilterOf(*this, commandText_);
+    Provider& provider = connection().provider(providerName_);
+    if (filter.condition.isEmpty())
+        return provider.open(commandText_, params().list());
+    platform::DataPacket packet =
+        provider.open(filteredCommand(commandText_, filter), params().list() + filter.params);
+    serverCondition_ = filter.condition;
+    return packet;
+}
+
+void SClientDataSet::filterChanged() {
+    // Rows left on the server under the old filter may pass the new one: read them again, unless
+    // that would drop changes not saved yet (those rows then come with the next open).
+    const bool narrowed =
+        !serverCondition_.isEmpty() && serverFilterOf(*this, commandText_).condition != serverCondition_;
+    if (narrowed && state() == platform::DataSetState::Browse && changeCount() == 0)
+        refresh();
+    else
+        DataSet::filterChanged();
 }
 
 void SClientDataSet::applyUpdates() {

@@ -45,6 +45,7 @@ public:
 
 protected:
     platform::DataPacket fetchPacket() override;
+    void filterChanged() override;
 
 private:
     SDCOMConnection& connection() const;
@@ -56,4 +57,6 @@ private:
     int company_ = 0;
     QString sMainTable_;
     bool sAuditFields_ = false;
+    /// The condition the server applied at the last open: the rows it left out are not here.
+    QString serverCondition_;
 };

@@ -1,0 +1,25 @@
+#pragma once
+// Suite, provider level: the part of a data set's client filter that the server can apply.
+
+#include "platform/data/DataPacket.h"
+
+#include <QString>
+
+namespace platform {
+class DataSet;
+}
+
+/// A condition on the columns of a command's result, with its values as parameters, that leaves on
+/// the server only rows the data set's client filter would hide.
+struct ServerFilter {
+    QString condition; // empty: nothing can be sent
+    platform::ParamList params;
+};
+
+/// The client filter's required tests that the server decides as the client does: a numeric data
+/// field against a number, or any data field tested for null. Only for a command that is one SELECT.
+ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& commandText);
+
+/// The command narrowed by the filter: the command as a sub-query, so that its own clauses keep their
+/// meaning.
+QString filteredCommand(const QString& commandText, const ServerFilter& filter);
