@@ -15,17 +15,6 @@ bool isNumeric(platform::FieldType type) {
            type == platform::FieldType::Float;
 }
 
-bool isPlainName(const QString& name) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
-}
-
-// One statement that reads: anything else is not wrapped.
-bool isSingleSelect(const QString& text) {
-    return text.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
-           !text.contains(QLatin1Char(';'));
-}
-
 QString comparison(Test::Kind kind) {
     switch (kind) {
     case Test::Kind::Eq:
@@ -52,14 +41,36 @@ bool isNullTest(Test::Kind kind) {
     return kind == Test::Kind::IsNull || kind == Test::Kind::IsNotNull;
 }
 
+bool isWhole(double value) {
+    return std::floor(value) == value && std::abs(value) < 2147483648.0;
+}
+
 platform::Param numberParam(const QString& name, double value) {
-    const bool whole = std::floor(value) == value && std::abs(value) < 2147483648.0;
-    if (whole)
+    if (isWhole(value))
         return {name, platform::FieldType::Integer, int(value)};
     return {name, platform::FieldType::Float, value};
 }
 
 } // namespace
+
+bool isPlainName(const QString& name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch();
+}
+
+bool isSingleSelect(const QString& text) {
+    return text.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
+           !text.contains(QLatin1Char(';'));
+}
+
+bool ServerFilter::operator==(const ServerFilter& other) const {
+    if (condition != other.condition || params.size() != other.params.size())
+        return false;
+    for (qsizetype i = 0; i < params.size(); ++i)
+        if (params.at(i).value != other.params.at(i).value)
+            return false;
+    return true;
+}
 
 ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& commandText) {
     ServerFilter result;
@@ -75,11 +86,15 @@ ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& com
             parts.append(field->fieldName() + comparison(test.kind));
             continue;
         }
-        // Texts and dates compare by the client's rules, which a server's collation may not share.
+        // Texts and dates compare by the client's rules, which a server's collation may not share;
+        // an integer column takes a whole number only, as the server reads the parameter by the column.
         if (!isNumeric(field->dataType()) || test.literal.typeId() != QMetaType::Double)
             continue;
+        const double number = test.literal.toDouble();
+        if (field->dataType() != platform::FieldType::Float && !isWhole(number))
+            continue;
         const QString name = QStringLiteral("WxFiltro%1").arg(result.params.size() + 1);
-        result.params.append(numberParam(name, test.literal.toDouble()));
+        result.params.append(numberParam(name, number));
         parts.append(field->fieldName() + comparison(test.kind) + QLatin1Char(':') + name);
     }
     result.condition = parts.join(QStringLiteral(" AND "));
