@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/providers/StorableText.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/SqlCommand.h"
@@ -205,6 +206,7 @@ void Provider::applyUpdates(const Delta& delta) {
             QStringLiteral("El proveedor %1 es de solo lectura: no guarda cambios").arg(name_), name_);
     if (delta.isEmpty())
         return;
+    storable_text::check(delta, name_);
     DriverConnections& link = connection_.link();
     try {
         apply(link, delta);
