@@ -213,11 +213,13 @@ void Provider::applyUpdates(const Delta& delta) {
     } catch (const SqlFailure& f) {
         // This provider may write: the refusal is the database's (a file or a database set
         // read-only), not the provider's.
-        if (link.dialect().isReadOnlyViolation(f.error()))
+        if (link.dialect().isReadOnlyViolation(f.error())) {
+            link.reopenBeforeNextWrite();
             throw platform::DatabaseError(
                 QStringLiteral(
                     "La base de datos es de solo lectura: no admite cambios. No se guardó ningún cambio."),
                 name_);
+        }
         raise(link, f.error());
     }
 }
