@@ -560,4 +560,29 @@ TEST_F(MasterForm, NotesBelongToTheCurrentRecordAndKeepTheirTextAsTyped) {
     EXPECT_THROW(notes.addNote(QStringLiteral("Antes de grabar"), false), platform::DatabaseError);
 }
 
+TEST_F(MasterForm, ANoteLongerThanItsColumnIsRefusedWithItsTextKeptAndAFullOneIsStoredWhole) {
+    auto form = openForm();
+    TWNotas& notes = *form->NotasWendax;
+    ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+    const QString full = QString(1999, QChar(u'n')) + QChar(u'ñ');
+    QString kept;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFrmNotas*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->MemNota->setPlainText(full + QStringLiteral("x"));
+        QTest::mouseClick(dialog->BtnAgregar, Qt::LeftButton);
+        kept = dialog->MemNota->toPlainText();
+        QTest::mouseClick(dialog->BtnCerrar, Qt::LeftButton);
+    });
+    QTest::mouseClick(&notes, Qt::LeftButton);
+    EXPECT_EQ(errors,
+              QStringList{QStringLiteral(
+                  "La nota tiene 2001 caracteres y admite como máximo 2000: acórtela para agregarla.")});
+    EXPECT_EQ(kept, full + QStringLiteral("x"));
+    EXPECT_TRUE(notes.notas().isEmpty());
+
+    notes.addNote(full, false);
+    EXPECT_EQ(value(QStringLiteral("SELECT TEX_NOTA FROM GN_NOTAS")).toString(), full);
+}
+
 } // namespace
