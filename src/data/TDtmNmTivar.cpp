@@ -137,6 +137,7 @@ void TDtmNmTivar::buildDetail() {
     QryDetNmTivar->afterEdit = [this](DataSet& d) { QryDetNmTivarAfterEdit(d); };
     QryDetNmTivar->onNewRecord = [this](DataSet& d) { QryDetNmTivarNewRecord(d); };
     QryDetNmTivar->onCalcFields = [this](DataSet& d) { QryDetNmTivarCalcFields(d); };
+    QryDetNmTivar->beforeOpen = [this](DataSet&) { lineNames_.clear(); };
     QryDetNmTivarNRO_CONT->onChange = [this](Field& f) { QryDetNmTivarNRO_CONTChange(f); };
 }
 
@@ -246,9 +247,18 @@ void TDtmNmTivar::QryDetNmTivarAfterEdit(DataSet& DataSet) {
     stamp(DataSet, QStringLiteral("M"));
 }
 
-void TDtmNmTivar::QryDetNmTivarCalcFields(DataSet& /*DataSet*/) {
+void TDtmNmTivar::QryDetNmTivarCalcFields(DataSet& DataSet) {
     if (QryDetNmTivarCOD_EMPL->isNull())
         return;
+    // A row read with the chain names an employee whose names came with it; one being written is looked
+    // up at once.
+    if (DataSet.state() == platform::DataSetState::Browse) {
+        if (const auto names = loadedLineNames(QryDetNmTivarCOD_EMPL->asFloat())) {
+            QryDetNmTivarDtfNomEmpl->setAsString(names->first);
+            QryDetNmTivarDtfApeEmpl->setAsString(names->last);
+            return;
+        }
+    }
     QVariant resultado;
     BuscarDato(QStringLiteral("APE_EMPL, NOM_EMPL"), QStringLiteral("BI_EMPLE"), {QStringLiteral("COD_EMPL")},
                {numberCondition(QryDetNmTivarCOD_EMPL)}, resultado);
@@ -294,6 +304,16 @@ void TDtmNmTivar::buscar(const QString& campos, const QString& tabla, const QStr
         platform::Params::setAsDateTime(consulta.params()[k], platform::strToDateTime(query.dates[k]));
     consulta.open();
     resultado = consulta.eof() ? QVariant() : consulta.field(0)->value();
+}
+
+std::optional<EmployeeNames::Names> TDtmNmTivar::loadedLineNames(double employee) {
+    SDCOMConnection* connection = QryDetNmTivar->remoteServer();
+    if (connection == nullptr)
+        return std::nullopt;
+    if (!lineNames_.fetched())
+        lineNames_.fetch(*connection, currentCompany(),
+                         QryDetNmTivar->params().paramByName(QStringLiteral("COD_CADE")).value.toDouble());
+    return lineNames_.find(employee);
 }
 
 SClientDataSet& TDtmNmTivar::requireQryConsulta() const {
