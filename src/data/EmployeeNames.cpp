@@ -19,9 +19,10 @@ int columnOf(const platform::DataPacket& packet, const QString& name) {
 } // namespace
 
 void EmployeeNames::fetch(SDCOMConnection& connection, int company, std::optional<double> chain) {
-    QString text = QStringLiteral("SELECT COD_EMPL, NOM_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = :EMPRESA "
-                                  "AND COD_EMPL IN (SELECT COD_EMPL FROM NM_TIVAR WHERE COD_EMPR = :EMPRESA "
-                                  "AND COD_CONS > -1");
+    QString text =
+        QStringLiteral("SELECT COD_EMPL, NOM_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = :EMPRESA "
+                       "AND COD_EMPL IN (SELECT COD_EMPL FROM NM_TIVAR WHERE COD_EMPR = :EMPRESA "
+                       "AND COD_CONS > -1");
     platform::ParamList params{{QStringLiteral("EMPRESA"), platform::FieldType::SmallInt, company}};
     if (chain) {
         text += QStringLiteral(" AND COD_CADE = :CADENA");

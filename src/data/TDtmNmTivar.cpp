@@ -230,6 +230,7 @@ void TDtmNmTivar::QryNmTivarAfterEdit(DataSet& /*DataSet*/) {
 // ---------------------------------------------------------------- lines
 
 void TDtmNmTivar::QryDetNmTivarNewRecord(DataSet& DataSet) {
+    writtenEmployee_.reset();
     DataSet.fieldByName(QStringLiteral("COD_EMPR"))->setAsInteger(currentCompany());
     stamp(DataSet, QStringLiteral("A"));
     // The header as it stands on the screen, saved or not; the copies are never updated later.
@@ -244,6 +245,7 @@ void TDtmNmTivar::QryDetNmTivarNewRecord(DataSet& DataSet) {
 }
 
 void TDtmNmTivar::QryDetNmTivarAfterEdit(DataSet& DataSet) {
+    writtenEmployee_.reset();
     stamp(DataSet, QStringLiteral("M"));
 }
 
@@ -251,20 +253,25 @@ void TDtmNmTivar::QryDetNmTivarCalcFields(DataSet& DataSet) {
     if (QryDetNmTivarCOD_EMPL->isNull())
         return;
     // A row read with the chain names an employee whose names came with it; one being written is looked
-    // up at once.
-    if (DataSet.state() == platform::DataSetState::Browse) {
-        if (const auto names = loadedLineNames(QryDetNmTivarCOD_EMPL->asFloat())) {
-            QryDetNmTivarDtfNomEmpl->setAsString(names->first);
-            QryDetNmTivarDtfApeEmpl->setAsString(names->last);
-            return;
-        }
+    // up at once when its employee changes.
+    std::optional<EmployeeNames::Names> names;
+    const QVariant employee = QryDetNmTivarCOD_EMPL->value();
+    if (DataSet.state() == platform::DataSetState::Browse)
+        names = loadedLineNames(employee.toDouble());
+    else if (writtenEmployee_ && writtenEmployee_->employee == employee)
+        names = writtenEmployee_->names;
+    if (!names) {
+        QVariant resultado;
+        BuscarDato(QStringLiteral("APE_EMPL, NOM_EMPL"), QStringLiteral("BI_EMPLE"),
+                   {QStringLiteral("COD_EMPL")}, {numberCondition(QryDetNmTivarCOD_EMPL)}, resultado);
+        const SClientDataSet& consulta = requireQryConsulta();
+        names = EmployeeNames::Names{consulta.fieldByName(QStringLiteral("NOM_EMPL"))->asString(),
+                                     consulta.fieldByName(QStringLiteral("APE_EMPL"))->asString()};
+        if (DataSet.state() != platform::DataSetState::Browse)
+            writtenEmployee_ = WrittenEmployee{employee, *names};
     }
-    QVariant resultado;
-    BuscarDato(QStringLiteral("APE_EMPL, NOM_EMPL"), QStringLiteral("BI_EMPLE"), {QStringLiteral("COD_EMPL")},
-               {numberCondition(QryDetNmTivarCOD_EMPL)}, resultado);
-    const SClientDataSet& consulta = requireQryConsulta();
-    QryDetNmTivarDtfNomEmpl->setAsString(consulta.fieldByName(QStringLiteral("NOM_EMPL"))->asString());
-    QryDetNmTivarDtfApeEmpl->setAsString(consulta.fieldByName(QStringLiteral("APE_EMPL"))->asString());
+    QryDetNmTivarDtfNomEmpl->setAsString(names->first);
+    QryDetNmTivarDtfApeEmpl->setAsString(names->last);
 }
 
 // The new value stays in the field when the check fails; the error leaves whatever wrote it.

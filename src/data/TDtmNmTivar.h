@@ -113,4 +113,11 @@ private:
 
     QPointer<SClientDataSet> QryConsulta_;
     EmployeeNames lineNames_; // of the chain whose lines are loaded; cleared as they load again
+    // The employee of the line being written, as last looked up: a write of another of its fields
+    // calculates the names again, which need not ask again.
+    struct WrittenEmployee {
+        QVariant employee;
+        EmployeeNames::Names names;
+    };
+    std::optional<WrittenEmployee> writtenEmployee_;
 };

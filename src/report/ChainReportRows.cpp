@@ -69,15 +69,15 @@ public:
     // Every stored line of `company` whose chain is listed and not the loaded one.
     void addStored(const QVariant& company, const QSet<QString>& listed, const QString& loadedKey) {
         if (lines_.remoteServer() == nullptr)
-            throw platform::DatabaseError(QStringLiteral("No hay conexión para leer las líneas de las cadenas"),
-                                          lines_.objectName());
+            throw platform::DatabaseError(
+                QStringLiteral("No hay conexión para leer las líneas de las cadenas"), lines_.objectName());
         SDCOMConnection& connection = *lines_.remoteServer();
-        const platform::DataPacket packet = connection.provider(lines_.providerName())
-                                                .open(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = "
-                                                                     ":COD_EMPR AND COD_CONS > -1 "
-                                                                     "ORDER BY COD_CADE, COD_CONS"),
-                                                      {{QStringLiteral("COD_EMPR"),
-                                                        platform::FieldType::SmallInt, company}});
+        const platform::DataPacket packet =
+            connection.provider(lines_.providerName())
+                .open(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = "
+                                     ":COD_EMPR AND COD_CONS > -1 "
+                                     "ORDER BY COD_CADE, COD_CONS"),
+                      {{QStringLiteral("COD_EMPR"), platform::FieldType::SmallInt, company}});
         EmployeeNames names;
         names.fetch(connection, company.toInt());
         QVector<int> columns;

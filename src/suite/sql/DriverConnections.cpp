@@ -76,9 +76,8 @@ DriverConnections::DriverConnections(const SqlDialect& dialect, const QString& n
     , traffic_(traffic)
     , name_(name) {}
 
-std::unique_ptr<DriverConnections> DriverConnections::open(const SessionValues& session,
-                                                           const QString& connectionName,
-                                                           SqlTraffic& traffic) {
+std::unique_ptr<DriverConnections>
+DriverConnections::open(const SessionValues& session, const QString& connectionName, SqlTraffic& traffic) {
     const QString protocol = session.protocol.trimmed().toLower();
     if (protocol == QLatin1String("sqlite")) {
         std::unique_ptr<DriverConnections> link(

@@ -3,8 +3,8 @@
 #include "platform/data/DataPacket.h"
 #include "suite/session/SessionValues.h"
 #include "suite/sql/SqlDialect.h"
-#include "suite/sql/SqliteCatalog.h"
 #include "suite/sql/SqlTraffic.h"
+#include "suite/sql/SqliteCatalog.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -27,8 +27,8 @@ class DriverConnections {
 public:
     /// Opens the database of the session; throws platform::DatabaseError with the driver's text.
     /// `traffic` outlives the connections.
-    static std::unique_ptr<DriverConnections> open(const SessionValues& session, const QString& connectionName,
-                                                   SqlTraffic& traffic);
+    static std::unique_ptr<DriverConnections> open(const SessionValues& session,
+                                                   const QString& connectionName, SqlTraffic& traffic);
     ~DriverConnections();
     DriverConnections(const DriverConnections&) = delete;
     DriverConnections& operator=(const DriverConnections&) = delete;
