@@ -89,8 +89,10 @@ struct Module {
     TDtmReporte reports;
 };
 
-const char* linkName(bool throughRelay) {
-    return throughRelay ? "20 ms link" : "loopback";
+// The round trips of one iteration, and which link the figures are for.
+void countRoundTrips(benchmark::State& state, const Module& m, qint64 before) {
+    state.counters["round_trips"] = double(m.roundTrips() - before) / double(state.iterations());
+    state.SetLabel(state.range(0) != 0 ? "20 ms link" : "loopback");
 }
 
 // A move of the list to a chain of 1,000 lines, with a screenful of their names read as the grid shows
@@ -109,8 +111,7 @@ void BM_MoveToChainOf1000Lines(benchmark::State& state) {
         target = 1 - target;
     }
     state.counters["lines"] = m.data.QryDetNmTivar->recordCount();
-    state.counters["round_trips"] = double(m.roundTrips() - before) / double(state.iterations());
-    state.SetLabel(linkName(state.range(0) != 0));
+    countRoundTrips(state, m, before);
 }
 
 // A new line started (its number asked of the server) and dropped.
@@ -124,8 +125,7 @@ void BM_InsertLine(benchmark::State& state) {
         m.data.QryDetNmTivar->append();
         m.data.QryDetNmTivar->cancel();
     }
-    state.counters["round_trips"] = double(m.roundTrips() - before) / double(state.iterations());
-    state.SetLabel(linkName(state.range(0) != 0));
+    countRoundTrips(state, m, before);
 }
 
 // The report of 1,000 chains of 10 lines prepared as the preview prepares it: the run's values, the copy
@@ -144,8 +144,7 @@ void BM_ReportOf1000Chains(benchmark::State& state) {
     }
     state.counters["chains"] = double(m.reports.FDBNmTivar->rowCount());
     state.counters["pages"] = double(pages);
-    state.counters["round_trips"] = double(m.roundTrips() - before) / double(state.iterations());
-    state.SetLabel(linkName(state.range(0) != 0));
+    countRoundTrips(state, m, before);
 }
 
 BENCHMARK(BM_MoveToChainOf1000Lines)->ArgName("slow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
