@@ -84,7 +84,7 @@ DataPacket DataSet::fetchPacket() {
     return {declaredColumns(), {}};
 }
 
-std::vector<QVector<QVariant>> DataSet::fetchMoreRows() {
+std::vector<QVector<QVariant>> DataSet::fetchMoreRows(bool /*all*/) {
     setMoreRowsPending(false);
     return {};
 }
@@ -195,10 +195,10 @@ void DataSet::convertToFieldTypes(std::vector<QVector<QVariant>>& rows) const {
     }
 }
 
-bool DataSet::fetchOnePacket() {
+bool DataSet::fetchOnePacket(bool all) {
     if (!morePending_ || !active())
         return false;
-    std::vector<QVector<QVariant>> fetched = fetchMoreRows();
+    std::vector<QVector<QVariant>> fetched = fetchMoreRows(all);
     if (fetched.empty()) {
         morePending_ = false;
         return false;
@@ -229,8 +229,9 @@ void DataSet::fetchWhileIdle() {
 }
 
 void DataSet::fetchAllRows() {
+    // One read for the rest, whatever its size.
     while (morePending_ && active())
-        fetchOnePacket();
+        fetchOnePacket(true);
 }
 
 void DataSet::fetchUpTo(int row) {

@@ -138,9 +138,9 @@ protected:
     virtual DataPacket fetchPacket();
     /// Columns of the declared data fields.
     QVector<ColumnInfo> declaredColumns() const;
-    /// The rows that follow those loaded, for a set that fetches in packets (see setMoreRowsPending).
-    /// The default has none.
-    virtual std::vector<QVector<QVariant>> fetchMoreRows();
+    /// The rows that follow those loaded, for a set that fetches in packets (see setMoreRowsPending):
+    /// the next packet, or with `all` every row still to come. The default has none.
+    virtual std::vector<QVector<QVariant>> fetchMoreRows(bool all);
     /// Said by fetchPacket and fetchMoreRows: whether rows may follow the ones they returned.
     void setMoreRowsPending(bool pending) { morePending_ = pending; }
     /// Runs when the filter text or its switch changed while open: shows the rows the filter now
@@ -160,7 +160,7 @@ private:
     void calculate(Row& row) const;
     void loadPacket(DataPacket packet);
     void convertToFieldTypes(std::vector<QVector<QVariant>>& rows) const;
-    bool fetchOnePacket();
+    bool fetchOnePacket(bool all = false);
     void fetchWhileIdle();
     void bindFields(const QVector<ColumnInfo>& columns);
     void rebuildVisible();

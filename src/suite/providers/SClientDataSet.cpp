@@ -55,7 +55,7 @@ platform::DataPacket SClientDataSet::fetchPacket() {
     return packet;
 }
 
-std::vector<QVector<QVariant>> SClientDataSet::fetchMoreRows() {
+std::vector<QVector<QVariant>> SClientDataSet::fetchMoreRows(bool all) {
     if (packetKey_.isEmpty() || lastKey_.isEmpty()) {
         setMoreRowsPending(false);
         return {};
@@ -66,7 +66,7 @@ std::vector<QVector<QVariant>> SClientDataSet::fetchMoreRows() {
         setMoreRowsPending(false);
         return {};
     }
-    return std::move(readPacket(filter, true).rows);
+    return std::move(readPacket(filter, true, all).rows);
 }
 
 QStringList SClientDataSet::packetKey() {
@@ -83,7 +83,7 @@ QStringList SClientDataSet::packetKey() {
 }
 
 // One packet in the key's order: the first, or the one after the last key read.
-platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool afterLastKey) {
+platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool afterLastKey, bool all) {
     Provider& provider = connection().provider(providerName_);
     if (packetKey_.isEmpty()) {
         if (filter.condition.isEmpty())
@@ -108,10 +108,11 @@ platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool
     QString text = QStringLiteral("SELECT * FROM (\n") + commandText_ + QStringLiteral("\n) wx_paquete");
     if (!conditions.isEmpty())
         text += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    text += QStringLiteral(" ORDER BY ") + packetKey_.join(QStringLiteral(", ")) +
-            QStringLiteral(" LIMIT %1").arg(packetRecords_);
+    text += QStringLiteral(" ORDER BY ") + packetKey_.join(QStringLiteral(", "));
+    if (!all)
+        text += QStringLiteral(" LIMIT %1").arg(packetRecords_);
     platform::DataPacket packet = provider.open(text, values);
-    setMoreRowsPending(int(packet.rows.size()) == packetRecords_);
+    setMoreRowsPending(!all && int(packet.rows.size()) == packetRecords_);
     if (!packet.rows.empty()) {
         lastKey_.clear();
         for (const QString& column : std::as_const(packetKey_))

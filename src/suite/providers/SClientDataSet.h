@@ -54,14 +54,14 @@ public:
 
 protected:
     platform::DataPacket fetchPacket() override;
-    std::vector<QVector<QVariant>> fetchMoreRows() override;
+    std::vector<QVector<QVariant>> fetchMoreRows(bool all) override;
     void filterChanged() override;
 
 private:
     SDCOMConnection& connection() const;
     /// The key columns by which packets are read, empty when this set is read at once.
     QStringList packetKey();
-    platform::DataPacket readPacket(const ServerFilter& filter, bool afterLastKey);
+    platform::DataPacket readPacket(const ServerFilter& filter, bool afterLastKey, bool all = false);
 
     QString commandText_;
     QStringList sql_;
