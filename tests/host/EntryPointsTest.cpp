@@ -2,13 +2,21 @@
 #include "platform/runtime/Application.h"
 #include "platform/runtime/ComString.h"
 #include "platform/runtime/Errors.h"
+#include "report/ChainReport.h"
 #include "suite/session/SessionGlobals.h"
 
 #include "support/DemoTestDatabase.h"
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QWidget>
 #include <dlfcn.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -33,7 +41,7 @@ const QStringList kExports = {u"WOpLoadDll"_qs,        u"WOpLoadDllW"_qs,       
                               u"CambiarAltura"_qs,     u"CambiarTamano"_qs,     u"CambiarTamanoW"_qs};
 
 QString modulePath() {
-    return qEnvironmentVariable("WX_BUILD_DIR") + u"/lib/libWNmTivar.so"_qs;
+    return qEnvironmentVariable("WX_BUILD_DIR") + u"/lib/wnmtivar/libWNmTivar.so"_qs;
 }
 
 // The built module, loaded once for the whole binary as the host loads it.
@@ -55,6 +63,16 @@ private:
         : handle_(dlopen(modulePath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL)) {}
     void* handle_;
 };
+
+// Bytes the allocator holds for the program: the sanitizer's own count under it, glibc's otherwise.
+long long liveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
+}
 
 // The session globals that a load writes, for comparing two loads.
 QStringList sessionSnapshot() {
@@ -214,6 +232,26 @@ TEST_F(EntryPoints, AFailedWindowLeavesTheLoadAndTheUnloadFreesTheDataModules) {
     EXPECT_EQ(alive, (QStringList{u"DtmNmTivar"_qs, u"DtmReporte"_qs}));
     unload();
     EXPECT_TRUE(platform::application().ownedObjects().isEmpty());
+}
+
+TEST_F(EntryPoints, LoadsAndUnloadsKeepNoMemory) {
+    const auto cycle = [&] {
+        loadW();
+        unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // The first cycles fill the caches that live as long as the process (fonts, styles, the driver).
+    for (int i = 0; i < 20; ++i)
+        cycle();
+    const long long before = liveHeapBytes();
+    constexpr int kCycles = 100;
+    for (int i = 0; i < kCycles; ++i)
+        cycle();
+    const long long growth = liveHeapBytes() - before;
+    // The report template's resource lives in the module: after the unload Qt holds no root into it.
+    EXPECT_FALSE(QFile::exists(chainReportTemplatePath()));
+    // A few hundred bytes of the allocator's own noise; a leak of one object per cycle is far more.
+    EXPECT_LT(growth, kCycles * 256LL) << growth / kCycles << " bytes per cycle";
 }
 
 } // namespace
