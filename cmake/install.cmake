@@ -1,8 +1,12 @@
 # What `cmake --install` puts under the prefix, and the Debian package that CPack makes of it
 # (`cpack -G DEB` in the release build; scripts/package.sh). Tests, benchmarks and fuzz targets stay out.
 
+set(WX_INSTALLED_LIBRARIES WNmTivar wxplatform wxsuite wxreport)
 install(TARGETS wxhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS WNmTivar wxplatform wxsuite wxreport LIBRARY DESTINATION ${WX_LIB_DIR})
+install(TARGETS ${WX_INSTALLED_LIBRARIES} LIBRARY DESTINATION ${WX_LIB_DIR})
+# The build tree has the installed layout: the same relative run paths serve there, and nothing is rewritten
+# at the install.
+set_target_properties(wxhost ${WX_INSTALLED_LIBRARIES} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 install(FILES include/wnmtivar/WNmTivar.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${WX_PACKAGE})
 install(FILES db/schema-sqlite.sql db/schema-postgresql.sql
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${WX_PACKAGE})

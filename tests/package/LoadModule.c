@@ -3,19 +3,10 @@
 #include <wnmtivar/WNmTivar.h>
 
 #include <dlfcn.h>
+#include <stddef.h>
 #include <stdio.h>
 
-/* POSIX's way to turn dlsym's object pointer into a function pointer without a cast between the two. */
-#define TAKE(handle, variable, name)                                                                       \
-    do {                                                                                                   \
-        *(void **)(&(variable)) = dlsym((handle), (name));                                                 \
-        if (!(variable)) {                                                                                 \
-            fprintf(stderr, "the module does not export %s\n", (name));                                    \
-            return 1;                                                                                      \
-        }                                                                                                  \
-    } while (0)
-
-static int same(const char16_t *got, const char16_t *expected) {
+static int same(const char16_t* got, const char16_t* expected) {
     if (!got)
         return 0;
     while (*got && *got == *expected) {
@@ -25,12 +16,12 @@ static int same(const char16_t *got, const char16_t *expected) {
     return *got == *expected;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s MODULE\n", argv[0]);
         return 2;
     }
-    void *module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         fprintf(stderr, "%s\n", dlerror());
         return 1;
@@ -43,26 +34,33 @@ int main(int argc, char **argv) {
     WNmTivar_CambiarAlturaFn height;
     WNmTivar_CambiarTamanoFn size;
     WNmTivar_CambiarTamanoWFn sizeW;
-    TAKE(module, load, "WOpLoadDll");
-    TAKE(module, loadW, "WOpLoadDllW");
-    TAKE(module, unload, "WOpUnLoadDll");
-    TAKE(module, guidNet, "getServerGuidNet");
-    TAKE(module, nameNet, "getServerNameNet");
-    TAKE(module, publicToken, "getServerPublicT");
-    TAKE(module, guidNetW, "getServerGuidNetW");
-    TAKE(module, nameNetW, "getServerNameNetW");
-    TAKE(module, publicTokenW, "getServerPublicTW");
-    TAKE(module, height, "CambiarAltura");
-    TAKE(module, size, "CambiarTamano");
-    TAKE(module, sizeW, "CambiarTamanoW");
-    (void)load;
-    (void)loadW;
-    (void)guidNet;
-    (void)nameNet;
-    (void)publicToken;
-    (void)sizeW;
+    /* POSIX's way to store dlsym's object pointer in a function pointer: through the pointer's address. */
+    const struct {
+        const char* name;
+        void** target;
+    } entryPoints[] = {
+        {"WOpLoadDll", (void**)&load},
+        {"WOpLoadDllW", (void**)&loadW},
+        {"WOpUnLoadDll", (void**)&unload},
+        {"getServerGuidNet", (void**)&guidNet},
+        {"getServerNameNet", (void**)&nameNet},
+        {"getServerPublicT", (void**)&publicToken},
+        {"getServerGuidNetW", (void**)&guidNetW},
+        {"getServerNameNetW", (void**)&nameNetW},
+        {"getServerPublicTW", (void**)&publicTokenW},
+        {"CambiarAltura", (void**)&height},
+        {"CambiarTamano", (void**)&size},
+        {"CambiarTamanoW", (void**)&sizeW},
+    };
+    for (size_t i = 0; i < sizeof entryPoints / sizeof entryPoints[0]; ++i) {
+        *entryPoints[i].target = dlsym(module, entryPoints[i].name);
+        if (!*entryPoints[i].target) {
+            fprintf(stderr, "the module does not export %s\n", entryPoints[i].name);
+            return 1;
+        }
+    }
 
-    const char16_t *text = NULL;
+    const char16_t* text = NULL;
     if (guidNetW(&text) != text || !same(text, u"{E8A07F31-6D92-4B5C-A71F-0C3E58D2694B}") ||
         !same(nameNetW(NULL), u"WNmTivarBD.WNmTivar") || !same(publicTokenW(NULL), u"5e0a7b24c6d19f83")) {
         fprintf(stderr, "the getters answered other values\n");
