@@ -14,14 +14,20 @@ install(FILES packaging/${WX_PACKAGE}.desktop DESTINATION ${CMAKE_INSTALL_DATARO
 
 set(WX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${WX_PACKAGE})
 install(FILES README.md docs/host-integration.md packaging/copyright DESTINATION ${WX_DOC_DIR})
-# Debian wants the changelog compressed with gzip -9n.
+# Debian wants the changelog and the manual page compressed with gzip -9n.
+function(wx_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND gzip -9nc ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
 set(WX_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(OUTPUT ${WX_CHANGELOG}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${WX_CHANGELOG}
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
-add_custom_target(wx_changelog ALL DEPENDS ${WX_CHANGELOG})
+set(WX_MANPAGE ${CMAKE_BINARY_DIR}/packaging/wxhost.1.gz)
+wx_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${WX_CHANGELOG})
+wx_gzip(${PROJECT_SOURCE_DIR}/packaging/wxhost.1 ${WX_MANPAGE})
+add_custom_target(wx_packaging_docs ALL DEPENDS ${WX_CHANGELOG} ${WX_MANPAGE})
 install(FILES ${WX_CHANGELOG} DESTINATION ${WX_DOC_DIR})
+install(FILES ${WX_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME ${WX_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -3,6 +3,7 @@
 # build/package/wnmtivar_<version>_<arch>.deb with CPack; prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 cmake --preset package >/dev/null
 cmake --build --preset package
 (cd build/package && cpack -G DEB >/dev/null)

@@ -42,7 +42,7 @@ extern "C" {
 #endif
 
 /* A COM string: see above. Freed by whoever owns it with the shared runtime's SysFreeString. */
-typedef char16_t *WNmTivarBSTR;
+typedef char16_t* WNmTivarBSTR;
 
 /* The shared runtime's reference-counted string (a QString); opaque to C. */
 typedef struct WNmTivarRuntimeString WNmTivarRuntimeString;
@@ -56,15 +56,17 @@ typedef uintptr_t WNmTivarWindow;
  * version and date separated by ";". Null or empty strings are stored as empty. A second load without an
  * unload unloads first. On failure an exception leaves the call and no window is returned.
  */
-WNMTIVAR_API WNmTivarWindow WOpLoadDll(int32_t unused, WNmTivarBSTR protocol, WNmTivarBSTR alias, WNmTivarBSTR server,
-                          WNmTivarBSTR user, WNmTivarBSTR password, WNmTivarBSTR company,
-                          WNmTivarBSTR extraParams, WNmTivarBSTR client);
+WNMTIVAR_API WNmTivarWindow WOpLoadDll(int32_t unused, WNmTivarBSTR protocol, WNmTivarBSTR alias,
+                                       WNmTivarBSTR server, WNmTivarBSTR user, WNmTivarBSTR password,
+                                       WNmTivarBSTR company, WNmTivarBSTR extraParams, WNmTivarBSTR client);
 /* As WOpLoadDll, with zero-terminated UTF-16 texts. */
-WNMTIVAR_API WNmTivarWindow WOpLoadDllW(int32_t unused, const char16_t *protocol, const char16_t *alias,
-                           const char16_t *server, const char16_t *user, const char16_t *password,
-                           const char16_t *company, const char16_t *extraParams, const char16_t *client);
+WNMTIVAR_API WNmTivarWindow WOpLoadDllW(int32_t unused, const char16_t* protocol, const char16_t* alias,
+                                        const char16_t* server, const char16_t* user,
+                                        const char16_t* password, const char16_t* company,
+                                        const char16_t* extraParams, const char16_t* client);
 
-/* Closes and frees the chain window, then frees the module's other objects. Without a load it does nothing. */
+/* Closes and frees the chain window, then frees the module's other objects. Without a load it does nothing.
+ */
 WNMTIVAR_API void WOpUnLoadDll(void);
 
 /*
@@ -72,38 +74,39 @@ WNMTIVAR_API void WOpUnLoadDll(void);
  * The register getters free what *value held (with SysFreeString) and store a new COM string in it,
  * which the caller owns and frees with SysFreeString.
  */
-WNMTIVAR_API void getServerGuidNet(WNmTivarBSTR *value);
-WNMTIVAR_API void getServerNameNet(WNmTivarBSTR *value);
-WNMTIVAR_API void getServerPublicT(WNmTivarBSTR *value);
+WNMTIVAR_API void getServerGuidNet(WNmTivarBSTR* value);
+WNMTIVAR_API void getServerNameNet(WNmTivarBSTR* value);
+WNMTIVAR_API void getServerPublicT(WNmTivarBSTR* value);
 
 /*
  * The standard getters store in *value (when value is not null) the address of a constant text inside
  * the module and return it. It stays valid while the module is loaded; the caller neither changes nor
  * frees it.
  */
-WNMTIVAR_API const char16_t *getServerGuidNetW(const char16_t **value);
-WNMTIVAR_API const char16_t *getServerNameNetW(const char16_t **value);
-WNMTIVAR_API const char16_t *getServerPublicTW(const char16_t **value);
+WNMTIVAR_API const char16_t* getServerGuidNetW(const char16_t** value);
+WNMTIVAR_API const char16_t* getServerNameNetW(const char16_t** value);
+WNMTIVAR_API const char16_t* getServerPublicTW(const char16_t** value);
 
 /* Resizing the chain window; before a load or after the unload they do nothing. */
 WNMTIVAR_API void CambiarAltura(int32_t height);
 WNMTIVAR_API void CambiarTamano(int32_t width, int32_t height);
-/* As CambiarTamano, with two decimal texts; one that is not an integer raises an error, nothing is resized. */
-WNMTIVAR_API void CambiarTamanoW(const WNmTivarRuntimeString *width, const WNmTivarRuntimeString *height);
+/* As CambiarTamano, with two decimal texts; one that is not an integer raises an error, nothing is resized.
+ */
+WNMTIVAR_API void CambiarTamanoW(const WNmTivarRuntimeString* width, const WNmTivarRuntimeString* height);
 
 /* The entry points' types, for dlsym(). */
 typedef WNmTivarWindow (*WNmTivar_WOpLoadDllFn)(int32_t, WNmTivarBSTR, WNmTivarBSTR, WNmTivarBSTR,
                                                 WNmTivarBSTR, WNmTivarBSTR, WNmTivarBSTR, WNmTivarBSTR,
                                                 WNmTivarBSTR);
-typedef WNmTivarWindow (*WNmTivar_WOpLoadDllWFn)(int32_t, const char16_t *, const char16_t *,
-                                                 const char16_t *, const char16_t *, const char16_t *,
-                                                 const char16_t *, const char16_t *, const char16_t *);
+typedef WNmTivarWindow (*WNmTivar_WOpLoadDllWFn)(int32_t, const char16_t*, const char16_t*, const char16_t*,
+                                                 const char16_t*, const char16_t*, const char16_t*,
+                                                 const char16_t*, const char16_t*);
 typedef void (*WNmTivar_WOpUnLoadDllFn)(void);
-typedef void (*WNmTivar_RegisterGetterFn)(WNmTivarBSTR *);
-typedef const char16_t *(*WNmTivar_StandardGetterFn)(const char16_t **);
+typedef void (*WNmTivar_RegisterGetterFn)(WNmTivarBSTR*);
+typedef const char16_t* (*WNmTivar_StandardGetterFn)(const char16_t**);
 typedef void (*WNmTivar_CambiarAlturaFn)(int32_t);
 typedef void (*WNmTivar_CambiarTamanoFn)(int32_t, int32_t);
-typedef void (*WNmTivar_CambiarTamanoWFn)(const WNmTivarRuntimeString *, const WNmTivarRuntimeString *);
+typedef void (*WNmTivar_CambiarTamanoWFn)(const WNmTivarRuntimeString*, const WNmTivarRuntimeString*);
 
 #ifdef __cplusplus
 }

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <string>
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's count of live bytes (GCC ships no header for it).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -245,14 +246,16 @@ TEST_F(EntryPoints, LoadsAndUnloadsKeepNoMemory) {
     for (int i = 0; i < 20; ++i)
         cycle();
     const long long before = liveHeapBytes();
-    constexpr int kCycles = 100;
+    constexpr int kCycles = 300;
     for (int i = 0; i < kCycles; ++i)
         cycle();
     const long long growth = liveHeapBytes() - before;
     // The report template's resource lives in the module: after the unload Qt holds no root into it.
     EXPECT_FALSE(QFile::exists(chainReportTemplatePath()));
-    // A few hundred bytes of the allocator's own noise; a leak of one object per cycle is far more.
-    EXPECT_LT(growth, kCycles * 256LL) << growth / kCycles << " bytes per cycle";
+    RecordProperty("bytes_per_cycle", std::to_string(growth / kCycles));
+    // glibc counts chunks parked in its per-thread caches as in use, a few tens of kilobytes that do not
+    // grow with the cycles; something kept by every cycle passes the bound within a few hundred cycles.
+    EXPECT_LT(growth, 64LL * 1024) << growth / kCycles << " bytes per cycle";
 }
 
 } // namespace
