@@ -4,6 +4,7 @@
 #include "platform/runtime/Errors.h"
 #include "report/ChainReport.h"
 #include "suite/session/SessionGlobals.h"
+#include "wnmtivar/WNmTivar.h"
 
 #include "support/DemoTestDatabase.h"
 #include <QCoreApplication>
@@ -26,16 +27,20 @@ namespace {
 
 using platform::BSTR;
 
-using LoadDll = std::uintptr_t (*)(std::int32_t, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR);
-using LoadDllW = std::uintptr_t (*)(std::int32_t, const char16_t*, const char16_t*, const char16_t*,
-                                    const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                                    const char16_t*);
-using UnloadDll = void (*)();
-using RegisterGetter = void (*)(BSTR*);
-using StandardGetter = const char16_t* (*)(const char16_t**);
-using ResizeHeight = void (*)(std::int32_t);
-using Resize = void (*)(std::int32_t, std::int32_t);
-using ResizeText = void (*)(const QString*, const QString*);
+// The entry points' types as a host takes them, from the public header.
+using LoadDll = WNmTivar_WOpLoadDllFn;
+using LoadDllW = WNmTivar_WOpLoadDllWFn;
+using UnloadDll = WNmTivar_WOpUnLoadDllFn;
+using RegisterGetter = WNmTivar_RegisterGetterFn;
+using StandardGetter = WNmTivar_StandardGetterFn;
+using ResizeHeight = WNmTivar_CambiarAlturaFn;
+using Resize = WNmTivar_CambiarTamanoFn;
+using ResizeText = WNmTivar_CambiarTamanoWFn;
+
+// A C++ host hands a runtime string over as the address of its QString.
+const WNmTivarRuntimeString* runtime(const QString& text) {
+    return reinterpret_cast<const WNmTivarRuntimeString*>(&text);
+}
 
 const QStringList kExports = {u"WOpLoadDll"_qs,        u"WOpLoadDllW"_qs,       u"WOpUnLoadDll"_qs,
                               u"getServerGuidNet"_qs,  u"getServerNameNet"_qs,  u"getServerPublicT"_qs,
@@ -212,13 +217,14 @@ TEST_F(EntryPoints, ResizeTextsAreConvertedFirstThenSecond) {
     const QSize bySize = w->size();
     Module::get().fn<Resize>("CambiarTamano")(320, 240);
     const QString width = u"800"_qs, height = u"600"_qs, bad = u"x"_qs;
-    Module::get().fn<ResizeText>("CambiarTamanoW")(&width, &height);
+    Module::get().fn<ResizeText>("CambiarTamanoW")(runtime(width), runtime(height));
     EXPECT_EQ(w->size(), bySize);
 
     Module::get().fn<ResizeHeight>("CambiarAltura")(450);
     const QSize before = w->size();
     EXPECT_EQ(before.height(), 450);
-    EXPECT_THROW(Module::get().fn<ResizeText>("CambiarTamanoW")(&width, &bad), platform::ConversionError);
+    EXPECT_THROW(Module::get().fn<ResizeText>("CambiarTamanoW")(runtime(width), runtime(bad)),
+                 platform::ConversionError);
     EXPECT_EQ(w->size(), before);
 }
 
