@@ -259,8 +259,9 @@ TEST_F(EntryPoints, LoadsAndUnloadsKeepNoMemory) {
     // The report template's resource lives in the module: after the unload Qt holds no root into it.
     EXPECT_FALSE(QFile::exists(chainReportTemplatePath()));
     RecordProperty("bytes_per_cycle", std::to_string(growth / kCycles));
-    // glibc counts chunks parked in its per-thread caches as in use, a few tens of kilobytes that do not
-    // grow with the cycles; something kept by every cycle passes the bound within a few hundred cycles.
+    // glibc's count rises by about 100 bytes a cycle that no allocation explains (heaptrack finds about 20
+    // bytes a cycle still allocated, the sanitizer's count none); the list or resource root that each
+    // cycle kept before took 400 to 580.
     EXPECT_LT(growth, 64LL * 1024) << growth / kCycles << " bytes per cycle";
 }
 
