@@ -46,7 +46,8 @@ export QT_QPA_PLATFORM=offscreen
   --report "$root/chains.pdf"
 pdftotext "$root/chains.pdf" chains.txt
 for text in "Comercializadora Andina S.A.S." "Traslado sede Bogotá a Medellín" \
-  "Rotación de turnos de planta - segundo semestre" "Cadena sin líneas todavía"; do
+  "Rotación de turnos de planta - segundo semestre" "Traslado masivo del personal administrativo" \
+  "Cadena sin líneas todavía"; do
   grep -qF "$text" chains.txt || fail "the report lacks '$text'"
 done
 echo "package test: $(basename "$deb") passed"
