@@ -5,6 +5,7 @@
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/EventGuard.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -217,13 +218,19 @@ bool DataSet::fetchOnePacket(bool all) {
     return true;
 }
 
-// One packet per turn of the event loop, so the first screen shows and stays usable meanwhile.
+// One packet per turn of the event loop, so the first screen shows and stays usable meanwhile. A
+// packet that fails is told once; the rest come when a move needs them, which raises to its caller.
 void DataSet::fetchWhileIdle() {
     QTimer::singleShot(0, this, [this, open = openCount_] {
         if (open != openCount_ || !morePending_)
             return;
-        guarded([this] { fetchOnePacket(); });
-        if (morePending_)
+        const QPointer<DataSet> alive(this);
+        bool fetched = false;
+        guarded([&] {
+            fetchOnePacket();
+            fetched = true;
+        });
+        if (alive && fetched && morePending_)
             fetchWhileIdle();
     });
 }

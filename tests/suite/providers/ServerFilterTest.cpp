@@ -1,10 +1,12 @@
 #include "ProviderFixture.h"
 
 #include "platform/data/Field.h"
+#include "platform/runtime/Application.h"
 #include "suite/providers/SClientDataSet.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <functional>
 
 using platform::FieldType;
 
@@ -171,6 +173,23 @@ TEST_F(ClientFilterOnServer, PacketsArriveWhileIdleAndAtOnceWhereAMoveNeedsThem)
     auto hidden = chains(QStringLiteral("DES_CADE = 'Cadena 7' AND COD_CONS = -1"), 2);
     hidden->open();
     EXPECT_EQ(hidden->fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 7);
+}
+
+TEST_F(ClientFilterOnServer, APacketThatCannotBeReadWhileIdleIsToldOnceAndReadWhenNeeded) {
+    QStringList errors;
+    platform::application().setErrorHandler(
+        [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+    auto ds = chains(QStringLiteral("COD_CONS = -1"), 2);
+    ds->open();
+    db.exec(QStringLiteral("ALTER TABLE NM_TIVAR RENAME TO NM_TIVAR_FUERA"));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    db.exec(QStringLiteral("ALTER TABLE NM_TIVAR_FUERA RENAME TO NM_TIVAR"));
+    platform::application().setErrorHandler({});
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ds->recordCount(), 2);
+    ds->last();
+    EXPECT_EQ(ds->recordCount(), kChains);
 }
 
 } // namespace
