@@ -175,6 +175,56 @@ TEST_F(ClientFilterOnServer, PacketsArriveWhileIdleAndAtOnceWhereAMoveNeedsThem)
     EXPECT_EQ(hidden->fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 7);
 }
 
+TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMeanwhile) {
+    const auto setText = [](platform::DataSet& ds, const char* name, const QVariant& value) {
+        ds.fieldByName(QString::fromLatin1(name))->setValue(value);
+    };
+    const struct {
+        const char* action;
+        std::function<void(SClientDataSet&)> run;
+        QStringList expected;
+    } cases[] = {
+        {"a new chain saved",
+         [&](SClientDataSet& ds) {
+             ds.append();
+             setText(ds, "COD_EMPR", 1);
+             setText(ds, "COD_CADE", 8);
+             setText(ds, "COD_CONS", -1);
+             setText(ds, "DES_CADE", QStringLiteral("Nueva"));
+             ds.post();
+             ds.applyUpdates();
+         },
+         {"1/-1", "2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1"}},
+        {"a chain renumbered and saved",
+         [&](SClientDataSet& ds) {
+             ds.edit();
+             setText(ds, "COD_CADE", 9);
+             ds.post();
+             ds.applyUpdates();
+         },
+         {"2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "9/-1"}},
+        {"a narrower filter over an unsaved edit",
+         [&](SClientDataSet& ds) {
+             ds.edit();
+             setText(ds, "DES_CADE", QStringLiteral("Cambiada"));
+             ds.post();
+             ds.setFilter(QStringLiteral("COD_CONS = -1 AND COD_CADE > 1"));
+         },
+         {"2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        db.exec(QStringLiteral("UPDATE NM_TIVAR SET COD_CADE = 1 WHERE COD_CADE = 9"));
+        db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_CADE > 7"));
+        auto ds = chains(QStringLiteral("COD_CONS = -1"), 2);
+        ds->open();
+        ASSERT_FALSE(ds->allRowsFetched());
+        c.run(*ds);
+        ds->fetchAllRows();
+        EXPECT_EQ(sorted(walk(*ds)), c.expected);
+    }
+}
+
 TEST_F(ClientFilterOnServer, APacketThatCannotBeReadWhileIdleIsToldOnceAndReadWhenNeeded) {
     QStringList errors;
     platform::application().setErrorHandler(
