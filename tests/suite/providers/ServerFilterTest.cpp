@@ -242,4 +242,22 @@ TEST_F(ClientFilterOnServer, APacketThatCannotBeReadWhileIdleIsToldOnceAndReadWh
     EXPECT_EQ(ds->recordCount(), kChains);
 }
 
+TEST_F(ClientFilterOnServer, AKeyStoredAsTextStillEndsThePackets) {
+    if (db.isPostgres())
+        GTEST_SKIP() << "PostgreSQL keeps integers in an integer column";
+    // SQLite keeps what another program wrote into an integer column: text sorts after numbers.
+    for (const char* key : {"'x'", "'8a'"})
+        db.exec(QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, DES_CADE) "
+                               "VALUES (1, %1, -1, 'Texto')")
+                    .arg(QLatin1String(key)));
+    const QStringList expected = sorted(clientOnly(QStringLiteral("COD_CONS = -1")));
+    for (int packet : {1, 2, 3}) {
+        SCOPED_TRACE(packet);
+        auto ds = chains(QStringLiteral("COD_CONS = -1"), packet);
+        ds->open();
+        ds->fetchAllRows();
+        EXPECT_EQ(sorted(walk(*ds)), expected);
+    }
+}
+
 } // namespace
