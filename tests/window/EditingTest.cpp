@@ -102,6 +102,18 @@ TEST_F(Editing, StatusAndNavigatorFollowTheChainsThatArriveAfterTheFirstPacket) 
     EXPECT_TRUE(w.WNvgdrFrm->button(DBNavigator::Last)->isEnabled());
 }
 
+TEST_F(Editing, UnloadingWhilePacketsAreStillToComeLeavesNothingBehind) {
+    load();
+    auto& list = static_cast<SClientDataSet&>(headers());
+    list.setPacketRecords(1);
+    FrmNmTivar->DBQbe1->Kquery({});
+    ASSERT_FALSE(list.allRowsFetched());
+    ModuleLoader::unload();
+    for (int turn = 0; turn < 10; ++turn)
+        QApplication::processEvents();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 TEST_F(Editing, AChainWithItsLinesIsAddedEditedAndSavedThroughTheWindow) {
     TFrmNmTivar& w = load();
     w.show();

@@ -62,8 +62,12 @@ std::vector<QVector<QVariant>> SClientDataSet::fetchMoreRows(bool all) {
         return {};
     }
     // A filter changed since the open still reads what the open read: the client filter decides.
-    std::vector<QVector<QVariant>> rows = std::move(readPacket(serverFilter_, true, all).rows);
-    dropSavedRows(rows);
+    // A packet of rows that are all here already is no end of the list.
+    std::vector<QVector<QVariant>> rows;
+    do {
+        rows = std::move(readPacket(serverFilter_, true, all).rows);
+        dropSavedRows(rows);
+    } while (rows.empty() && !allRowsFetched());
     return rows;
 }
 

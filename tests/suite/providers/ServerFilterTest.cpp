@@ -179,6 +179,14 @@ TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMean
     const auto setText = [](platform::DataSet& ds, const char* name, const QVariant& value) {
         ds.fieldByName(QString::fromLatin1(name))->setValue(value);
     };
+    const auto addChain = [&](SClientDataSet& ds, int chain) {
+        ds.append();
+        setText(ds, "COD_EMPR", 1);
+        setText(ds, "COD_CADE", chain);
+        setText(ds, "COD_CONS", -1);
+        setText(ds, "DES_CADE", QStringLiteral("Nueva"));
+        ds.post();
+    };
     const struct {
         const char* action;
         std::function<void(SClientDataSet&)> run;
@@ -186,15 +194,18 @@ TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMean
     } cases[] = {
         {"a new chain saved",
          [&](SClientDataSet& ds) {
-             ds.append();
-             setText(ds, "COD_EMPR", 1);
-             setText(ds, "COD_CADE", 8);
-             setText(ds, "COD_CONS", -1);
-             setText(ds, "DES_CADE", QStringLiteral("Nueva"));
-             ds.post();
+             addChain(ds, 8);
              ds.applyUpdates();
          },
          {"1/-1", "2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1"}},
+        {"a whole packet of new chains saved, then one by another workstation",
+         [&](SClientDataSet& ds) {
+             for (int chain : {8, 9, 10})
+                 addChain(ds, chain);
+             ds.applyUpdates();
+             seedHeader(11);
+         },
+         {"1/-1", "10/-1", "11/-1", "2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1", "9/-1"}},
         {"a chain renumbered and saved",
          [&](SClientDataSet& ds) {
              ds.edit();
@@ -214,14 +225,16 @@ TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMean
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        db.exec(QStringLiteral("UPDATE NM_TIVAR SET COD_CADE = 1 WHERE COD_CADE = 9"));
+        db.exec(
+            QStringLiteral("UPDATE NM_TIVAR SET COD_CADE = 1 WHERE COD_CADE = 9 AND DES_CADE = 'Cadena 1'"));
         db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_CADE > 7"));
         auto ds = chains(QStringLiteral("COD_CONS = -1"), 2);
         ds->open();
         ASSERT_FALSE(ds->allRowsFetched());
         c.run(*ds);
+        EXPECT_EQ(sorted(walk(*ds)), c.expected) << "walked packet by packet";
         ds->fetchAllRows();
-        EXPECT_EQ(sorted(walk(*ds)), c.expected);
+        EXPECT_EQ(ds->recordCount(), c.expected.size());
     }
 }
 
