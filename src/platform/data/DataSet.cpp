@@ -5,7 +5,6 @@
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/EventGuard.h"
 
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -97,7 +96,6 @@ void DataSet::open() {
         return;
     fire(beforeOpen);
     morePending_ = false;
-    ++openCount_;
     loadPacket(fetchPacket());
     if (visible_.empty() && morePending_) {
         // A first packet that the filter hides whole: read on until a row shows or none is left.
@@ -215,23 +213,23 @@ bool DataSet::fetchOnePacket(bool all) {
     }
     for (DataSource* source : sources_)
         source->notifyRowsFetched();
+    if (morePending_)
+        fetchWhileIdle();
     return true;
 }
 
 // One packet per turn of the event loop, so the first screen shows and stays usable meanwhile. A
-// packet that fails is told once; the rest come when a move needs them, which raises to its caller.
+// packet that fails is told once and the idle reading stops; a move that needs rows then reads them
+// (raising to its caller) and, once that works, the idle reading goes on.
 void DataSet::fetchWhileIdle() {
-    QTimer::singleShot(0, this, [this, open = openCount_] {
-        if (open != openCount_ || !morePending_)
-            return;
-        const QPointer<DataSet> alive(this);
-        bool fetched = false;
-        guarded([&] {
-            fetchOnePacket();
-            fetched = true;
-        });
-        if (alive && fetched && morePending_)
-            fetchWhileIdle();
+    if (idleFetchScheduled_)
+        return;
+    idleFetchScheduled_ = true;
+    // Whatever open is current when the turn comes reads its next packet; a packet read schedules
+    // the one after it.
+    QTimer::singleShot(0, this, [this] {
+        idleFetchScheduled_ = false;
+        guarded([this] { fetchOnePacket(); });
     });
 }
 

@@ -248,11 +248,17 @@ TEST_F(ClientFilterOnServer, APacketThatCannotBeReadWhileIdleIsToldOnceAndReadWh
     for (int turn = 0; turn < 20; ++turn)
         QCoreApplication::processEvents();
     db.exec(QStringLiteral("ALTER TABLE NM_TIVAR_FUERA RENAME TO NM_TIVAR"));
-    platform::application().setErrorHandler({});
     EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(ds->recordCount(), 2);
-    ds->last();
+    // A move past the rows here reads the next packet, and the rest follow while idle again.
+    ds->next();
+    ds->next();
+    EXPECT_EQ(ds->recNo(), 3);
+    for (int turn = 0; turn < 100 && !ds->allRowsFetched(); ++turn)
+        QCoreApplication::processEvents();
     EXPECT_EQ(ds->recordCount(), kChains);
+    EXPECT_EQ(errors.size(), 1);
+    platform::application().setErrorHandler({});
 }
 
 TEST_F(ClientFilterOnServer, AKeyStoredAsTextStillEndsThePackets) {
