@@ -61,7 +61,6 @@ void execWithSecret(QSqlDatabase& db, const QString& text) {
 
 // The login of a clerk: created, or its password changed when one is given; always in the group.
 void upsertLogin(QSqlDatabase& db, const ClerkRequest& request) {
-    requireRoleMaker(db, false);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT rolname, rolsuper OR rolcreaterole OR rolcreatedb OR rolbypassrls "
                              "OR rolreplication FROM pg_roles WHERE UPPER(rolname) = UPPER(?)"));
@@ -97,6 +96,8 @@ void upsertLogin(QSqlDatabase& db, const ClerkRequest& request) {
 
 void setClerk(QSqlDatabase& db, const ClerkRequest& request) {
     checkRequest(request);
+    if (sqlsteps::isPostgres(db) && !request.revoke)
+        requireRoleMaker(db, false);
     if (layoutVersion(db) < kLayoutVersion)
         throw SetupError(
             QStringLiteral("La base de datos no tiene el esquema al día: ejecute antes «schema»."));

@@ -39,7 +39,6 @@ void createRoleIfMissing(QSqlDatabase& db, const QString& role) {
 
 // Version 2 on PostgreSQL: the owner and clerk roles, what the clerks may do, and the policies.
 void grantSiteAccess(QSqlDatabase& db) {
-    requireRoleMaker(db, true);
     const QString owner = quoted(db, ownerRole(db));
     const QString clerks = quoted(db, clerkGroup(db));
     const QString database = quoted(db, scalar(db, QStringLiteral("SELECT current_database()")).toString());
@@ -126,6 +125,8 @@ void requireRoleMaker(QSqlDatabase& db, bool superuser) {
 }
 
 int applySchema(QSqlDatabase& db) {
+    if (isPostgres(db))
+        requireRoleMaker(db, true);
     const int found = layoutVersion(db);
     if (found >= kLayoutVersion)
         return found;

@@ -15,7 +15,8 @@ QString TestDatabase::backend() {
 
 TestDatabase::TestDatabase(bool withSchema)
     : scratch_(backend() == QLatin1String("postgresql") ? fixtures::ScratchDatabase::Engine::Postgres
-                                                        : fixtures::ScratchDatabase::Engine::Sqlite) {
+                                                        : fixtures::ScratchDatabase::Engine::Sqlite)
+    , session_(scratch_.session()) {
     if (withSchema) {
         QSqlDatabase db = sql();
         demo::createSchema(db);
