@@ -102,7 +102,7 @@ void setClerk(QSqlDatabase& db, const ClerkRequest& request) {
         throw SetupError(
             QStringLiteral("La base de datos no tiene el esquema al día: ejecute antes «schema»."));
     const QString code = request.name.toUpper();
-    try {
+    asOneStep(QStringLiteral("No se pudo guardar el usuario"), [&] {
         sqlsteps::Transaction tx(db);
         checkCompanies(db, request.companies);
         if (sqlsteps::isPostgres(db) && !request.revoke)
@@ -119,13 +119,7 @@ void setClerk(QSqlDatabase& db, const ClerkRequest& request) {
                      {code, company, code, company});
         }
         tx.commit();
-    } catch (const SetupError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw SetupError(
-            QStringLiteral("No se pudo guardar el usuario (la base de datos queda como estaba): ") +
-            QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 } // namespace site

@@ -90,6 +90,17 @@ void recordVersion(QSqlDatabase& db) {
 
 } // namespace
 
+void asOneStep(const QString& whatFailed, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const SetupError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw SetupError(whatFailed + QStringLiteral(" (la base de datos queda como estaba): ") +
+                         QString::fromUtf8(e.what()));
+    }
+}
+
 int layoutVersion(QSqlDatabase& db) {
     if (hasTable(db, kLayoutTable))
         return scalar(db, QStringLiteral("SELECT MAX(VER_ESQU) FROM GN_ESQUE")).toInt();
@@ -131,7 +142,7 @@ int applySchema(QSqlDatabase& db) {
     const int found = layoutVersion(db);
     if (found >= kLayoutVersion)
         return found;
-    try {
+    asOneStep(QStringLiteral("No se pudo poner al día el esquema"), [&] {
         sqlsteps::Transaction tx(db);
         if (found < 1)
             for (const QString& statement : demo::schemaStatements(db))
@@ -140,30 +151,23 @@ int applySchema(QSqlDatabase& db) {
         if (isPostgres(db))
             grantSiteAccess(db);
         tx.commit();
-    } catch (const SetupError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw SetupError(
-            QStringLiteral("No se pudo poner al día el esquema (la base de datos queda como estaba): ") +
-            QString::fromUtf8(e.what()));
-    }
+    });
     return found;
 }
 
-void fillDemo(QSqlDatabase& db, const QStringList& users) {
+QStringList fillDemo(QSqlDatabase& db, const QStringList& users) {
+    QStringList codes;
+    for (const QString& user : users)
+        if (!user.isEmpty() && user.size() <= 8)
+            codes << user.toUpper();
     applySchema(db);
     if (scalar(db, QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE")).toInt() > 0)
         throw SetupError(
             QStringLiteral("La base de datos ya tiene empresas: los datos de demostración solo se "
                            "cargan en una base de datos vacía."));
-    try {
-        demo::fillDemo(db, users);
-    } catch (const std::exception& e) {
-        throw SetupError(
-            QStringLiteral("No se pudieron cargar los datos de demostración (la base de datos queda "
-                           "como estaba): ") +
-            QString::fromUtf8(e.what()));
-    }
+    asOneStep(QStringLiteral("No se pudieron cargar los datos de demostración"),
+              [&] { demo::fillDemo(db, codes); });
+    return codes;
 }
 
 } // namespace site

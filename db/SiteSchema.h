@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 /// The layout of a site's database and who may do what in it. On PostgreSQL the tables belong to an
@@ -16,6 +17,10 @@ public:
     explicit SetupError(const QString& message)
         : std::runtime_error(message.toStdString()) {}
 };
+
+/// Runs `step`; a failure other than a SetupError becomes one that starts with `whatFailed` and says
+/// the database is as it was (the step's own transaction saw to that).
+void asOneStep(const QString& whatFailed, const std::function<void()>& step);
 
 /// 1: the tables; 2: roles, grants and row-level security (nothing more on SQLite).
 inline constexpr int kLayoutVersion = 2;
@@ -35,8 +40,9 @@ QString clerkGroup(QSqlDatabase& db);
 /// with `superuser`, is a superuser.
 void requireRoleMaker(QSqlDatabase& db, bool superuser);
 
-/// Brings the layout up to date, then fills the demo data and gives its companies to `users` as well
-/// as to "ADMIN". Refuses a database that already has companies.
-void fillDemo(QSqlDatabase& db, const QStringList& users);
+/// Brings the layout up to date, then fills the demo data and gives its companies to "ADMIN" and to
+/// those of `users` that fit a user code (8 characters; kept in upper case), which it returns.
+/// Refuses a database that already has companies.
+QStringList fillDemo(QSqlDatabase& db, const QStringList& users);
 
 } // namespace site

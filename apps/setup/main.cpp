@@ -18,6 +18,13 @@ void say(const QString& sentence) {
     std::printf("%s\n", sentence.toLocal8Bit().constData());
 }
 
+QString companyText(const QList<int>& companies) {
+    QStringList codes;
+    for (int company : companies)
+        codes << QString::number(company);
+    return codes.join(QStringLiteral(", "));
+}
+
 QSqlDatabase openDatabase(const SetupOptions& options) {
     if (options.protocol == u"sqlite") {
         if (options.step == SetupOptions::Step::Clerk && !QFileInfo::exists(options.server))
@@ -56,11 +63,7 @@ void run(SetupOptions& options) {
         break;
     }
     case SetupOptions::Step::Demo: {
-        QStringList users;
-        const QString login = options.user.toUpper();
-        if (!login.isEmpty() && login.size() <= 8)
-            users << login;
-        site::fillDemo(db, users);
+        const QStringList users = site::fillDemo(db, {options.user});
         say(QStringLiteral("Datos de demostración cargados; empresas 1 a 3 para ADMIN%1.")
                 .arg(users.isEmpty() ? QString() : QStringLiteral(" y ") + users.first()));
         break;
@@ -72,15 +75,8 @@ void run(SetupOptions& options) {
                            QStringLiteral("Contraseña de %1 (vacía: la que tenga):").arg(options.clerk.name));
         site::setClerk(db, options.clerk);
         say(QStringLiteral("Usuario %1: empresas %2 %3.")
-                .arg(
-                    options.clerk.name.toUpper(),
-                    [&] {
-                        QStringList codes;
-                        for (int c : options.clerk.companies)
-                            codes << QString::number(c);
-                        return codes.join(QStringLiteral(", "));
-                    }(),
-                    options.clerk.revoke ? QStringLiteral("retiradas") : QStringLiteral("asignadas")));
+                .arg(options.clerk.name.toUpper(), companyText(options.clerk.companies),
+                     options.clerk.revoke ? QStringLiteral("retiradas") : QStringLiteral("asignadas")));
         break;
     }
 }

@@ -57,15 +57,7 @@ protected:
     QSqlDatabase plain() const {
         if (QSqlDatabase::contains(kPlain))
             return QSqlDatabase::database(kPlain);
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kPlain);
-        const qsizetype colon = login.server.lastIndexOf(QLatin1Char(':'));
-        c.setHostName(login.server.left(colon));
-        c.setPort(login.server.mid(colon + 1).toInt());
-        c.setDatabaseName(login.alias);
-        c.setUserName(login.user);
-        c.setPassword(login.password);
-        EXPECT_TRUE(c.open()) << c.lastError().text().toStdString();
-        return c;
+        return testsupport::connectAs(login, kPlain);
     }
 
     std::unique_ptr<SDCOMConnection> connect() const {

@@ -145,15 +145,7 @@ protected:
     QStringList seenByClerk() const {
         QStringList seen;
         {
-            QSqlDatabase c =
-                QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("clerk-login"));
-            const qsizetype colon = clerk.server.lastIndexOf(QLatin1Char(':'));
-            c.setHostName(clerk.server.left(colon));
-            c.setPort(clerk.server.mid(colon + 1).toInt());
-            c.setDatabaseName(clerk.alias);
-            c.setUserName(clerk.user);
-            c.setPassword(clerk.password);
-            EXPECT_TRUE(c.open()) << c.lastError().text().toStdString();
+            QSqlDatabase c = testsupport::connectAs(clerk, QStringLiteral("clerk-login"));
             QSqlQuery q(c);
             q.exec(QStringLiteral("SELECT DISTINCT COD_EMPR FROM NM_TIVAR ORDER BY 1"));
             while (q.next())

@@ -110,14 +110,11 @@ TEST(Standby, AfterTheStandbyIsPromotedTheFailedSaveSaysSoAndTheNextSaveStoresOn
     pressSave(s);
     EXPECT_TRUE(s.messages().texts().isEmpty()) << s.messages().texts().join(QLatin1Char('\n')).toStdString();
     {
-        QSqlDatabase promoted =
-            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("promoted"));
-        promoted.setHostName(QStringLiteral("127.0.0.1"));
-        promoted.setPort(servers.standbyPort);
-        promoted.setDatabaseName(session.alias);
-        promoted.setUserName(qEnvironmentVariable("WX_PG_USER"));
-        promoted.setPassword(qEnvironmentVariable("WX_PG_PASSWORD"));
-        ASSERT_TRUE(promoted.open()) << promoted.lastError().text().toStdString();
+        testsupport::TestSession superuser = session;
+        superuser.server = QStringLiteral("127.0.0.1:%1").arg(servers.standbyPort);
+        superuser.user = qEnvironmentVariable("WX_PG_USER");
+        superuser.password = qEnvironmentVariable("WX_PG_PASSWORD");
+        const QSqlDatabase promoted = testsupport::connectAs(superuser, QStringLiteral("promoted"));
         EXPECT_EQ(storedDescription(promoted, saved).toString(), before);
         EXPECT_EQ(storedDescription(promoted, pending).toString(), after);
     }

@@ -48,4 +48,8 @@ private:
     TestSession session_;
 };
 
+/// A plain PostgreSQL connection named `connectionName` logged in as `login`, open; fails the test
+/// when it does not open.
+QSqlDatabase connectAs(const TestSession& login, const QString& connectionName);
+
 } // namespace testsupport
