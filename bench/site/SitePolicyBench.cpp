@@ -5,6 +5,7 @@
 #include "ClerkLogins.h"
 #include "DemoDatabase.h"
 #include "SiteSchema.h"
+#include "host/ModuleServer.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
 
@@ -39,8 +40,8 @@ public:
         clerk.password = QStringLiteral("bench-only-") + clerk.alias;
         site::setClerk(db, {clerk.user, {1}, false, clerk.password});
         QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
-        for (SDCOMConnection* c : {&owner_, &clerk_})
-            c->setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+        useModuleServer(owner_);
+        useModuleServer(clerk_);
         owner_.open(scratch_.session());
         clerk_.open(clerk);
     }

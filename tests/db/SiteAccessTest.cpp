@@ -1,6 +1,7 @@
 // What a clerk of company 1 can reach on a PostgreSQL site: only company 1's rows, and only what the
 // module needs, whether through a plain connection or through the module's own providers.
 #include "ClerkLogins.h"
+#include "host/ModuleServer.h"
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Errors.h"
 #include "suite/providers/Provider.h"
@@ -62,7 +63,7 @@ protected:
 
     std::unique_ptr<SDCOMConnection> connect() const {
         auto connection = std::make_unique<SDCOMConnection>();
-        connection->setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+        useModuleServer(*connection);
         connection->open(login);
         return connection;
     }
@@ -140,6 +141,10 @@ TEST_F(SiteAccess, TheModulesProvidersReturnNoRowOfAnotherCompany) {
         "SELECT lo_from_bytea(0, 'x') AS COD_EMPR",
     };
     for (const char* provider : {"DtsPTemporal", "DtsPConsulta"}) {
+        // The provider itself serves the clerk: what follows is refused for what it asks, not for who.
+        const DataPacket own = connection->provider(QString::fromLatin1(provider))
+                                   .open(QStringLiteral("SELECT COD_EMPR FROM NM_TIVAR WHERE COD_EMPR = 1"));
+        EXPECT_FALSE(own.rows.empty()) << provider;
         for (const char* text : hostile) {
             SCOPED_TRACE(std::string(provider) + ": " + text);
             DataPacket packet;
