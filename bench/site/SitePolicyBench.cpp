@@ -82,20 +82,17 @@ void BM_ValueListQuery(benchmark::State& state) {
 }
 
 void ownerAndClerk(benchmark::internal::Benchmark* b) {
-    b->ArgName("clerk")
-        ->Arg(0)
-        ->Arg(1)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    b->ArgName("clerk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }
 
 // Registered only when a server is named.
 const bool registered = [] {
     if (qgetenv("WX_PG_PORT").isEmpty())
         return false;
-    benchmark::RegisterBenchmark("BM_OpenChains", BM_OpenChains)->Apply(ownerAndClerk);
-    benchmark::RegisterBenchmark("BM_ValueListQuery", BM_ValueListQuery)->Apply(ownerAndClerk);
+    benchmark::RegisterBenchmark("BM_OpenChains", BM_OpenChains)->Apply(ownerAndClerk)->Iterations(10);
+    benchmark::RegisterBenchmark("BM_ValueListQuery", BM_ValueListQuery)
+        ->Apply(ownerAndClerk)
+        ->Iterations(50);
     return true;
 }();
 

@@ -55,6 +55,16 @@ TEST(HostProgram, WritesTheReportWithoutADisplay) {
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
+
+    // Without a password for a server, it stops and says so instead of waiting at an unseen prompt.
+    env.remove(QStringLiteral("WX_PASSWORD"));
+    host.setProcessEnvironment(env);
+    host.start(kHost, {QStringLiteral("--protocol"), QStringLiteral("postgresql"), QStringLiteral("--server"),
+                       QStringLiteral("127.0.0.1:1"), QStringLiteral("--alias"), QStringLiteral("wendax"),
+                       QStringLiteral("--user"), QStringLiteral("ana"), QStringLiteral("--report"), pdf});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_TRUE(host.readAll().contains("WX_PASSWORD"));
 }
 
 } // namespace
