@@ -55,7 +55,7 @@ TEST_F(ReportCommands, ButtonsAndMenuItemsOpenTheChainReportPreview) {
         EXPECT_EQ(title.toString(), u"Nómina - Reporte Cadena de Traslados ") << c.name;
         EXPECT_TRUE(DtmReporte->FstDescReporte.isEmpty()) << c.name;
     }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 TEST_F(ReportCommands, PageSetUpOpensThePrinterSetUp) {
@@ -66,7 +66,7 @@ TEST_F(ReportCommands, PageSetUpOpensThePrinterSetUp) {
                          [&](QDialog& d) { shown = d.metaObject()->className(); }),
               1);
     EXPECT_EQ(shown, u"QPrintDialog");
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 } // namespace

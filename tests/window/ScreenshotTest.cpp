@@ -119,7 +119,7 @@ TEST_F(Screenshots, ListRecordManyLinesAndLongDescription) {
     lines().last();
     save(w, QStringLiteral("many-lines"));
     expectColumnsFit(*w.DBGDetalle, "lines of chain 5");
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 } // namespace

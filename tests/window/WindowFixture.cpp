@@ -5,7 +5,6 @@
 #include "host/ModuleLoader.h"
 #include "platform/data/DataSet.h"
 #include "platform/runtime/Application.h"
-#include "platform/runtime/Errors.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/session/SessionGlobals.h"
 #include "window/TFrmNmTivar.h"
@@ -56,10 +55,7 @@ WindowFixture::WindowFixture() {
                         .arg(company));
     gStCodiUsua = QStringLiteral("CLERK1");
     platform::application().tag = 0;
-    platform::application().setErrorHandler([this](const std::exception& e) {
-        const auto* error = dynamic_cast<const platform::Error*>(&e);
-        errors.append(error ? error->message() : QString::fromUtf8(e.what()));
-    });
+    platform::application().setErrorHandler({}); // the clerk's error boxes, recorded in `messages`
 }
 
 WindowFixture::~WindowFixture() {
@@ -71,6 +67,14 @@ TFrmNmTivar& WindowFixture::load() {
     const testsupport::TestSession& s = db.session();
     ModuleLoader::load({s.protocol, s.alias, s.server, user(), s.password, QStringLiteral("1"), {}, {}});
     return *FrmNmTivar;
+}
+
+QStringList WindowFixture::errors() const {
+    QStringList texts;
+    for (const platform::Message& m : messages.messages())
+        if (m.icon == platform::MessageIcon::Error)
+            texts.append(m.text);
+    return texts;
 }
 
 QString WindowFixture::user() const {

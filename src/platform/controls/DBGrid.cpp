@@ -245,8 +245,12 @@ void DBGrid::commitData(QWidget* editor) {
     // The message box of an error takes the focus, which would commit the same editor again.
     if (committing_)
         return;
-    commitFailed_ = false;
     auto* line = qobject_cast<QLineEdit*>(editor);
+    // A text the field refused is written again only once it changed: a command that moves the focus
+    // (F2 in the form) would otherwise show the same error a second time.
+    if (commitFailed_ && line && line->isModified() && line->text() == refusedText_)
+        return;
+    commitFailed_ = false;
     if (!line || !line->isModified() || editor != delegate_->editor())
         return;
     QScopedValueRollback guard(committing_, true);
@@ -258,6 +262,8 @@ void DBGrid::commitData(QWidget* editor) {
     commitFailed_ = !written;
     if (written)
         line->setModified(false);
+    else
+        refusedText_ = line->text();
 }
 
 void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -300,7 +306,9 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     QTableView::currentChanged(current, previous);
     if (current.isValid())
         lastColumn_ = current.column();
-    if (following_) {
+    // While the model removes the row being inserted, Qt moves the current index to a neighbour in
+    // the numbering from before the removal; the grid follows the set's cursor once the model is done.
+    if (following_ || model_->following()) {
         placeEditButton();
         return;
     }

@@ -122,6 +122,7 @@ private:
     bool following_ = false;
     bool committing_ = false;
     bool commitFailed_ = false;
+    QString refusedText_; // the editor text of the last refused write
     int lastColumn_ = 0;
     QStringList savedWidthKeys_;
     QList<int> savedWidths_;
