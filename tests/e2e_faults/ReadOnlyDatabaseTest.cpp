@@ -1,7 +1,6 @@
 #include "FaultSteps.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -10,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -52,10 +50,10 @@ QMultiMap<QString, QString> runDriver(const QString& file) {
     QString program = driver;
     QStringList args{file};
     if (geteuid() == 0) {
-        // Root writes whatever the permissions say: the window runs as a user that they stop.
-        program = QStringLiteral("runuser");
-        args =
-            QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), driver, file};
+        // Root writes whatever the permissions say: the window runs as root without its capabilities,
+        // which the permissions stop, and which can still reach the build wherever the checkout lives.
+        program = QStringLiteral("setpriv");
+        args = QStringList{QStringLiteral("--bounding-set=-all"), QStringLiteral("--"), driver, file};
     }
     QProcess p;
     p.start(program, args);
@@ -84,26 +82,13 @@ void expectRefusal(const QStringList& said) {
 void readOnlyFile() {
     ModuleSession seed;
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                      QFile::ExeOther));
-    const QString folder = dir.filePath(QStringLiteral("ro"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + QStringLiteral("/wendax.db");
+    const QString file = dir.filePath(QStringLiteral("wendax.db"));
     QSqlQuery copy(seed.db().sql());
     copy.prepare(QStringLiteral("VACUUM INTO ?"));
     copy.addBindValue(file);
     ASSERT_TRUE(copy.exec()) << copy.lastError().text().toStdString();
-    if (geteuid() == 0) {
-        // The folder is the user's (SQLite keeps its journal beside the file); the file stays root's.
-        const passwd* nobody = getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        ASSERT_EQ(chown(folder.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
-        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                    QFile::ReadOther));
-    } else {
-        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    }
+    // The folder stays writable (SQLite keeps its journal beside the file); the file is read-only.
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray before = digest(file);
 
     const QMultiMap<QString, QString> out = runDriver(file);
