@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QStyle>
 #include <QToolButton>
 
 namespace platform {
@@ -91,6 +92,22 @@ void DBGrid::layoutColumns() {
     savedWidthKeys_.clear();
     applyColumnWidths();
     horizontalHeader()->viewport()->update();
+}
+
+void DBGrid::fitColumnsToContents(int sampleRows) {
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics titles(horizontalHeader()->font());
+    const int titleMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 4;
+    const int widest = 40 * cells.horizontalAdvance(QLatin1Char('0'));
+    const int rows = std::min(model_->rowCount(), sampleRows);
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        int text = 0;
+        for (int r = 0; r < rows; ++r)
+            text = std::max(text, cells.horizontalAdvance(model_->data(model_->index(r, c)).toString()));
+        const int title = titles.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString());
+        horizontalHeader()->resizeSection(c, std::max(std::min(text + 12, widest), title + titleMargin));
+    }
+    placeEditButton();
 }
 
 Field* DBGrid::selectedField() const {
