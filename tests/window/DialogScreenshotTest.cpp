@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -74,20 +73,8 @@ protected:
 TEST_F(DialogScreenshots, PreviewOfTheDemoReportShowsEveryButton) {
     TFrmNmTivar& w = load();
     w.show();
-    int shown = 0;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* preview = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget());
-        if (!preview || !preview->isVisible() || preview->isPreparing())
-            return;
-        ++shown;
-        checkPreview(*preview);
-        preview->reject();
-    });
-    poll.start();
-    QTest::mouseClick(w.spbPreview, Qt::LeftButton);
-    poll.stop();
+    const int shown = whilePreview([&] { QTest::mouseClick(w.spbPreview, Qt::LeftButton); },
+                                   [](report::PreviewWindow& preview) { checkPreview(preview); });
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }

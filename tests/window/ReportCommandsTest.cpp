@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -31,25 +30,12 @@ TEST_F(ReportCommands, ButtonsAndMenuItemsOpenTheChainReportPreview) {
     };
     for (const auto& c : commands) {
         DtmReporte->FstDescReporte = QStringLiteral("de antes");
-        // The preview prepares its pages inside its own event processing: look at it between events,
-        // once the pages are there.
-        int opened = 0;
         bool showsChains = false;
         QVariant title;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* preview = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget());
-            if (!preview || !preview->isVisible() || preview->isPreparing())
-                return;
-            ++opened;
-            showsChains = preview->find(QStringLiteral("Traslado sede Bogotá a Medellín"));
+        const int opened = whilePreview(c.run, [&](report::PreviewWindow& preview) {
+            showsChains = preview.find(QStringLiteral("Traslado sede Bogotá a Medellín"));
             DtmReporte->frxReport1GetValue(QStringLiteral("TituloReporte"), title);
-            preview->reject();
         });
-        poll.start();
-        c.run();
-        poll.stop();
         EXPECT_EQ(opened, 1) << c.name;
         EXPECT_TRUE(showsChains) << c.name;
         EXPECT_EQ(title.toString(), u"Nómina - Reporte Cadena de Traslados ") << c.name;

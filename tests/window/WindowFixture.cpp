@@ -4,6 +4,7 @@
 #include "db/DemoDatabase.h"
 #include "host/ModuleLoader.h"
 #include "platform/data/DataSet.h"
+#include "platform/report/preview/PreviewWindow.h"
 #include "platform/runtime/Application.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/session/SessionGlobals.h"
@@ -38,6 +39,25 @@ int whileModal(const std::function<void()>& action, const std::function<void(QDi
             step(*dialog);
         if (dialog->isVisible())
             dialog->reject();
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return count;
+}
+
+int whilePreview(const std::function<void()>& action,
+                 const std::function<void(report::PreviewWindow&)>& step) {
+    int count = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible() || preview->isPreparing())
+            return;
+        ++count;
+        step(*preview);
+        preview->reject();
     });
     poll.start();
     action();

@@ -22,10 +22,18 @@ class TFrmNmTivar;
 namespace platform {
 class DataSet;
 }
+namespace report {
+class PreviewWindow;
+}
 
 /// Runs `action`; every modal dialog that comes up meanwhile is handed to `step` (default: rejected)
 /// and closed if the step left it open. Returns how many came up.
 int whileModal(const std::function<void()>& action, const std::function<void(QDialog&)>& step = {});
+
+/// Runs `action`; each time the report preview is up with its pages prepared (it prepares inside its
+/// own event processing), hands it to `step` and closes it. Returns how many times.
+int whilePreview(const std::function<void()>& action,
+                 const std::function<void(report::PreviewWindow&)>& step);
 
 /// The module loaded over the demo database (companies 1 to 3, chains 1 to 4 of company 1, employees
 /// with active and inactive contracts), the session user allowed companies 1 and 2, company 1 current.
