@@ -3,6 +3,7 @@
 
 #include "data/TDtmNmTivar.h"
 #include "host/ModuleObjects.h"
+#include "host/ModuleServer.h"
 #include "platform/controls/DBEdit.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/controls/DBLookupComboBox.h"
@@ -17,6 +18,7 @@
 #include "suite/controls/TWendaxDBgrid.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/session/SessionGlobals.h"
 #include "window/TFrmNmTivar.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
@@ -111,8 +114,7 @@ void TFrmNmTivar::buildFrameSettings() {
     NotasWendax->Forma = kFormName;
     WNvgdrFrm->setHints({});
     DBEUsuario->setMaxLength(0);
-    DCOMCnction->setServerGuid(QStringLiteral("{5B1E90D4-7C2A-4F63-8E05-19D4A6C3B277}"));
-    DCOMCnction->setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+    useModuleServer(*DCOMCnction);
     qryError = frameDataSet(this, QStringLiteral("qryError"), QStringLiteral("DtsPError"), DCOMCnction);
     QryGnUempr = frameDataSet(this, QStringLiteral("QryGnUempr"), QStringLiteral("DtsPGnUempr"), DCOMCnction);
 }
@@ -239,7 +241,9 @@ void TFrmNmTivar::linkModules() {
         addDetailDataSet(DtmNmTivar->QryDetNmTivar, QStringLiteral("COD_CONS"));
     }
     if (DtmReporte)
-        DtmReporte->linkWindow(DCOMCnction);
+        DtmReporte->linkWindow(DCOMCnction, dtsFrm, this, [window = QPointer<TFrmNmTivar>(this)] {
+            return window ? window->CodiUsua() : gStCodiUsua;
+        });
 }
 
 void TFrmNmTivar::stretchEditPanel() {
