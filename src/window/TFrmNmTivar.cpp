@@ -31,7 +31,6 @@ const QString kContractQuery = QStringLiteral(
     " SELECT A.COD_EMPL, B.APE_EMPL, B.NOM_EMPL, A.NRO_CONT  FROM NM_CONTR A, BI_EMPLE B  WHERE B.COD_EMPR = "
     "A.COD_EMPR AND B.COD_EMPL = A.COD_EMPL    AND A.IND_ACTI = 'A'    AND A.COD_EMPR = ");
 
-
 // Longest version text the window takes, in characters.
 constexpr qsizetype kMaxVersionText = 261;
 
