@@ -5,6 +5,7 @@
 #include "suite/sql/PostgresServer.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/SqliteReader.h"
+#include "suite/sql/SqliteUnicodeFunctions.h"
 
 #include <QFile>
 #include <QSqlField>
@@ -47,6 +48,7 @@ QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly) 
                  : QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         openFailed(db);
+    registerSqliteUnicodeFunctions(db);
     return db;
 }
 
