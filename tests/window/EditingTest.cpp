@@ -111,7 +111,7 @@ TEST_F(Editing, UnloadingWhilePacketsAreStillToComeLeavesNothingBehind) {
     ModuleLoader::unload();
     for (int turn = 0; turn < 10; ++turn)
         QApplication::processEvents();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
 }
 
 TEST_F(Editing, AChainWithItsLinesIsAddedEditedAndSavedThroughTheWindow) {
