@@ -102,6 +102,31 @@ TEST_F(Editing, StatusAndNavigatorFollowTheChainsThatArriveAfterTheFirstPacket) 
     EXPECT_TRUE(w.WNvgdrFrm->button(DBNavigator::Last)->isEnabled());
 }
 
+TEST_F(Editing, ANewChainSavedWhilePacketsArriveIsStoredAndListedOnce) {
+    TFrmNmTivar& w = load();
+    auto& list = static_cast<SClientDataSet&>(headers());
+    const int chains = list.recordCount();
+    list.setPacketRecords(1);
+    w.DBQbe1->Kquery({});
+    ASSERT_FALSE(list.allRowsFetched());
+    list.append();
+    DtmNmTivar->QryNmTivarDES_CADE->setAsString(QStringLiteral("Nueva con paquetes"));
+    const int number = DtmNmTivar->QryNmTivarCOD_CADE->asInteger();
+    QApplication::processEvents();
+    ASSERT_FALSE(list.allRowsFetched());
+    ASSERT_TRUE(w.save());
+    for (int turn = 0; turn < 100 && !list.allRowsFetched(); ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(list.recordCount(), chains + 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = %1")
+                            .arg(number))
+                  .toInt(),
+              1);
+    EXPECT_EQ(w.LblRegistro->text(), QStringLiteral("Registro %1 de %2").arg(list.recNo()).arg(chains + 1));
+    EXPECT_EQ(DtmNmTivar->QryNmTivarCOD_CADE->asInteger(), number) << "the list stays on the new chain";
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+}
+
 TEST_F(Editing, UnloadingWhilePacketsAreStillToComeLeavesNothingBehind) {
     load();
     auto& list = static_cast<SClientDataSet&>(headers());
