@@ -239,26 +239,38 @@ TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMean
 }
 
 TEST_F(ClientFilterOnServer, APacketThatCannotBeReadWhileIdleIsToldOnceAndReadWhenNeeded) {
-    QStringList errors;
-    platform::application().setErrorHandler(
-        [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
-    auto ds = chains(QStringLiteral("COD_CONS = -1"), 2);
-    ds->open();
-    db.exec(QStringLiteral("ALTER TABLE NM_TIVAR RENAME TO NM_TIVAR_FUERA"));
-    for (int turn = 0; turn < 20; ++turn)
-        QCoreApplication::processEvents();
-    db.exec(QStringLiteral("ALTER TABLE NM_TIVAR_FUERA RENAME TO NM_TIVAR"));
-    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(ds->recordCount(), 2);
-    // A move past the rows here reads the next packet, and the rest follow while idle again.
-    ds->next();
-    ds->next();
-    EXPECT_EQ(ds->recNo(), 3);
-    for (int turn = 0; turn < 100 && !ds->allRowsFetched(); ++turn)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(ds->recordCount(), kChains);
-    EXPECT_EQ(errors.size(), 1);
-    platform::application().setErrorHandler({});
+    const struct {
+        const char* fault;
+        std::function<void()> start, end;
+    } faults[] = {
+        {"the table is gone",
+         [&] { db.exec(QStringLiteral("ALTER TABLE NM_TIVAR RENAME TO NM_TIVAR_FUERA")); },
+         [&] { db.exec(QStringLiteral("ALTER TABLE NM_TIVAR_FUERA RENAME TO NM_TIVAR")); }},
+        {"the connection is lost", [&] { loseDatabase(); }, [&] { restoreDatabase(); }},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.fault);
+        QStringList errors;
+        platform::application().setErrorHandler(
+            [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+        auto ds = chains(QStringLiteral("COD_CONS = -1"), 2);
+        ds->open();
+        f.start();
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        f.end();
+        EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(ds->recordCount(), 2);
+        // A move past the rows here reads the next packet, and the rest follow while idle again.
+        ds->next();
+        ds->next();
+        EXPECT_EQ(ds->recNo(), 3);
+        for (int turn = 0; turn < 100 && !ds->allRowsFetched(); ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(ds->recordCount(), kChains);
+        EXPECT_EQ(errors.size(), 1);
+        platform::application().setErrorHandler({});
+    }
 }
 
 TEST_F(ClientFilterOnServer, AKeyStoredAsTextStillEndsThePackets) {
