@@ -28,7 +28,8 @@ endfunction()
 
 # wx_add_test(name SOURCES ... LIBS ... [LABELS ...] [DATABASE])
 # DATABASE registers the same binary twice: once on SQLite and once on a throwaway PostgreSQL
-# cluster that the pg_cluster fixture starts (label "postgres").
+# cluster that the pg_cluster fixture starts (label "postgres"). The cluster's login is its superuser, which
+# the module refuses unless WX_ALLOW_SUPERUSER=1.
 function(wx_add_test name)
   cmake_parse_arguments(ARG "DATABASE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -43,7 +44,7 @@ function(wx_add_test name)
     add_test(NAME ${name}_postgres COMMAND ${name})
     set_tests_properties(${name}_postgres PROPERTIES LABELS "postgres;${ARG_LABELS}"
       FIXTURES_REQUIRED pg_cluster RESOURCE_LOCK pg_cluster_db
-      ENVIRONMENT "${env};WX_TEST_BACKEND=postgresql;WX_PG_HOST=127.0.0.1;WX_PG_PORT=${WX_PG_PORT};WX_PG_USER=wxtest;WX_PG_PASSWORD=wxtest-only;WX_PG_DB=wxtest")
+      ENVIRONMENT "${env};WX_TEST_BACKEND=postgresql;WX_PG_HOST=127.0.0.1;WX_PG_PORT=${WX_PG_PORT};WX_PG_USER=wxtest;WX_PG_PASSWORD=wxtest-only;WX_PG_DB=wxtest;WX_ALLOW_SUPERUSER=1")
   else()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")

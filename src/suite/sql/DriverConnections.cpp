@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QUrl>
+#include <libpq-fe.h>
 #include <sys/stat.h>
 
 namespace {
@@ -69,6 +70,21 @@ void useWriteAheadLog(QSqlDatabase& db, const SqlDialect& dialect) {
     }
 }
 
+// A superuser reaches the server's files and programs (COPY ... TO PROGRAM, pg_read_file) from any
+// query text: the module works with clerk logins only.
+void refuseSuperuser(QSqlDatabase& db, const QString& user) {
+    const char* superuser = PQparameterStatus(pgConnectionOf(db), "is_superuser");
+    if (!superuser || qstrcmp(superuser, "on") != 0 ||
+        qEnvironmentVariable("WX_ALLOW_SUPERUSER") == QLatin1String("1"))
+        return;
+    db.close();
+    throw platform::DatabaseError(
+        QStringLiteral(
+            "El usuario %1 es superusuario de PostgreSQL y el módulo no trabaja con superusuarios: "
+            "entre con el usuario de empleado que le asignaron (vea docs/site-setup.md).")
+            .arg(user));
+}
+
 } // namespace
 
 DriverConnections::DriverConnections(const SqlDialect& dialect, const QString& name)
@@ -107,6 +123,7 @@ void DriverConnections::openSqlite(const SessionValues& session) {
         throw platform::DatabaseError(QStringLiteral("No se pudo leer el esquema de la base de datos: ") +
                                       f.error().text());
     }
+    guard_.install(ro, bounds_);
 }
 
 void DriverConnections::openPostgres(const SessionValues& session) {
@@ -125,6 +142,7 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     db.setPassword(QString()); // libpq keeps what it needs; Qt need not hold a copy
     if (!opened)
         openFailed(db);
+    refuseSuperuser(db, session.user);
     // Date-times travel as local times: the session must read and write them in the same zone.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty()) {
@@ -150,8 +168,8 @@ QSqlDatabase DriverConnections::readWrite() const {
 
 platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values) const {
     if (dialect_.isPostgres())
-        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values);
-    return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_);
+        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values, bounds_);
+    return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_, guard_);
 }
 
 const TableShape& DriverConnections::shape(const QString& table) {
