@@ -7,6 +7,7 @@
 
 #include "DemoDatabase.h"
 #include "FuzzSupport.h"
+#include "host/ModuleServer.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
 
@@ -99,7 +100,7 @@ void setUp() {
     qputenv("WX_QUERY_MAX_ROWS", QByteArray::number(kMaxRows));
     qputenv("WX_QUERY_MAX_MB", "4");
     world->connection = std::make_unique<SDCOMConnection>();
-    world->connection->setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+    useModuleServer(*world->connection);
     world->connection->open({QStringLiteral("sqlite"), file, QString(), QStringLiteral("ADMIN"), QString()});
     world->files = QDir(world->folder.path()).entryList(QDir::Files);
     world->tables = tableState();

@@ -93,7 +93,7 @@ protected:
         if (db.isPostgres())
             createReader();
         clerk = std::make_unique<SDCOMConnection>();
-        clerk->setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+        useModuleServer(*clerk);
         clerk->open(clerkSession());
     }
 
