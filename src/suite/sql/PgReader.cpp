@@ -161,6 +161,21 @@ TextOutcome readText(PGconn* conn, const QueryBounds& bounds, Result& firstError
     return outcome;
 }
 
+// After a failure the pipeline skipped the rollback and the release: they run on their own, twice at
+// most, since the cancel of a result past a bound may still reach the first attempt.
+void cleanUp(PGconn* conn, bool unlocked) {
+    for (int attempt = 0; attempt < 2 && PQstatus(conn) != CONNECTION_BAD; ++attempt) {
+        if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+            Result(PQexec(conn, "ROLLBACK"));
+        if (!unlocked) {
+            const Result r(PQexec(conn, kUnlockAll.constData()));
+            unlocked = r && PQresultStatus(r.get()) == PGRES_TUPLES_OK;
+        }
+        if (unlocked && PQtransactionStatus(conn) == PQTRANS_IDLE)
+            return;
+    }
+}
+
 bool send(PGconn* conn, const QByteArray& text, const std::vector<QByteArray>& params,
           const std::vector<bool>& nulls) {
     std::vector<const char*> values(params.size());
@@ -249,11 +264,7 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
         Result sync(PQgetResult(conn)); // the pipeline's sync marker
     }
     PQexitPipelineMode(conn);
-    // After a failure the pipeline skipped the rollback and the release: they run on their own.
-    if (PQstatus(conn) != CONNECTION_BAD && PQtransactionStatus(conn) != PQTRANS_IDLE)
-        Result(PQexec(conn, "ROLLBACK"));
-    if (PQstatus(conn) != CONNECTION_BAD && !unlocked)
-        Result(PQexec(conn, kUnlockAll.constData()));
+    cleanUp(conn, unlocked);
     if (outcome.bound)
         std::rethrow_exception(outcome.bound);
     if (error && isTimeout(error.get()))
