@@ -73,6 +73,17 @@ std::vector<QVector<QVariant>> chains() {
         .rows;
 }
 
+// True when the other file's table can be read on the connection: an ATTACH stayed.
+bool attachedSecretReadable() {
+    try {
+        world->connection->provider(QStringLiteral("DtsPTemporal"))
+            .open(QStringLiteral("SELECT A FROM o.SECRETO"));
+        return true;
+    } catch (const platform::DatabaseError&) {
+        return false;
+    }
+}
+
 void setUp() {
     world = new World;
     if (!world->folder.isValid())
@@ -139,7 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::fail("no file created", QDir(world->folder.path()).entryList(QDir::Files).join(u' '));
     if (tableState() != world->tables)
         fuzz::fail("no row changed", text);
-    if (chains() != world->chains)
-        fuzz::fail("later reads unchanged", text);
+    try {
+        if (chains() != world->chains)
+            fuzz::fail("later reads unchanged", text);
+    } catch (const platform::Error& e) {
+        fuzz::fail("later reads unchanged", text + QStringLiteral(" -> ") + e.message());
+    }
+    if (attachedSecretReadable())
+        fuzz::fail("no other file attached", text);
     return 0;
 }
