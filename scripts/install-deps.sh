@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-liberation2 fontconfig
   libreoffice-calc-nogui
   binutils sqlite3 libsqlite3-dev python3
+  lintian file dpkg-dev
 )
 
 missing=()

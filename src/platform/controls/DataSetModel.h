@@ -45,6 +45,9 @@ public:
     void setText(const QModelIndex& index, const QString& text);
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    /// A view scrolled to the last row shown asks for the rows still to come.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     /// EditRole through setText; an error is kept for takeError() and the call returns false.
@@ -59,6 +62,7 @@ public:
 private:
     void connectSource();
     void sync();
+    void appendFetchedRows();
     bool resolveColumns();
     int currentRowCount() const;
 

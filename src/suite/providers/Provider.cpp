@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/providers/StorableText.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/SqlCommand.h"
@@ -22,9 +23,10 @@ namespace {
 // a bound parameter.
 class RowWriter {
 public:
-    RowWriter(const QSqlDatabase& db, const SqlDialect& dialect, const TableShape& shape, const Delta& delta)
-        : db_(db)
-        , dialect_(dialect)
+    RowWriter(const DriverConnections& link, const TableShape& shape, const Delta& delta)
+        : db_(link.readWrite())
+        , dialect_(link.dialect())
+        , traffic_(link.traffic())
         , shape_(shape)
         , delta_(delta) {
         for (const platform::ColumnInfo& column : delta.columns) {
@@ -32,7 +34,7 @@ public:
             if (at < 0)
                 throw platform::DatabaseError(
                     QStringLiteral("La columna %1 no pertenece a la tabla %2").arg(column.name, shape.table));
-            quoted_ << db.driver()->escapeIdentifier(shape.columns.at(at), QSqlDriver::FieldName);
+            quoted_ << db_.driver()->escapeIdentifier(shape.columns.at(at), QSqlDriver::FieldName);
         }
         for (const QString& k : shape.key) {
             const qsizetype at = indexIn(catalogNames(), k);
@@ -41,7 +43,7 @@ public:
                     QStringLiteral("Faltan columnas de la llave de %1").arg(shape.table));
             key_ << int(at);
         }
-        table_ = db.driver()->escapeIdentifier(shape.table, QSqlDriver::TableName);
+        table_ = db_.driver()->escapeIdentifier(shape.table, QSqlDriver::TableName);
     }
 
     /// Returns false when the statement was refused as a duplicate key.
@@ -138,6 +140,8 @@ private:
     }
 
     QSqlQuery exec(const Statement& s) {
+        // Qt's PostgreSQL driver prepares, executes and deallocates each statement: three turns.
+        traffic_.note(1, dialect_.isPostgres() ? 3 : 1);
         QSqlQuery q(db_);
         if (q.prepare(s.text)) {
             for (const QVariant& v : s.values)
@@ -163,6 +167,7 @@ private:
 
     QSqlDatabase db_;
     const SqlDialect& dialect_;
+    SqlTraffic& traffic_;
     const TableShape& shape_;
     const Delta& delta_;
     QStringList quoted_;
@@ -205,24 +210,27 @@ void Provider::applyUpdates(const Delta& delta) {
             QStringLiteral("El proveedor %1 es de solo lectura: no guarda cambios").arg(name_), name_);
     if (delta.isEmpty())
         return;
+    storable_text::check(delta, name_);
     DriverConnections& link = connection_.link();
     try {
         apply(link, delta);
     } catch (const SqlFailure& f) {
         // This provider may write: the refusal is the database's (a file or a database set
         // read-only), not the provider's.
-        if (link.dialect().isReadOnlyViolation(f.error()))
+        if (link.dialect().isReadOnlyViolation(f.error())) {
+            link.reopenBeforeNextWrite();
             throw platform::DatabaseError(
                 QStringLiteral(
                     "La base de datos es de solo lectura: no admite cambios. No se guardó ningún cambio."),
                 name_);
+        }
         raise(link, f.error());
     }
 }
 
 void Provider::apply(DriverConnections& link, const Delta& delta) {
-    RowWriter writer(link.readWrite(), link.dialect(), link.shape(table_), delta);
-    TransactionGuard transaction(link.readWrite(), link.dialect().beginWrite());
+    RowWriter writer(link, link.shape(table_), delta);
+    TransactionGuard transaction(link.readWrite(), link.dialect().beginWrite(), link.traffic());
     const QString nothingSaved = QStringLiteral(" No se guardó ningún cambio.");
     for (const RowUpdate& row : delta.rows) {
         const QVector<QVariant>& keyValues = row.kind == RowUpdate::Kind::Insert ? row.current : row.original;

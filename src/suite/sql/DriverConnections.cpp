@@ -87,22 +87,23 @@ void refuseSuperuser(QSqlDatabase& db, const QString& user) {
 
 } // namespace
 
-DriverConnections::DriverConnections(const SqlDialect& dialect, const QString& name)
+DriverConnections::DriverConnections(const SqlDialect& dialect, const QString& name, SqlTraffic& traffic)
     : dialect_(dialect)
+    , traffic_(traffic)
     , name_(name) {}
 
-std::unique_ptr<DriverConnections> DriverConnections::open(const SessionValues& session,
-                                                           const QString& connectionName) {
+std::unique_ptr<DriverConnections>
+DriverConnections::open(const SessionValues& session, const QString& connectionName, SqlTraffic& traffic) {
     const QString protocol = session.protocol.trimmed().toLower();
     if (protocol == QLatin1String("sqlite")) {
         std::unique_ptr<DriverConnections> link(
-            new DriverConnections(SqlDialect::forDriver(QStringLiteral("QSQLITE")), connectionName));
+            new DriverConnections(SqlDialect::forDriver(QStringLiteral("QSQLITE")), connectionName, traffic));
         link->openSqlite(session);
         return link;
     }
     if (protocol == QLatin1String("postgresql")) {
         std::unique_ptr<DriverConnections> link(
-            new DriverConnections(SqlDialect::forDriver(QStringLiteral("QPSQL")), connectionName));
+            new DriverConnections(SqlDialect::forDriver(QStringLiteral("QPSQL")), connectionName, traffic));
         link->openPostgres(session);
         return link;
     }
@@ -117,13 +118,14 @@ void DriverConnections::openSqlite(const SessionValues& session) {
     useWriteAheadLog(db, dialect_);
     readOnlyName_ = name_ + QStringLiteral("-ro");
     QSqlDatabase ro = addSqlite(readOnlyName_, file_, true);
+    traffic_.note(2, 2); // the journal mode and the catalogue
     try {
         catalog_.load(ro);
     } catch (const SqlFailure& f) {
         throw platform::DatabaseError(QStringLiteral("No se pudo leer el esquema de la base de datos: ") +
                                       f.error().text());
     }
-    guard_.install(ro, bounds_);
+    guard_.install(ro, bounds_); // the catalogue reads what client text may not
 }
 
 void DriverConnections::openPostgres(const SessionValues& session) {
@@ -150,6 +152,7 @@ void DriverConnections::openPostgres(const SessionValues& session) {
         q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
         q.addBindValue(QString::fromUtf8(zone));
         q.exec();
+        traffic_.note(1, 3); // Qt's driver prepares, executes and deallocates: three turns
     }
 }
 
@@ -163,12 +166,18 @@ DriverConnections::~DriverConnections() {
 }
 
 QSqlDatabase DriverConnections::readWrite() const {
+    if (reopenPending_)
+        reopenSqlite();
     return QSqlDatabase::database(name_, false);
 }
 
 platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values) const {
-    if (dialect_.isPostgres())
+    if (dialect_.isPostgres()) {
+        // Begin read-only, its timeouts, the statement, the rollback and the locks' release, pipelined.
+        traffic_.note(5, 1);
         return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values, bounds_);
+    }
+    traffic_.note(1, 1);
     return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_, guard_);
 }
 
@@ -180,6 +189,7 @@ const TableShape& DriverConnections::shape(const QString& table) {
     const QString name = dialect_.catalogName(table);
     const QSqlRecord record = db.record(name);
     const QSqlIndex key = db.primaryIndex(name);
+    traffic_.note(2, 2);
     if (record.isEmpty() && dialect_.isConnectionLost(db, db.lastError()))
         throw SqlFailure(db.lastError());
     if (record.isEmpty())
@@ -192,6 +202,27 @@ const TableShape& DriverConnections::shape(const QString& table) {
     for (int i = 0; i < key.count(); ++i)
         shape.key << key.fieldName(i);
     return *shapes_.insert(table.toUpper(), shape);
+}
+
+void DriverConnections::reopenBeforeNextWrite() {
+    reopenPending_ = !dialect_.isPostgres();
+}
+
+void DriverConnections::reopenSqlite() const {
+    reopenPending_ = false;
+    // Both connections go: while either is open, the process keeps the file's shared-memory index as
+    // the first connection opened it, read-only.
+    for (const QString& name : {name_, readOnlyName_}) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    try {
+        QSqlDatabase db = addSqlite(name_, file_, false);
+        useWriteAheadLog(db, dialect_);
+        guard_.install(addSqlite(readOnlyName_, file_, true), bounds_); // as the first one
+    } catch (const platform::DatabaseError&) {
+        // The file cannot be opened now: the next operation reports it through the closed connection.
+    }
 }
 
 bool DriverConnections::stillReachable() const {

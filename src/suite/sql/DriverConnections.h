@@ -4,6 +4,7 @@
 #include "suite/session/SessionValues.h"
 #include "suite/sql/QueryBounds.h"
 #include "suite/sql/SqlDialect.h"
+#include "suite/sql/SqlTraffic.h"
 #include "suite/sql/SqliteCatalog.h"
 #include "suite/sql/SqliteReadGuard.h"
 
@@ -23,13 +24,15 @@ struct TableShape {
 
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
 /// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions.
-/// Reads are held to the bounds the environment sets when the connection opens (QueryBounds). On
-/// PostgreSQL a superuser login is refused unless WX_ALLOW_SUPERUSER=1 (for development only).
+/// Everything sent through them is counted in the owner's SqlTraffic. Reads are held to the bounds the
+/// environment sets when the connection opens (QueryBounds). On PostgreSQL a superuser login is refused
+/// unless WX_ALLOW_SUPERUSER=1 (for development only).
 class DriverConnections {
 public:
     /// Opens the database of the session; throws platform::DatabaseError with the driver's text.
+    /// `traffic` outlives the connections.
     static std::unique_ptr<DriverConnections> open(const SessionValues& session,
-                                                   const QString& connectionName);
+                                                   const QString& connectionName, SqlTraffic& traffic);
     ~DriverConnections();
     DriverConnections(const DriverConnections&) = delete;
     DriverConnections& operator=(const DriverConnections&) = delete;
@@ -43,13 +46,21 @@ public:
     const TableShape& shape(const QString& table);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
     bool stillReachable() const;
+    /// After a save refused as read-only. SQLite opens a file that cannot be written read-only and
+    /// keeps it so: the next write opens the file again, so that it succeeds once the file may be
+    /// written. Nothing to do on PostgreSQL.
+    void reopenBeforeNextWrite();
+    /// Where whoever sends a statement on these connections counts it.
+    SqlTraffic& traffic() const { return traffic_; }
 
 private:
-    explicit DriverConnections(const SqlDialect& dialect, const QString& name);
+    DriverConnections(const SqlDialect& dialect, const QString& name, SqlTraffic& traffic);
     void openSqlite(const SessionValues& session);
     void openPostgres(const SessionValues& session);
+    void reopenSqlite() const;
 
     SqlDialect dialect_;
+    SqlTraffic& traffic_;
     QString name_;
     QString readOnlyName_; // SQLite only
     QString file_;
@@ -59,4 +70,5 @@ private:
     QueryBounds bounds_ = QueryBounds::fromEnvironment();
     mutable SqliteReadGuard guard_; // SQLite only: watches the read-only connection
     QHash<QString, TableShape> shapes_;
+    mutable bool reopenPending_ = false;
 };
