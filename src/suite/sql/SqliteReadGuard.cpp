@@ -2,7 +2,6 @@
 
 #include "platform/runtime/Errors.h"
 
-#include <QByteArrayView>
 #include <QSqlDriver>
 #include <algorithm>
 #include <climits>

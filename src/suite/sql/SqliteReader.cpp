@@ -6,13 +6,11 @@
 #include "suite/sql/SqliteCatalog.h"
 #include "suite/sql/SqliteReadGuard.h"
 
-#include <QSqlDriver>
-#include <QSqlResult>
-#include <sqlite3.h>
-
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <sqlite3.h>
 
 using platform::ColumnInfo;
 using platform::FieldType;
