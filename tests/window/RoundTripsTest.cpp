@@ -114,7 +114,7 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         EXPECT_LE(c.sent.statements, 5 * c.sent.roundTrips) << c.action;
     }
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "platform/runtime/Errors.h"
 #include "suite/sql/PgReader.h"
+#include "suite/sql/PostgresServer.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/SqliteReader.h"
+#include "suite/sql/SqliteUnicodeFunctions.h"
 
 #include <QFile>
 #include <QSqlField>
@@ -47,6 +49,7 @@ QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly) 
                  : QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         openFailed(db);
+    registerSqliteUnicodeFunctions(db);
     return db;
 }
 
@@ -130,16 +133,10 @@ void DriverConnections::openSqlite(const SessionValues& session) {
 
 void DriverConnections::openPostgres(const SessionValues& session) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    const qsizetype colon = session.server.lastIndexOf(QLatin1Char(':'));
-    bool numeric = false;
-    const int port = colon > 0 ? session.server.mid(colon + 1).toInt(&numeric) : 0;
-    db.setHostName(numeric ? session.server.left(colon) : session.server);
-    if (numeric)
-        db.setPort(port);
+    applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     const bool opened = db.open();
     db.setPassword(QString()); // libpq keeps what it needs; Qt need not hold a copy
     if (!opened)

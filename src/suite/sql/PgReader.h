@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/DataPacket.h"
+#include "platform/runtime/Export.h"
 #include "suite/sql/QueryBounds.h"
 
 #include <QSqlDatabase>
@@ -8,7 +9,7 @@
 struct pg_conn;
 
 /// libpq's connection behind a QPSQL connection, or null.
-pg_conn* pgConnectionOf(const QSqlDatabase& db);
+WX_EXPORT pg_conn* pgConnectionOf(const QSqlDatabase& db);
 
 /// True when the text's first word (past blanks, comments and opening parentheses, as PostgreSQL reads
 /// them) begins a query: SELECT, WITH, VALUES or TABLE. PREPARE, DEALLOCATE, LOAD, COPY and the other
