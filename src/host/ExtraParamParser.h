@@ -12,6 +12,7 @@ struct ExtraParams {
     QString condition;
 };
 
+/// The parser trims as the runtime does: codes 0 to 32 at either end.
 using platform::trimControls;
 
 /// Splits an extra-parameter string: blanks (code 32 only) separate parameters, a parameter in double
