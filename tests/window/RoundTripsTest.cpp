@@ -113,7 +113,7 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         EXPECT_LE(c.sent.statements, 3 * c.sent.roundTrips) << c.action;
     }
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 } // namespace

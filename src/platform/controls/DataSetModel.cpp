@@ -5,6 +5,7 @@
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/EventGuard.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <utility>
 
@@ -125,6 +126,7 @@ int DataSetModel::currentRowCount() const {
 }
 
 void DataSetModel::sync() {
+    QScopedValueRollback guard(following_, true);
     const bool columnsChanged = resolveColumns();
     const DataSet* ds = dataSet();
     const bool active = ds && ds->active();

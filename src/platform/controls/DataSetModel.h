@@ -56,6 +56,10 @@ public:
     /// Horizontal: column titles. Vertical: the row indicator of the current row (browse, edit, insert).
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    /// True while the model follows a change of its set: a view's current index moved meanwhile by Qt
+    /// (the row under it was removed) says nothing about where the set's cursor is.
+    bool following() const { return following_; }
+
     /// The error of the last failed setData, cleared by the call; null when there was none.
     std::exception_ptr takeError();
 
@@ -74,6 +78,7 @@ private:
     int insertRow_ = -1;
     int currentRow_ = -1;
     bool readOnly_ = false;
+    bool following_ = false;
     std::exception_ptr lastError_;
     QList<QMetaObject::Connection> connections_;
 };

@@ -594,12 +594,17 @@ void DataSet::cancel() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
     fire(beforeCancel);
+    // Dropping a new row puts the cursor back on the row it was started from: that is a move, so
+    // whatever follows the cursor (a detail's rows) reloads, as after any other move.
+    const bool wasInserting = state_ == DataSetState::Insert;
     editBuffer_.reset();
     insertAt_ = -1;
     modified_ = false;
     setState(DataSetState::Browse);
     notifyDataSetChanged();
     fire(afterCancel);
+    if (wasInserting && !visible_.empty())
+        fire(afterScroll);
 }
 
 void DataSet::remove() {

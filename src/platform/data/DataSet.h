@@ -29,7 +29,9 @@ struct LocateOptions {
 /// change log that a save sends. Opening loads the rows that `fetchPacket` returns; a subclass fetches
 /// them from a provider. Events are raised in the classic order:
 ///   insert/append: beforeInsert, beforeScroll, onNewRecord, afterInsert, afterScroll
-///   edit: beforeEdit, afterEdit;  post: beforePost, afterPost;  cancel: beforeCancel, afterCancel
+///   edit: beforeEdit, afterEdit;  post: beforePost, afterPost;  cancel: beforeCancel, afterCancel,
+///   and afterScroll when a new row was dropped and the cursor is back on a row (no beforeScroll: what
+///   is dropped must not be saved by a move's hook)
 ///   delete: beforeDelete, beforeScroll, afterDelete, afterScroll;  open: beforeOpen, afterOpen,
 ///   afterScroll (when rows were found);  moves: beforeScroll, afterScroll.
 /// An exception from an event leaves the operation: from onNewRecord the new row is abandoned and the
