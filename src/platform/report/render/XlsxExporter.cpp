@@ -16,10 +16,15 @@ namespace report {
 
 namespace {
 
-constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kPointsPerPixel = 72.0 / 96.0;
 constexpr double kInchesPerMm = 1.0 / 25.4;
 constexpr std::size_t kMaxPageBreaks = 1023; // the most a sheet keeps
 constexpr int kMaxRows = 1048576;
+// Column widths count digits of the sheet's default font (Calibri 11, metric twin Carlito): the library
+// takes 7 pixels for a digit, and Calc draws one 1.953 mm wide (measured; a little less is taken, so rounding
+// never makes the sheet wider than the paper), so the widths are given in those pixels to make Calc's columns
+// as wide as the page's. Excel, which counts 1.852 mm, shows them 5 % narrower, on as many pages.
+constexpr double kColumnPixelsPerMm = 7.0 / 1.955;
 
 [[noreturn]] void fail(const QString& detail) {
     throw platform::Error(QStringLiteral("No se pudo exportar a hoja de cálculo: ") + detail,
@@ -73,14 +78,16 @@ class SheetWriter {
 public:
     SheetWriter(const PreparedReport& report, const XlsxExportSettings& settings, const QString& path)
         : report_(report)
-        , settings_(settings) {
+        , settings_(settings)
+        , areas_(report.fonts) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         workbook_ = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!workbook_)
             fail(QStringLiteral("no se pudo crear ") + path);
         sheet_ = workbook_add_worksheet(workbook_, "Hoja1");
-        columns_ = xlsxColumns(report, XlsxExporter::kEdgeTolerance);
+        columns_ = xlsxColumns(
+            report, [this](int page) { return areasOf(page); }, XlsxExporter::kEdgeTolerance);
     }
     ~SheetWriter() {
         if (workbook_)
@@ -90,11 +97,14 @@ public:
     SheetWriter& operator=(const SheetWriter&) = delete;
 
     void setUp() {
+        // Rounded at each edge rather than per column, so the columns add up to the printable width.
         const auto& xs = columns_.edges();
+        const auto pixelAt = [&xs](std::size_t c) {
+            return std::llround((xs[c] - xs.front()) * kColumnPixelsPerMm);
+        };
         for (std::size_t c = 0; c + 1 < xs.size(); ++c)
-            worksheet_set_column_pixels(
-                sheet_, lxw_col_t(c), lxw_col_t(c),
-                std::max<std::uint32_t>(1, std::uint32_t((xs[c + 1] - xs[c]) / kMmPerPixel)), nullptr);
+            worksheet_set_column_pixels(sheet_, lxw_col_t(c), lxw_col_t(c),
+                                        std::uint32_t(std::max(1LL, pixelAt(c + 1) - pixelAt(c))), nullptr);
         if (report_.pages.empty())
             return;
         const PreparedPage& first = report_.pages.front();
@@ -107,12 +117,15 @@ public:
                                   (first.size.width() - first.printable.right()) * kInchesPerMm,
                                   first.printable.top() * kInchesPerMm,
                                   (first.size.height() - first.printable.bottom()) * kInchesPerMm);
-        worksheet_fit_to_pages(sheet_, 1, 0);
+        // worksheet_fit_to_pages(sheet_, 1, 0);
         worksheet_gridlines(sheet_, LXW_HIDE_ALL_GRIDLINES);
     }
 
-    void writePage(const PreparedPage& page, bool last) {
-        const XlsxPageGrid grid = XlsxPageGrid::build(page, columns_, XlsxExporter::kEdgeTolerance);
+    void writePage(int index) {
+        const PreparedPage& page = report_.pages[std::size_t(index)];
+        const bool last = index + 1 == int(report_.pages.size());
+        const XlsxPageGrid grid =
+            XlsxPageGrid::build(page, areasOf(index), columns_, XlsxExporter::kEdgeTolerance);
         const std::vector<int> sheetRows = mapRows(grid);
         std::vector<std::vector<std::size_t>> active(sheetRows.size());
         for (std::size_t i = 0; i < grid.cells.size(); ++i)
@@ -121,13 +134,13 @@ public:
         for (std::size_t r = 0; r < sheetRows.size(); ++r) {
             if (sheetRows[r] < 0)
                 continue;
-            const double heightMm = grid.rows.edges()[r + 1] - grid.rows.edges()[r];
-            worksheet_set_row(sheet_, lxw_row_t(sheetRows[r]), heightMm * kPointsPerMm, nullptr);
+            worksheet_set_row(sheet_, lxw_row_t(sheetRows[r]), rowHeightPoints(grid.rows, r), nullptr);
             for (const std::size_t i : active[r])
                 writeCellRow(page, grid.cells[i], int(r), sheetRows);
         }
         for (const ImageItem& image : page.images)
-            placeImage(image, grid, sheetRows);
+            if (shows(image.band, index))
+                placeImage(image, grid, sheetRows);
         if (!last && settings_.pageBreaks && breaks_.size() < kMaxPageBreaks)
             breaks_.push_back(lxw_row_t(nextRow_));
     }
@@ -144,6 +157,36 @@ public:
     }
 
 private:
+    // With headers and footers suppressed, the first page keeps its header and the last its footer.
+    bool shows(PageBand band, int page) const {
+        if (!settings_.suppressPageHeadersFooters)
+            return true;
+        if (band == PageBand::Header)
+            return page == 0;
+        if (band == PageBand::Footer)
+            return page + 1 == int(report_.pages.size());
+        return true;
+    }
+
+    // Calc lays rows out in whole pixels (96 dpi); heights rounded at each edge from the page's top keep
+    // the rows where the page has them instead of losing a fraction of a pixel on every row.
+    static double rowHeightPoints(const XlsxEdges& rows, std::size_t r) {
+        const auto& ys = rows.edges();
+        const auto pixelAt = [&ys](std::size_t i) {
+            return std::llround((ys[i] - ys.front()) / kMmPerPixel);
+        };
+        return double(pixelAt(r + 1) - pixelAt(r)) * kPointsPerPixel;
+    }
+
+    XlsxAreas areasOf(int index) {
+        const PreparedPage& page = report_.pages[std::size_t(index)];
+        XlsxAreas areas = areas_.of(page);
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            if (!shows(page.texts[i].band, index))
+                areas[i] = {};
+        return areas;
+    }
+
     // Sheet row of each page row, -1 for an empty line that the settings drop.
     std::vector<int> mapRows(const XlsxPageGrid& grid) {
         const std::vector<bool> empty = grid.emptyRows();
@@ -163,7 +206,8 @@ private:
     void writeCellRow(const PreparedPage& page, const XlsxCell& cell, int r,
                       const std::vector<int>& sheetRows) {
         const TextItem& item = page.texts[cell.item];
-        lxw_format* format = formatFor(item, cell.text.contains(QLatin1Char('\n')));
+        lxw_format* format =
+            formatFor(item, cell.text.contains(QLatin1Char('\n')) || (item.wordWrap && !cell.textOnly));
         const auto row = lxw_row_t(sheetRows[std::size_t(r)]);
         if (cell.merged() && r == cell.lastRow)
             worksheet_merge_range(sheet_, lxw_row_t(sheetRows[std::size_t(cell.row)]), lxw_col_t(cell.col),
@@ -186,7 +230,7 @@ private:
             worksheet_write_string(sheet_, row, col, text.toUtf8().constData(), format);
     }
 
-    lxw_format* formatFor(const TextItem& item, bool multiline) {
+    lxw_format* formatFor(const TextItem& item, bool wrap) {
         FormatKey key;
         key.font = item.font;
         key.filled = settings_.background && item.fill.isValid() && item.fill.alpha() > 0;
@@ -196,7 +240,7 @@ private:
         key.frameColor = item.frames ? rgbOf(item.frameColor) : 0;
         key.hAlign = item.hAlign;
         key.vAlign = item.vAlign;
-        key.wrap = item.wordWrap || multiline;
+        key.wrap = wrap;
         const auto found = formats_.find(key);
         if (found != formats_.end())
             return found->second;
@@ -277,9 +321,10 @@ private:
             return;
 
         lxw_image_options options{};
-        options.x_offset = std::int32_t(std::max(0.0, placed.left() - xs[std::size_t(col)]) / kMmPerPixel);
+        options.x_offset =
+            std::int32_t(std::max(0.0, placed.left() - xs[std::size_t(col)]) * kColumnPixelsPerMm);
         options.y_offset = std::int32_t(std::max(0.0, placed.top() - ys[std::size_t(row)]) / kMmPerPixel);
-        options.x_scale = placed.width() / kMmPerPixel / image.width();
+        options.x_scale = placed.width() * kColumnPixelsPerMm / image.width();
         options.y_scale = placed.height() / kMmPerPixel / image.height();
         const QByteArray& png = pngOf(item.image);
         worksheet_insert_image_buffer_opt(sheet_, lxw_row_t(sheetRows[std::size_t(row)]), lxw_col_t(col),
@@ -305,6 +350,7 @@ private:
     const XlsxExportSettings& settings_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
+    XlsxPrintedAreas areas_;
     XlsxEdges columns_;
     std::map<FormatKey, lxw_format*> formats_;
     std::map<std::uint32_t, QByteArray> pngs_;
@@ -338,7 +384,7 @@ bool XlsxExporter::exportTo(const PreparedReport& report, const QString& path,
         for (int i = 0; i < count; ++i) {
             if (!keepGoing(progress, i, count))
                 return false;
-            writer.writePage(report.pages[std::size_t(i)], i + 1 == count);
+            writer.writePage(i);
         }
         writer.finish();
     }

@@ -23,6 +23,14 @@ Placement placementOf(const XlsxCell& cell) {
     return {cell.row, cell.col, cell.lastRow, cell.lastCol};
 }
 
+// Every box printing its whole rectangle.
+report::XlsxAreas wholeBoxes(const report::PreparedPage& page) {
+    report::XlsxAreas areas;
+    for (const report::TextItem& item : page.texts)
+        areas.push_back({item.rect, false});
+    return areas;
+}
+
 TEST(XlsxGridTest, EdgesWithinTheToleranceAreOneBoundary) {
     const XlsxEdges edges = XlsxEdges::cluster({8.94, 8.67, 12.61, 8.74, 30, 12.67}, 0.5);
     EXPECT_EQ(edges.edges(), (std::vector<double>{8.67, 12.61, 30}));
@@ -46,7 +54,7 @@ TEST(XlsxGridTest, BoxesSpanTheCellsBetweenTheirEdgesAndOverlapsKeepEveryText) {
         sample::box({10, 20, 20, 4}, QStringLiteral("over")),
     };
     const XlsxEdges columns = XlsxEdges::cluster({0, 10, 30, 70, 90}, 0.5);
-    const XlsxPageGrid grid = XlsxPageGrid::build(page, columns, 0.5);
+    const XlsxPageGrid grid = XlsxPageGrid::build(page, wholeBoxes(page), columns, 0.5);
     EXPECT_EQ(grid.rows.edges(), (std::vector<double>{10, 14, 18, 20, 24}));
 
     std::map<QString, Placement> placed;
@@ -67,7 +75,8 @@ TEST(XlsxGridTest, ALaterBoxShrinksToTheFreeCellsAtItsCorner) {
         sample::box({30, 10, 20, 8}, QStringLiteral("first")),
         sample::box({10, 14, 60, 4}, QStringLiteral("wide")),
     };
-    const XlsxPageGrid grid = XlsxPageGrid::build(page, XlsxEdges::cluster({10, 30, 50, 70}, 0.5), 0.5);
+    const XlsxPageGrid grid =
+        XlsxPageGrid::build(page, wholeBoxes(page), XlsxEdges::cluster({10, 30, 50, 70}, 0.5), 0.5);
     ASSERT_EQ(grid.cells.size(), 2u);
     EXPECT_EQ(placementOf(grid.cells[0]), (Placement{0, 1, 1, 1}));
     EXPECT_EQ(placementOf(grid.cells[1]), (Placement{1, 0, 1, 0}));
