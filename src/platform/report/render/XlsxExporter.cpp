@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <xlsxwriter.h>
 
 namespace report {
@@ -296,6 +297,32 @@ private:
         }
     }
 
+    struct RowPoint {
+        long long sheetRow = 0;
+        long long offset = 0; // pixels below the row's top
+    };
+
+    // The sheet row holding the height `y` (millimetres) of a page and how far into it, in the whole
+    // pixels rowHeightPoints() gives the rows; a point in a dropped row moves to the next row kept.
+    static std::optional<RowPoint> rowPointAt(const XlsxPageGrid& grid, const std::vector<int>& sheetRows,
+                                              double y) {
+        const auto& ys = grid.rows.edges();
+        if (sheetRows.empty())
+            return std::nullopt;
+        const auto pixelAt = [&ys](double at) { return std::llround((at - ys.front()) / kMmPerPixel); };
+        const long long target = pixelAt(std::clamp(y, ys.front(), ys.back()));
+        for (std::size_t r = 0; r < sheetRows.size(); ++r) {
+            const long long rowTop = pixelAt(ys[r]);
+            if (target >= pixelAt(ys[r + 1]) && r + 1 < sheetRows.size())
+                continue;
+            for (std::size_t kept = r; kept < sheetRows.size(); ++kept)
+                if (sheetRows[kept] >= 0)
+                    return RowPoint{sheetRows[kept], kept == r ? target - rowTop : 0};
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
     // Pictures float over the cells: anchored at the cell holding their top-left corner, offset and
     // scaled to the box as the page draws them.
     void placeImage(const ImageItem& item, const XlsxPageGrid& grid, const std::vector<int>& sheetRows) {
@@ -310,24 +337,30 @@ private:
             placed.moveCenter(item.rect.center());
 
         const auto& xs = columns_.edges();
-        const auto& ys = grid.rows.edges();
         const int col =
             std::max(0, int(std::upper_bound(xs.begin(), xs.end(), placed.left()) - xs.begin()) - 1);
-        int row = std::max(0, int(std::upper_bound(ys.begin(), ys.end(), placed.top()) - ys.begin()) - 1);
-        row = std::min(row, int(sheetRows.size()) - 1);
-        while (row + 1 < int(sheetRows.size()) && sheetRows[std::size_t(row)] < 0)
-            ++row;
-        if (sheetRows[std::size_t(row)] < 0)
+        const std::optional<RowPoint> top = rowPointAt(grid, sheetRows, placed.top());
+        const std::optional<RowPoint> bottom = rowPointAt(grid, sheetRows, placed.bottom());
+        if (!top || !bottom)
             return;
 
+        // The library finds the picture's far corner by counting rows at the sheet's default height,
+        // since streamed rows are no longer in memory; its height is given in those terms so that the
+        // corner lands in the row and at the offset where the page has it.
+        const int rowPixels = std::max<int>(1, int(sheet_->default_row_pixels));
+        const auto within = [rowPixels](long long offset) {
+            return std::min<long long>(offset, rowPixels - 1);
+        };
+        const long long heightPixels =
+            (bottom->sheetRow - top->sheetRow) * rowPixels + within(bottom->offset) - within(top->offset);
         lxw_image_options options{};
         options.x_offset =
             std::int32_t(std::max(0.0, placed.left() - xs[std::size_t(col)]) * kColumnPixelsPerMm);
-        options.y_offset = std::int32_t(std::max(0.0, placed.top() - ys[std::size_t(row)]) / kMmPerPixel);
+        options.y_offset = std::int32_t(within(top->offset));
         options.x_scale = placed.width() * kColumnPixelsPerMm / image.width();
-        options.y_scale = placed.height() / kMmPerPixel / image.height();
+        options.y_scale = double(std::max(1LL, heightPixels)) / image.height();
         const QByteArray& png = pngOf(item.image);
-        worksheet_insert_image_buffer_opt(sheet_, lxw_row_t(sheetRows[std::size_t(row)]), lxw_col_t(col),
+        worksheet_insert_image_buffer_opt(sheet_, lxw_row_t(top->sheetRow), lxw_col_t(col),
                                           reinterpret_cast<const unsigned char*>(png.constData()),
                                           std::size_t(png.size()), &options);
     }

@@ -35,7 +35,9 @@ report::PreparedReport chainLikeReport(int pages) {
         page.texts.push_back(
             box({34.15, 18.74, 108, 4}, QStringLiteral("Cadena de Traslados"), report::FrameNone));
         page.texts.push_back(box({190.62, 18.67, 15, 4}, QString::number(p + 1), report::FrameNone));
-        page.lines.push_back({QPointF(10, 32), QPointF(205.9, 32), 2.0f, Qt::black});
+        page.texts[0].band = page.texts[1].band = report::PageBand::Header;
+        page.lines.push_back(
+            {QPointF(10, 32), QPointF(205.9, 32), 2.0f, Qt::black, report::PageBand::Header});
         double y = 34;
         for (int chain = 0; chain < 4; ++chain, y += 24) {
             auto cadena = box({14, y, 21, 4}, QStringLiteral("Cadena"), report::FrameAll, caption);
@@ -55,6 +57,7 @@ report::PreparedReport chainLikeReport(int pages) {
             }
         }
         report::TextItem footer = box({11.91, 262, 11, 4}, QStringLiteral("Wendax:"), report::FrameNone);
+        footer.band = report::PageBand::Footer;
         page.texts.push_back(footer);
         prepared.pages.push_back(std::move(page));
     }

@@ -15,7 +15,8 @@ report::TextItem box(const QRectF& rect, const QString& text, std::uint8_t frame
                      const QColor& fill = QColor());
 
 /// `pages` pages that look like the chain report: a header with the page number, a caption row with a
-/// fill ("Cadena", "Descripción"), value rows with numbers and accented names, and a footer.
+/// fill ("Cadena", "Descripción"), value rows with numbers and accented names, and a footer; the header
+/// and footer items carry their band.
 report::PreparedReport chainLikeReport(int pages);
 
 /// Runs a command-line tool and returns its standard output; a tool that is missing or fails is a
