@@ -125,8 +125,15 @@ public:
     void writePage(int index) {
         const PreparedPage& page = report_.pages[std::size_t(index)];
         const bool last = index + 1 == int(report_.pages.size());
+        std::vector<const LineItem*> rules;
+        std::vector<double> ruleRows;
+        for (const LineItem& line : page.lines)
+            if (shows(line.band, index) && std::abs(line.from.y() - line.to.y()) < 1e-6) {
+                rules.push_back(&line);
+                ruleRows.push_back(line.from.y());
+            }
         const XlsxPageGrid grid =
-            XlsxPageGrid::build(page, areasOf(index), columns_, XlsxExporter::kEdgeTolerance);
+            XlsxPageGrid::build(page, areasOf(index), columns_, XlsxExporter::kEdgeTolerance, ruleRows);
         const std::vector<int> sheetRows = mapRows(grid);
         std::vector<std::vector<std::size_t>> active(sheetRows.size());
         for (std::size_t i = 0; i < grid.cells.size(); ++i)
@@ -138,6 +145,9 @@ public:
             worksheet_set_row(sheet_, lxw_row_t(sheetRows[r]), rowHeightPoints(grid.rows, r), nullptr);
             for (const std::size_t i : active[r])
                 writeCellRow(page, grid.cells[i], int(r), sheetRows);
+            for (const LineItem* rule : rules)
+                if (grid.rows.indexOf(rule->from.y()) == int(r))
+                    writeRule(*rule, grid, active[r], lxw_row_t(sheetRows[r]));
         }
         for (const ImageItem& image : page.images)
             if (shows(image.band, index))
@@ -167,6 +177,32 @@ private:
         if (band == PageBand::Footer)
             return page + 1 == int(report_.pages.size());
         return true;
+    }
+
+    // A horizontal line becomes the top border of the row it starts, on the columns it crosses that no
+    // text's cell holds (a cell keeps its own frame).
+    void writeRule(const LineItem& rule, const XlsxPageGrid& grid, const std::vector<std::size_t>& inRow,
+                   lxw_row_t row) {
+        const int from = columns_.indexOf(std::min(rule.from.x(), rule.to.x()));
+        const int to = std::max(from, columns_.indexOf(std::max(rule.from.x(), rule.to.x())) - 1);
+        std::vector<bool> taken(std::size_t(columns_.count()), false);
+        for (const std::size_t i : inRow)
+            for (int c = grid.cells[i].col; c <= grid.cells[i].lastCol; ++c)
+                taken[std::size_t(c)] = true;
+        lxw_format* format = ruleFormat(borderOf(rule.widthPx), rgbOf(rule.color));
+        for (int c = from; c <= to; ++c)
+            if (!taken[std::size_t(c)])
+                worksheet_write_blank(sheet_, row, lxw_col_t(c), format);
+    }
+
+    lxw_format* ruleFormat(std::uint8_t border, std::uint32_t color) {
+        lxw_format*& format = rules_[{border, color}];
+        if (!format) {
+            format = workbook_add_format(workbook_);
+            format_set_top(format, border);
+            format_set_top_color(format, color);
+        }
+        return format;
     }
 
     // Calc lays rows out in whole pixels (96 dpi); heights rounded at each edge from the page's top keep
@@ -386,6 +422,7 @@ private:
     XlsxPrintedAreas areas_;
     XlsxEdges columns_;
     std::map<FormatKey, lxw_format*> formats_;
+    std::map<std::pair<std::uint8_t, std::uint32_t>, lxw_format*> rules_;
     std::map<std::uint32_t, QByteArray> pngs_;
     std::vector<lxw_row_t> breaks_;
     int nextRow_ = 0;

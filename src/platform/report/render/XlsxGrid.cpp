@@ -80,9 +80,10 @@ private:
 } // namespace
 
 XlsxPageGrid XlsxPageGrid::build(const PreparedPage& page, const XlsxAreas& areas, const XlsxEdges& columns,
-                                 double tolerance) {
+                                 double tolerance, const std::vector<double>& rules) {
     std::vector<double> ys{page.printable.top()};
-    ys.reserve(areas.size() * 2 + 1);
+    ys.reserve(areas.size() * 2 + rules.size() + 1);
+    ys.insert(ys.end(), rules.begin(), rules.end());
     for (const XlsxPrintedAreas::Area& area : areas) {
         if (area.rect.isEmpty())
             continue;

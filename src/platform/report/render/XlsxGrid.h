@@ -42,10 +42,11 @@ struct XlsxCell {
 
 using XlsxAreas = std::vector<XlsxPrintedAreas::Area>;
 
-/// One page cut into rows: the row boundaries (from the top of the printable area) and the placed
-/// boxes, ordered by row and column. A box spans every row and column between the edges of what it
-/// prints (`areas`, one per text; an empty one places nothing); where those still overlap, the one that
-/// starts first keeps the cells and the later one shrinks to the free cells at its corner.
+/// One page cut into rows: the row boundaries (from the top of the printable area, and at the height
+/// of each horizontal rule in `rules`) and the placed boxes, ordered by row and column. A box spans every
+/// row and column between the edges of what it prints (`areas`, one per text; an empty one places
+/// nothing); where those still overlap, the one that starts first keeps the cells and the later one
+/// shrinks to the free cells at its corner.
 struct WX_EXPORT XlsxPageGrid {
     XlsxEdges rows;
     std::vector<XlsxCell> cells;
@@ -53,7 +54,7 @@ struct WX_EXPORT XlsxPageGrid {
     std::vector<bool> emptyRows() const;
 
     static XlsxPageGrid build(const PreparedPage& page, const XlsxAreas& areas, const XlsxEdges& columns,
-                              double tolerance);
+                              double tolerance, const std::vector<double>& rules = {});
 };
 
 /// Column boundaries of a whole report: the printable area's left and right edges and, between them,

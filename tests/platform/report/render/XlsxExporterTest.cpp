@@ -254,7 +254,7 @@ TEST_F(XlsxReadBackTest, KeepsPageBreaksMergesFillsAndEmptyLines) {
     EXPECT_LT(readBack().size(), keptRows);
 }
 
-TEST_F(XlsxReadBackTest, FramesBecomeBordersOfTheNearestStyle) {
+TEST_F(XlsxReadBackTest, FramesAndRulesBecomeBordersOfTheNearestStyle) {
     report::PreparedReport prepared = sample::chainLikeReport(1);
     report::PreparedPage& page = prepared.pages[0];
     page.texts = {sample::box({10, 40, 20, 4}, QStringLiteral("fino")),
@@ -297,6 +297,10 @@ TEST_F(XlsxReadBackTest, FramesBecomeBordersOfTheNearestStyle) {
               QStringLiteral(
                   "<left/><right/><top/><bottom style=\"thin\"><color auto=\"1\"/></bottom><diagonal/>"));
     EXPECT_EQ(bordersOf(QStringLiteral("nada")), QStringLiteral("<left/><right/><top/><bottom/><diagonal/>"));
+    // The header's rule, 2 pixels wide, is the top border of the row below it.
+    EXPECT_TRUE(borders.contains(
+        QStringLiteral("<left/><right/><top style=\"medium\"><color auto=\"1\"/></top><bottom/><diagonal/>")))
+        << borders.join(u'|').toStdString();
 }
 
 // Page headers and footers repeat on every page, or with the setting appear once: the first page's
