@@ -235,9 +235,12 @@ private:
 
     void declare(Picture& picture, quint32 width, quint32 height) {
         const quint64 pixels = quint64(width) * height;
+        check(width > 0 && height > 0 && pixels <= kMaxPicturePixels,
+              QStringLiteral("una imagen de tamaño desmedido (%1 x %2 píxeles)").arg(width).arg(height));
         declaredPixels_ += pixels;
-        check(width > 0 && height > 0 && pixels <= kMaxPicturePixels && declaredPixels_ <= kMaxPicturesPixels,
-              QStringLiteral("imágenes de tamaño desmedido (%1 x %2 píxeles)").arg(width).arg(height));
+        check(declaredPixels_ <= kMaxPicturesPixels,
+              QStringLiteral("imágenes de tamaño desmedido (más de %1 millones de píxeles en total)")
+                  .arg(kMaxPicturesPixels / 1000000));
         picture.declared = QSize(int(width), int(height));
     }
 

@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -100,58 +99,6 @@ TEST(PreparedReportFileTest, DamagedFilesAreRejected) {
     EXPECT_THROW(PreparedReportFile::load(dir.filePath(QStringLiteral("missing"))), platform::Error);
 }
 
-// A PNG of `width` x `height` black RGB pixels, built by hand so the test never holds the decoded
-// picture; with `data` false it has no pixel data at all (the header alone declares the size).
-QByteArray blackPng(quint32 width, quint32 height, bool data = true) {
-    const auto crc32 = [](const QByteArray& bytes) {
-        quint32 crc = 0xFFFFFFFFu;
-        for (const char byte : bytes) {
-            crc ^= quint8(byte);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        return ~crc;
-    };
-    const auto chunk = [&](const char* type, const QByteArray& body) -> QByteArray {
-        QByteArray out(4, '\0');
-        qToBigEndian<quint32>(quint32(body.size()), out.data());
-        const QByteArray typed = QByteArray(type) + body;
-        out += typed;
-        QByteArray crc(4, '\0');
-        qToBigEndian<quint32>(crc32(typed), crc.data());
-        return out + crc;
-    };
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(width, header.data());
-    qToBigEndian<quint32>(height, header.data() + 4);
-    header[8] = 8; // bits per sample
-    header[9] = 2; // RGB
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png += chunk("IHDR", header);
-    if (data) {
-        const QByteArray rows(qsizetype(1 + 3 * width) * height, '\0'); // filter byte and pixels
-        png += chunk("IDAT", qCompress(rows, 9).mid(4));                // zlib stream without Qt's prefix
-    }
-    return png + chunk("IEND", {});
-}
-
-// A report whose pages show `count` pictures, each `shown` millimetres wide and tall, with `png` in
-// place of every picture's data.
-QByteArray reportWithPictures(int count, const QByteArray& png, double shown = 23) {
-    PreparedReport prepared = sample::chainLikeReport(1);
-    QImage placeholder(1, 1, QImage::Format_RGB32);
-    placeholder.fill(Qt::white);
-    for (int i = 0; i < count; ++i) {
-        prepared.images.push_back(placeholder);
-        prepared.pages[0].images.push_back({QRectF(10, 10, shown, shown), std::uint32_t(i), true, true});
-    }
-    QByteArray tiny;
-    QBuffer buffer(&tiny);
-    buffer.open(QIODevice::WriteOnly);
-    placeholder.save(&buffer, "PNG");
-    return bytesOf(prepared).replace(tiny, png);
-}
-
 PreparedReport loadBytes(const QByteArray& bytes) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("informe.wxp"));
@@ -166,9 +113,10 @@ PreparedReport loadBytes(const QByteArray& bytes) {
 // picture's header alone may declare more than any memory holds.
 TEST(PreparedReportFileTest, PicturesDeclaringMoreThanALimitAreRefusedBeforeDecoding) {
     const std::pair<const char*, QByteArray> cases[] = {
-        {"twelve large pictures", reportWithPictures(12, blackPng(8000, 4000))},
-        {"one picture of ten gigapixels", reportWithPictures(1, blackPng(100000, 100000, false))},
-        {"a picture without a size", reportWithPictures(1, blackPng(0, 10, false))},
+        {"twelve large pictures", sample::reportWithPictures(12, sample::blackPng(8000, 4000))},
+        {"one picture of ten gigapixels",
+         sample::reportWithPictures(1, sample::blackPng(100000, 100000, false))},
+        {"a picture without a size", sample::reportWithPictures(1, sample::blackPng(0, 10, false))},
     };
     for (const auto& [name, bytes] : cases) {
         EXPECT_LT(bytes.size(), 2 * 1024 * 1024) << name;
@@ -182,7 +130,7 @@ TEST(PreparedReportFileTest, PicturesDeclaringMoreThanALimitAreRefusedBeforeDeco
 }
 
 TEST(PreparedReportFileTest, APictureIsHeldAtTheSizeItIsShownNotAtItsOwn) {
-    const PreparedReport loaded = loadBytes(reportWithPictures(1, blackPng(8000, 4000), 23));
+    const PreparedReport loaded = loadBytes(sample::reportWithPictures(1, sample::blackPng(8000, 4000), 23));
     ASSERT_EQ(loaded.images.size(), 1u);
     const QImage& image = loaded.images[0];
     // 23 mm at 300 dpi, the aspect kept.
