@@ -73,8 +73,8 @@ void ModuleLoader::createObjects() {
 
 void ModuleLoader::unload() {
     if (FrmNmTivar) {
-        // Freed whatever its closing events decide.
-        FrmNmTivar->close();
+        // Unload cannot be refused: unsaved changes are saved or discarded, and the window goes.
+        FrmNmTivar->closeForUnload();
         freeObject(FrmNmTivar);
     }
     freeObject(Captura);

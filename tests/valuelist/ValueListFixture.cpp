@@ -1,4 +1,5 @@
 #include "ValueListFixture.h"
+#include "host/ModuleServer.h"
 
 #include "platform/data/Field.h"
 #include "platform/runtime/Application.h"
@@ -41,7 +42,7 @@ ValueListFixture::ValueListFixture() {
                 .arg(QString::fromLatin1(e.active)));
     }
     connection = std::make_unique<SDCOMConnection>();
-    connection->setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+    useModuleServer(*connection);
     const testsupport::TestSession& s = db.session();
     connection->open({s.protocol, s.server, s.alias, s.user, s.password});
 

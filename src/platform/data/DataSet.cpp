@@ -264,6 +264,7 @@ void DataSet::writeField(Field* field, const QVariant& value) {
         break;
     }
     const QVariant converted = field->convert(value);
+    field->requireFits(converted);
     editBuffer_->values[dataColumn_[i]] = converted;
     modified_ = true;
     editBuffer_->calcValid = false;

@@ -145,6 +145,8 @@ DriverConnections::~DriverConnections() {
 }
 
 QSqlDatabase DriverConnections::readWrite() const {
+    if (reopenPending_)
+        reopenSqlite();
     return QSqlDatabase::database(name_, false);
 }
 
@@ -174,6 +176,27 @@ const TableShape& DriverConnections::shape(const QString& table) {
     for (int i = 0; i < key.count(); ++i)
         shape.key << key.fieldName(i);
     return *shapes_.insert(table.toUpper(), shape);
+}
+
+void DriverConnections::reopenBeforeNextWrite() {
+    reopenPending_ = !dialect_.isPostgres();
+}
+
+void DriverConnections::reopenSqlite() const {
+    reopenPending_ = false;
+    // Both connections go: while either is open, the process keeps the file's shared-memory index as
+    // the first connection opened it, read-only.
+    for (const QString& name : {name_, readOnlyName_}) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    try {
+        QSqlDatabase db = addSqlite(name_, file_, false);
+        useWriteAheadLog(db, dialect_);
+        addSqlite(readOnlyName_, file_, true);
+    } catch (const platform::DatabaseError&) {
+        // The file cannot be opened now: the next operation reports it through the closed connection.
+    }
 }
 
 bool DriverConnections::stillReachable() const {

@@ -38,11 +38,16 @@ public:
     const TableShape& shape(const QString& table);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
     bool stillReachable() const;
+    /// After a save refused as read-only. SQLite opens a file that cannot be written read-only and
+    /// keeps it so: the next write opens the file again, so that it succeeds once the file may be
+    /// written. Nothing to do on PostgreSQL.
+    void reopenBeforeNextWrite();
 
 private:
     explicit DriverConnections(const SqlDialect& dialect, const QString& name);
     void openSqlite(const SessionValues& session);
     void openPostgres(const SessionValues& session);
+    void reopenSqlite() const;
 
     SqlDialect dialect_;
     QString name_;
@@ -52,4 +57,5 @@ private:
     quint64 inode_ = 0;
     SqliteCatalog catalog_;
     QHash<QString, TableShape> shapes_;
+    mutable bool reopenPending_ = false;
 };
