@@ -118,7 +118,7 @@ public:
                                   (first.size.width() - first.printable.right()) * kInchesPerMm,
                                   first.printable.top() * kInchesPerMm,
                                   (first.size.height() - first.printable.bottom()) * kInchesPerMm);
-        // worksheet_fit_to_pages(sheet_, 1, 0);
+        worksheet_fit_to_pages(sheet_, 1, 0); // never wider than the paper, should a column grow
         worksheet_gridlines(sheet_, LXW_HIDE_ALL_GRIDLINES);
     }
 
@@ -207,12 +207,13 @@ private:
 
     // Calc lays rows out in whole pixels (96 dpi); heights rounded at each edge from the page's top keep
     // the rows where the page has them instead of losing a fraction of a pixel on every row.
+    static long long pixelsFromTop(const XlsxEdges& rows, double y) {
+        return std::llround((y - rows.edges().front()) / kMmPerPixel);
+    }
+
     static double rowHeightPoints(const XlsxEdges& rows, std::size_t r) {
         const auto& ys = rows.edges();
-        const auto pixelAt = [&ys](std::size_t i) {
-            return std::llround((ys[i] - ys.front()) / kMmPerPixel);
-        };
-        return double(pixelAt(r + 1) - pixelAt(r)) * kPointsPerPixel;
+        return double(pixelsFromTop(rows, ys[r + 1]) - pixelsFromTop(rows, ys[r])) * kPointsPerPixel;
     }
 
     XlsxAreas areasOf(int index) {
@@ -345,17 +346,14 @@ private:
         const auto& ys = grid.rows.edges();
         if (sheetRows.empty())
             return std::nullopt;
-        const auto pixelAt = [&ys](double at) { return std::llround((at - ys.front()) / kMmPerPixel); };
-        const long long target = pixelAt(std::clamp(y, ys.front(), ys.back()));
-        for (std::size_t r = 0; r < sheetRows.size(); ++r) {
-            const long long rowTop = pixelAt(ys[r]);
-            if (target >= pixelAt(ys[r + 1]) && r + 1 < sheetRows.size())
-                continue;
-            for (std::size_t kept = r; kept < sheetRows.size(); ++kept)
-                if (sheetRows[kept] >= 0)
-                    return RowPoint{sheetRows[kept], kept == r ? target - rowTop : 0};
-            return std::nullopt;
-        }
+        const long long target = pixelsFromTop(grid.rows, std::clamp(y, ys.front(), ys.back()));
+        std::size_t r = 0;
+        while (r + 1 < sheetRows.size() && target >= pixelsFromTop(grid.rows, ys[r + 1]))
+            ++r;
+        long long offset = target - pixelsFromTop(grid.rows, ys[r]);
+        for (; r < sheetRows.size(); ++r, offset = 0)
+            if (sheetRows[r] >= 0)
+                return RowPoint{sheetRows[r], offset};
         return std::nullopt;
     }
 
