@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,16 @@ TEST(PreparedReportFileTest, DamagedFilesAreRejected) {
     PreparedReport unknownBand = sample::chainLikeReport(1);
     unknownBand.pages[0].texts[0].band = report::PageBand(9);
 
+    // A text that declares two gigabytes in a file of a few.
+    QByteArray hugeText = good;
+    const QString footer = QStringLiteral("Wendax:");
+    QByteArray stored(4, '\0');
+    qToBigEndian<quint32>(quint32(footer.size() * 2), stored.data());
+    for (const QChar c : footer)
+        stored.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    ASSERT_TRUE(hugeText.contains(stored));
+    hugeText.replace(stored, QByteArray(QByteArray("\x7f\xff\xff\xfe", 4) + stored.mid(4)));
+
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty", QByteArray()},
         {"not ours", QByteArray("%PDF-1.4 something else entirely")},
@@ -86,6 +97,7 @@ TEST(PreparedReportFileTest, DamagedFilesAreRejected) {
         {"font of two million pixels", bytesOf(hugeFont)},
         {"box without a width", bytesOf(nanBox)},
         {"unknown band", bytesOf(unknownBand)},
+        {"text of two gigabytes", hugeText},
     };
     QTemporaryDir dir;
     for (const auto& [name, bytes] : cases) {
