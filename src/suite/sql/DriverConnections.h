@@ -3,6 +3,7 @@
 #include "platform/data/DataPacket.h"
 #include "suite/session/SessionValues.h"
 #include "suite/sql/SqlDialect.h"
+#include "suite/sql/SqlTraffic.h"
 #include "suite/sql/SqliteCatalog.h"
 
 #include <QHash>
@@ -21,11 +22,13 @@ struct TableShape {
 
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
 /// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions.
+/// Everything sent through them is counted in the owner's SqlTraffic.
 class DriverConnections {
 public:
     /// Opens the database of the session; throws platform::DatabaseError with the driver's text.
+    /// `traffic` outlives the connections.
     static std::unique_ptr<DriverConnections> open(const SessionValues& session,
-                                                   const QString& connectionName);
+                                                   const QString& connectionName, SqlTraffic& traffic);
     ~DriverConnections();
     DriverConnections(const DriverConnections&) = delete;
     DriverConnections& operator=(const DriverConnections&) = delete;
@@ -42,14 +45,17 @@ public:
     /// keeps it so: the next write opens the file again, so that it succeeds once the file may be
     /// written. Nothing to do on PostgreSQL.
     void reopenBeforeNextWrite();
+    /// Where whoever sends a statement on these connections counts it.
+    SqlTraffic& traffic() const { return traffic_; }
 
 private:
-    explicit DriverConnections(const SqlDialect& dialect, const QString& name);
+    DriverConnections(const SqlDialect& dialect, const QString& name, SqlTraffic& traffic);
     void openSqlite(const SessionValues& session);
     void openPostgres(const SessionValues& session);
     void reopenSqlite() const;
 
     SqlDialect dialect_;
+    SqlTraffic& traffic_;
     QString name_;
     QString readOnlyName_; // SQLite only
     QString file_;
