@@ -128,9 +128,26 @@ private:
 
     void font(FontSpec& font) {
         qint32 height = 0;
-        in_ >> font.family >> height >> font.bold >> font.italic >> font.underline >> font.color;
+        in_ >> font.family >> height >> font.bold >> font.italic >> font.underline;
+        font.color = color();
         check(std::abs(qint64(height)) <= kMaxFontPx, QStringLiteral("una fuente de tamaño desmedido"));
         font.height = height;
+    }
+
+    // Qt takes a stored colour's kind on trust (an unknown one is undefined behaviour), so the bytes are
+    // checked first: the engine only writes plain RGB colours and "no colour".
+    QColor color() {
+        constexpr int kStoredColour = 11; // kind, then alpha, red, green, blue and padding in 16 bits each
+        const QByteArray stored = device_.read(kStoredColour);
+        check(stored.size() == kStoredColour, QStringLiteral("archivo incompleto"));
+        const int spec = qint8(stored.front());
+        check(spec == int(QColor::Invalid) || spec == int(QColor::Rgb),
+              QStringLiteral("un color desconocido"));
+        QDataStream colour(stored);
+        colour.setVersion(kStreamVersion);
+        QColor result;
+        colour >> result;
+        return result;
     }
 
     PageBand band() {
@@ -154,8 +171,10 @@ private:
     void text(TextItem& item) {
         quint16 font = 0;
         quint8 hAlign = 0, vAlign = 0, frames = 0;
-        in_ >> item.rect >> item.text >> font >> hAlign >> vAlign >> frames >> item.frameWidth >>
-            item.gapPx >> item.fill >> item.frameColor >> item.wordWrap;
+        in_ >> item.rect >> item.text >> font >> hAlign >> vAlign >> frames >> item.frameWidth >> item.gapPx;
+        item.fill = color();
+        item.frameColor = color();
+        in_ >> item.wordWrap;
         item.band = band();
         check(font < fontCount_, QStringLiteral("un texto usa una fuente que no existe"));
         check(hAlign <= quint8(HAlign::Justify) && vAlign <= quint8(VAlign::Bottom) && frames <= FrameAll,
@@ -170,7 +189,8 @@ private:
     }
 
     void line(LineItem& item) {
-        in_ >> item.from >> item.to >> item.widthPx >> item.color;
+        in_ >> item.from >> item.to >> item.widthPx;
+        item.color = color();
         item.band = band();
         check(finiteWithin(item.from) && finiteWithin(item.to) && finiteWithin(item.widthPx, kMaxLinePx),
               QStringLiteral("una línea fuera de la página"));
