@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -82,6 +83,17 @@ TEST(PreparedReportFileTest, DamagedFilesAreRejected) {
     ASSERT_TRUE(hugeText.contains(stored));
     hugeText.replace(stored, QByteArray(QByteArray("\x7f\xff\xff\xfe", 4) + stored.mid(4)));
 
+    // A colour of a kind Qt does not know (it would take it on trust).
+    QByteArray caption;
+    {
+        QDataStream out(&caption, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << QColor(147, 179, 238);
+    }
+    QByteArray unknownColour = good;
+    ASSERT_TRUE(unknownColour.contains(caption));
+    unknownColour.replace(caption, QByteArray(QByteArray(1, '\x21') + caption.mid(1)));
+
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty", QByteArray()},
         {"not ours", QByteArray("%PDF-1.4 something else entirely")},
@@ -98,6 +110,7 @@ TEST(PreparedReportFileTest, DamagedFilesAreRejected) {
         {"box without a width", bytesOf(nanBox)},
         {"unknown band", bytesOf(unknownBand)},
         {"text of two gigabytes", hugeText},
+        {"colour of an unknown kind", unknownColour},
     };
     QTemporaryDir dir;
     for (const auto& [name, bytes] : cases) {
