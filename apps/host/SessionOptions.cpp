@@ -64,7 +64,7 @@ SessionOptions SessionOptions::parse(const QStringList& arguments) {
     options.modulePath =
         parser.isSet(module)
             ? parser.value(module)
-            : QDir(QCoreApplication::applicationDirPath()).filePath(u"../lib/libWNmTivar.so"_qs);
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(WX_MODULE_FROM_PROGRAM));
     options.screenshot = parser.value(screenshot);
     options.report = parser.value(report);
     options.initDemo = parser.isSet(initDemo);

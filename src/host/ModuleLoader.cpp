@@ -81,6 +81,8 @@ void ModuleLoader::unload() {
     freeObject(DtmNmTivar);
     freeObject(DtmReporte);
     gFrmPrincipal = nullptr;
+    // Each load's parse made a list; only the current one outlives the module's objects.
+    releaseEarlierParamLists();
 }
 
 void ModuleLoader::cambiarAltura(int value) {

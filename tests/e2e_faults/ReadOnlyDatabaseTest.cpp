@@ -1,7 +1,6 @@
 #include "FaultSteps.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -11,7 +10,6 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -56,10 +54,10 @@ QMultiMap<QString, QString> runDriver(const QString& file, const std::function<v
     if (whenRefused)
         args << QStringLiteral("retry");
     if (geteuid() == 0) {
-        // Root writes whatever the permissions say: the window runs as a user that they stop.
-        program = QStringLiteral("runuser");
-        args =
-            QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), driver} + args;
+        // Root writes whatever the permissions say: the window runs as root without its capabilities,
+        // which the permissions stop, and which can still reach the build wherever the checkout lives.
+        program = QStringLiteral("setpriv");
+        args = QStringList{QStringLiteral("--bounding-set=-all"), QStringLiteral("--"), driver} + args;
     }
     QProcess p;
     p.start(program, args);
@@ -94,30 +92,16 @@ void expectRefusal(const QStringList& said) {
         << said.front().toStdString();
 }
 
-// A copy of the seed database in a folder of `dir` that the driver's user may write, in a file that
-// it may only read.
+// A copy of the seed database in `dir`, which stays writable (SQLite keeps its journal beside the
+// file), in a file that the driver may only read.
 QString readOnlyCopy(const QTemporaryDir& dir) {
     ModuleSession seed;
-    EXPECT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                      QFile::ExeOther));
-    const QString folder = dir.filePath(QStringLiteral("ro"));
-    EXPECT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + QStringLiteral("/wendax.db");
+    const QString file = dir.filePath(QStringLiteral("wendax.db"));
     QSqlQuery copy(seed.db().sql());
     copy.prepare(QStringLiteral("VACUUM INTO ?"));
     copy.addBindValue(file);
     EXPECT_TRUE(copy.exec()) << copy.lastError().text().toStdString();
-    if (geteuid() == 0) {
-        // The folder is the user's (SQLite keeps its journal beside the file); the file stays root's.
-        const passwd* nobody = getpwnam("nobody");
-        EXPECT_NE(nobody, nullptr);
-        EXPECT_EQ(chown(folder.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
-        EXPECT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                    QFile::ReadOther));
-    } else {
-        EXPECT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    }
+    EXPECT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     return file;
 }
 

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     platform::application().setErrorHandler(
         [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
     try {
-        ModuleLibrary module(qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/lib/libWNmTivar.so"));
+        ModuleLibrary module(qEnvironmentVariable("WX_BUILD_DIR") +
+                             QStringLiteral("/lib/wnmtivar/libWNmTivar.so"));
         const testsupport::TestSession session{QStringLiteral("sqlite"), QString::fromLocal8Bit(argv[1]),
                                                QString(), QStringLiteral("wxtest"), QString()};
         QWidget* window = e2e::ModuleSession::loadWindow(module, session);

@@ -92,9 +92,10 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         int roundTrips; // what the work needs
     } cases[] = {
         // The connection's own set-up (the journal and the catalogue; the session's time zone), the
-        // user's companies, the chain list, the lines opened once with the parameters they had and once
+        // user's companies, the chain list's key in the catalogue (two reads: the list comes in packets in
+        // its order) and its first packet, the lines opened once with the parameters they had and once
         // for the first chain, and that chain's names.
-        {"opening", opening, db.isPostgres() ? 8 : 7},
+        {"opening", opening, db.isPostgres() ? 10 : 9},
         // The lines of the chain and their names.
         {"small move", smallMove, 2},
         {"long move", longMove, 2},
@@ -112,7 +113,7 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         EXPECT_LE(c.sent.statements, 3 * c.sent.roundTrips) << c.action;
     }
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 } // namespace

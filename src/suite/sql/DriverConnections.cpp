@@ -4,6 +4,7 @@
 #include "suite/sql/PgReader.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/SqliteReader.h"
+#include "suite/sql/SqliteUnicodeFunctions.h"
 
 #include <QFile>
 #include <QSqlField>
@@ -46,6 +47,7 @@ QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly) 
                  : QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         openFailed(db);
+    registerSqliteUnicodeFunctions(db);
     return db;
 }
 
