@@ -2,18 +2,18 @@
 # (`cpack -G DEB` in the release build; scripts/package.sh). Tests, benchmarks and fuzz targets stay out.
 
 set(WX_INSTALLED_LIBRARIES WNmTivar wxplatform wxsuite wxreport)
-install(TARGETS wxhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS wxhost wxsetup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${WX_INSTALLED_LIBRARIES} LIBRARY DESTINATION ${WX_LIB_DIR})
 # The build tree has the installed layout: the same relative run paths serve there, and nothing is rewritten
 # at the install.
-set_target_properties(wxhost ${WX_INSTALLED_LIBRARIES} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+set_target_properties(wxhost wxsetup ${WX_INSTALLED_LIBRARIES} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 install(FILES include/wnmtivar/WNmTivar.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${WX_PACKAGE})
 install(FILES db/schema-sqlite.sql db/schema-postgresql.sql
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${WX_PACKAGE})
 install(FILES packaging/${WX_PACKAGE}.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 
 set(WX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${WX_PACKAGE})
-install(FILES README.md docs/host-integration.md packaging/copyright DESTINATION ${WX_DOC_DIR})
+install(FILES README.md docs/host-integration.md docs/site-setup.md packaging/copyright DESTINATION ${WX_DOC_DIR})
 # Debian wants the changelog and the manual page compressed with gzip -9n.
 function(wx_gzip source output)
   add_custom_command(OUTPUT ${output}
@@ -22,12 +22,13 @@ function(wx_gzip source output)
     DEPENDS ${source} VERBATIM)
 endfunction()
 set(WX_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-set(WX_MANPAGE ${CMAKE_BINARY_DIR}/packaging/wxhost.1.gz)
+set(WX_MANPAGES ${CMAKE_BINARY_DIR}/packaging/wxhost.1.gz ${CMAKE_BINARY_DIR}/packaging/wxsetup.1.gz)
 wx_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${WX_CHANGELOG})
-wx_gzip(${PROJECT_SOURCE_DIR}/packaging/wxhost.1 ${WX_MANPAGE})
-add_custom_target(wx_packaging_docs ALL DEPENDS ${WX_CHANGELOG} ${WX_MANPAGE})
+wx_gzip(${PROJECT_SOURCE_DIR}/packaging/wxhost.1 ${CMAKE_BINARY_DIR}/packaging/wxhost.1.gz)
+wx_gzip(${PROJECT_SOURCE_DIR}/packaging/wxsetup.1 ${CMAKE_BINARY_DIR}/packaging/wxsetup.1.gz)
+add_custom_target(wx_packaging_docs ALL DEPENDS ${WX_CHANGELOG} ${WX_MANPAGES})
 install(FILES ${WX_CHANGELOG} DESTINATION ${WX_DOC_DIR})
-install(FILES ${WX_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${WX_MANPAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME ${WX_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -37,8 +38,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "transfer-chain module of the HR and payro
 set(CPACK_PACKAGE_DESCRIPTION "A plug-in (libWNmTivar.so) where a payroll clerk keeps numbered transfer
 chains of employees and their contracts for one company, and previews, prints
 and exports the chain report to PDF and .xlsx. Data lives in SQLite or
-PostgreSQL. The package holds the host program wxhost, the module, the shared
-libraries it needs, the database schemas and the C header for host programs.")
+PostgreSQL. The package holds the host program wxhost, the site set-up program
+wxsetup, the module, the shared libraries it needs, the database schemas and
+the C header for host programs.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

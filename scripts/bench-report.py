@@ -14,6 +14,8 @@ RATIOS = [
     ("10,000 lookups through the read-only provider vs re-bound prepared query (PostgreSQL)", "BM_ProviderLookup/postgres:1", "BM_PreparedLookup/postgres:1", "time", 2.0),
     ("Move master to a chain of 1,000 lines, 25 shown, vs one join (SQLite)", "sqlite/MoveMaster/25", "sqlite/JoinedQuery", "time", 2.0),
     ("Move master to a chain of 1,000 lines, 25 shown, vs one join (PostgreSQL)", "postgres/MoveMaster/25", "postgres/JoinedQuery", "time", 2.0),
+    ("Open 100,000 NM_TIVAR rows as a clerk (row-level security) vs as the owner (PostgreSQL)", "BM_OpenChains/clerk:1", "BM_OpenChains/clerk:0", "time", 1.1),
+    ("Value list query of 20,000 rows as a clerk (row-level security) vs as the owner (PostgreSQL)", "BM_ValueListQuery/clerk:1", "BM_ValueListQuery/clerk:0", "time", 1.1),
     ("Report preparation, 10x the data: time", "BM_PrepareChainReport/10000", "BM_PrepareChainReport/1000", "time", 11.0),
     ("PDF export vs straight QPdfWriter drawing (10,000 chains)", "BM_PdfExport/10000", "BM_PdfPlainQt/10000", "time", 1.5),
     ("PDF export, 10x the data: time", "BM_PdfExport/10000", "BM_PdfExport/1000", "time", 11.0),

@@ -20,7 +20,7 @@ fail() {
 }
 
 # Run paths relative to the files themselves, nothing of the build tree.
-for f in "$usr/bin/wxhost" "$usr"/lib/wnmtivar/*.so; do
+for f in "$usr/bin/wxhost" "$usr/bin/wxsetup" "$usr"/lib/wnmtivar/*.so; do
   runpath=$(readelf -d "$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   case "$runpath" in
   '$ORIGIN' | '$ORIGIN/../lib/wnmtivar') ;;
@@ -44,6 +44,10 @@ echo '#include <wnmtivar/WNmTivar.h>' | c++ -x c++ -std=c++17 -Wall -Wextra -Wpe
 export QT_QPA_PLATFORM=offscreen
 "$usr/bin/wxhost" --protocol sqlite --server "$root/demo.db" --user ADMIN --company 1 --init-demo \
   --report "$root/chains.pdf"
+# The unpacked set-up program lays a SQLite site out, and a second run changes nothing.
+"$usr/bin/wxsetup" --protocol sqlite --server "$root/site.db" schema
+"$usr/bin/wxsetup" --protocol sqlite --server "$root/site.db" schema | grep -q "no se cambió nada" ||
+  fail "a second wxsetup schema changed the database"
 pdftotext "$root/chains.pdf" chains.txt
 for text in "Comercializadora Andina S.A.S." "Traslado sede Bogotá a Medellín" \
   "Rotación de turnos de planta - segundo semestre" "Traslado masivo del personal administrativo" \

@@ -81,6 +81,9 @@ void SessionOptions::readPassword() {
     // A SQLite file has no login.
     if (protocol == u"sqlite")
         return;
+    // A batch command runs without a screen: a prompt would wait where nobody sees it.
+    if (!report.isEmpty() || !screenshot.isEmpty())
+        throw std::runtime_error("a batch command takes the password from WX_PASSWORD");
     bool ok = false;
     password =
         QInputDialog::getText(nullptr, QStringLiteral("Contraseña"),

@@ -25,7 +25,11 @@ ModuleSession::~ModuleSession() {
 }
 
 void ModuleSession::load() {
-    window_ = loadWindow(*module_, db_.session());
+    loadAs(db_.session());
+}
+
+void ModuleSession::loadAs(const testsupport::TestSession& session) {
+    window_ = loadWindow(*module_, session);
 }
 
 QWidget* ModuleSession::loadWindow(ModuleLibrary& module, const testsupport::TestSession& s) {

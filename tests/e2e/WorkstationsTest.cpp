@@ -44,12 +44,14 @@ TEST(Workstations, ClerksSavingChainsAtTheSameMomentKeepEveryRowAndAreToldTheirN
     env.insert(QStringLiteral("WX_WS_PROTOCOL"), session.protocol);
     env.insert(QStringLiteral("WX_WS_SERVER"), session.server);
     env.insert(QStringLiteral("WX_WS_ALIAS"), session.alias);
-    env.insert(QStringLiteral("WX_WS_USER"), session.user);
-    env.insert(QStringLiteral("WX_PASSWORD"), session.password);
     const QString program = qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/bin/e2e_workstation");
     const int clerks = 3, chains = 3;
     std::vector<std::unique_ptr<QProcess>> workstations;
     for (int c = 0; c < clerks; ++c) {
+        // Each workstation logs in as a clerk of its own.
+        const testsupport::TestSession login = s.db().clerk(c + 1);
+        env.insert(QStringLiteral("WX_WS_USER"), login.user);
+        env.insert(QStringLiteral("WX_PASSWORD"), login.password);
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);

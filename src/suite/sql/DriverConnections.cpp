@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Errors.h"
 #include "suite/sql/PgReader.h"
+#include "suite/sql/PostgresServer.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/SqliteReader.h"
 #include "suite/sql/SqliteUnicodeFunctions.h"
@@ -115,16 +116,10 @@ void DriverConnections::openSqlite(const SessionValues& session) {
 
 void DriverConnections::openPostgres(const SessionValues& session) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    const qsizetype colon = session.server.lastIndexOf(QLatin1Char(':'));
-    bool numeric = false;
-    const int port = colon > 0 ? session.server.mid(colon + 1).toInt(&numeric) : 0;
-    db.setHostName(numeric ? session.server.left(colon) : session.server);
-    if (numeric)
-        db.setPort(port);
+    applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     const bool opened = db.open();
     db.setPassword(QString()); // libpq keeps what it needs; Qt need not hold a copy
     if (!opened)
