@@ -2,9 +2,11 @@
 
 #include "platform/data/DataPacket.h"
 #include "suite/session/SessionValues.h"
+#include "suite/sql/QueryBounds.h"
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlTraffic.h"
 #include "suite/sql/SqliteCatalog.h"
+#include "suite/sql/SqliteReadGuard.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -22,7 +24,9 @@ struct TableShape {
 
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
 /// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions.
-/// Everything sent through them is counted in the owner's SqlTraffic.
+/// Everything sent through them is counted in the owner's SqlTraffic. Reads are held to the bounds the
+/// environment sets when the connection opens (QueryBounds). On PostgreSQL a superuser login is refused
+/// unless WX_ALLOW_SUPERUSER=1 (for development only).
 class DriverConnections {
 public:
     /// Opens the database of the session; throws platform::DatabaseError with the driver's text.
@@ -35,7 +39,8 @@ public:
 
     const SqlDialect& dialect() const { return dialect_; }
     QSqlDatabase readWrite() const;
-    /// Runs one statement read-only and returns its rows. Throws SqlFailure.
+    /// Runs one statement read-only and returns its rows. Throws SqlFailure: native code "WX001" for a
+    /// text that is not a plain query, "WX002" past a bound (the database text is the message).
     platform::DataPacket read(const QString& text, const QVector<QVariant>& values) const;
     /// Columns and key of a table; platform::DatabaseError for a table without either.
     const TableShape& shape(const QString& table);
@@ -62,6 +67,8 @@ private:
     quint64 device_ = 0;
     quint64 inode_ = 0;
     SqliteCatalog catalog_;
+    QueryBounds bounds_ = QueryBounds::fromEnvironment();
+    mutable SqliteReadGuard guard_; // SQLite only: watches the read-only connection
     QHash<QString, TableShape> shapes_;
     mutable bool reopenPending_ = false;
 };
