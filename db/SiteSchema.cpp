@@ -38,6 +38,18 @@ void createRoleIfMissing(QSqlDatabase& db, const QString& role) {
         exec(db, QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(quoted(db, role)));
 }
 
+// Every login may write messages of any size into the server's log of changes, outside any
+// transaction: a clerk's read-only lookup could fill the server's disk and every standby's. Its
+// overloads differ between server versions, so they are taken from the catalogue.
+void revokeLogMessages(QSqlDatabase& db) {
+    const QVariant revoke =
+        scalar(db, QStringLiteral(
+                       "SELECT 'REVOKE EXECUTE ON FUNCTION ' || string_agg(oid::regprocedure::text, ', ') || "
+                       "' FROM PUBLIC' FROM pg_proc WHERE proname = 'pg_logical_emit_message'"));
+    if (!revoke.isNull())
+        exec(db, revoke.toString());
+}
+
 // Version 2 on PostgreSQL: the owner and clerk roles, what the clerks may do, and the policies.
 void grantSiteAccess(QSqlDatabase& db) {
     const QString owner = quoted(db, ownerRole(db));
@@ -75,6 +87,7 @@ void grantSiteAccess(QSqlDatabase& db) {
     }
     for (const QString& statement : statements)
         exec(db, statement);
+    revokeLogMessages(db);
     for (const char* table : kOwnedTables)
         exec(db, QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(QLatin1String(table), owner));
 }

@@ -119,7 +119,11 @@ TEST_F(SiteAccess, APlainConnectionReachesNothingOfAnotherCompanyNorTheServer) {
         << QStringLiteral("SELECT pg_read_file('postgresql.conf')") << QStringLiteral("SELECT pg_ls_dir('.')")
         << QStringLiteral("COPY (SELECT * FROM NM_TIVAR) TO '/tmp/wx-site-access.txt'")
         << QStringLiteral("COPY (SELECT 1) TO PROGRAM 'id'")
-        << QStringLiteral("SELECT lo_import('/etc/passwd')") << QStringLiteral("SELECT lo_from_bytea(0, 'x')")
+        << QStringLiteral("SELECT lo_import('/etc/passwd')")
+        << QStringLiteral("SELECT lo_from_bytea(0, 'x')")
+        // A message written to the server's log of changes stays there whatever the transaction does.
+        << QStringLiteral("SELECT pg_logical_emit_message(false, 'wx', repeat('x', 1000))")
+        << QStringLiteral("SELECT pg_logical_emit_message(false, 'wx', '\\x00'::bytea)")
         << QStringLiteral("ALTER TABLE NM_TIVAR DISABLE ROW LEVEL SECURITY")
         << QStringLiteral("SET ROLE NONE; SELECT COD_EMPR FROM NM_TIVAR WHERE COD_EMPR = 2");
     for (const QString& text : attempts)
