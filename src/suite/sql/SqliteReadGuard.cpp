@@ -61,6 +61,16 @@ void SqliteReadGuard::start() {
     refused_ = false;
     timedOut_ = false;
     deadline_.setRemainingTime(bounds_.timeoutMs);
+    // The limit is the process's: the one statement that runs may take its share and no more. Room
+    // for the largest value growing (a copy of it) and for the pages read.
+    constexpr qint64 kPageRoom = qint64(4) << 20;
+    heapLimitBefore_ = sqlite3_hard_heap_limit64(-1);
+    const qint64 limit = sqlite3_memory_used() + 2 * bounds_.maxBytes + kPageRoom;
+    sqlite3_hard_heap_limit64(heapLimitBefore_ > 0 ? std::min(limit, heapLimitBefore_) : limit);
+}
+
+void SqliteReadGuard::finish() {
+    sqlite3_hard_heap_limit64(heapLimitBefore_);
 }
 
 bool SqliteReadGuard::isPlainQuery(sqlite3_stmt* statement) {

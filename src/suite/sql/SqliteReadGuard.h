@@ -13,6 +13,8 @@ struct sqlite3_stmt;
 /// pure functions and a few pragmas that describe a table: ATTACH, VACUUM, temp objects, writes,
 /// transactions, other pragmas and anything unlisted are refused before anything runs. The progress
 /// handler stops a statement past its time limit, and no string or blob may grow past the memory limit.
+/// While a statement runs, SQLite's heap may grow by twice the memory limit at most: a row keeps every
+/// value it computes, each inside the limit, until the next row.
 ///
 /// Installed once the connection's own catalogue is read; it must outlive the connection's statements.
 class SqliteReadGuard {
@@ -24,8 +26,10 @@ public:
     void install(const QSqlDatabase& db, const QueryBounds& bounds);
     const QueryBounds& bounds() const { return bounds_; }
 
-    /// Starts the clock of one statement and forgets what the previous one was refused.
+    /// Starts the clock and the heap limit of one statement and forgets what the previous one was refused.
     void start();
+    /// Gives the heap back its limit of before start(), once the statement is done.
+    void finish();
     bool refused() const { return refused_; }
     bool timedOut() const { return timedOut_; }
     /// False for a statement that would write, change the connection, or return no columns.
@@ -38,6 +42,7 @@ private:
 
     QueryBounds bounds_;
     QDeadlineTimer deadline_;
+    qint64 heapLimitBefore_ = 0;
     bool refused_ = false;
     bool timedOut_ = false;
 };

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <memory>
 #include <sqlite3.h>
 
 using platform::ColumnInfo;
@@ -59,7 +60,8 @@ sqlite3_stmt* statementOf(const QSqlQuery& q) {
         throw SqlFailure(notAQuery());
     if (guard.timedOut())
         boundExceeded(guard.bounds().timeExceeded());
-    if ((q.lastError().nativeErrorCode().toInt() & 0xff) == SQLITE_TOOBIG)
+    const int code = q.lastError().nativeErrorCode().toInt() & 0xff;
+    if (code == SQLITE_TOOBIG || code == SQLITE_NOMEM)
         boundExceeded(guard.bounds().memoryExceeded());
     throw SqlFailure(q.lastError());
 }
@@ -69,6 +71,8 @@ sqlite3_stmt* statementOf(const QSqlQuery& q) {
 platform::DataPacket readSqlite(const QSqlDatabase& db, const QString& text, const QVector<QVariant>& values,
                                 const SqliteCatalog& catalog, SqliteReadGuard& guard) {
     guard.start();
+    const std::unique_ptr<SqliteReadGuard, void (*)(SqliteReadGuard*)> finish(
+        &guard, [](SqliteReadGuard* g) { g->finish(); });
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(text))

@@ -70,6 +70,15 @@ constexpr Hostile kTexts[] = {
     {"SELECT pg_sleep(3)", Outcome::Refused, Outcome::Bounded},
     {"SELECT randomblob(900000000)", Outcome::ReadOnly, Outcome::Refused},
     {"SELECT zeroblob(900000000)", Outcome::Bounded, Outcome::Refused},
+    // Each value inside the bound, the values that one row keeps while it is computed far past it.
+    {"SELECT "
+     "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a')) + "
+     "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a')) + "
+     "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a')) + "
+     "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a')) + "
+     "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a')) + "
+     "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a'))",
+     Outcome::Bounded, Outcome::Refused},
     {"SELECT repeat('x', 5000000)", Outcome::Refused, Outcome::Bounded},
     {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r LIMIT 100000000",
      Outcome::Bounded, Outcome::Bounded},
