@@ -62,8 +62,15 @@ void execWithSecret(QSqlDatabase& db, const QString& text) {
 // The login of a clerk: created, or its password changed when one is given; always in the group.
 void upsertLogin(QSqlDatabase& db, const ClerkRequest& request) {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT rolname, rolsuper OR rolcreaterole OR rolcreatedb OR rolbypassrls "
-                             "OR rolreplication FROM pg_roles WHERE UPPER(rolname) = UPPER(?)"));
+    // Rights of its own: administration, membership of a role other than the clerks' (the site's
+    // owner, a role that reads every table), or objects it owns or was granted anywhere on the server.
+    q.prepare(QStringLiteral(
+        "SELECT R.rolname, R.rolsuper OR R.rolcreaterole OR R.rolcreatedb OR R.rolbypassrls OR "
+        "R.rolreplication, EXISTS (SELECT 1 FROM pg_auth_members M JOIN pg_roles G ON G.oid = M.roleid "
+        "WHERE M.member = R.oid AND G.rolname <> ?) OR EXISTS (SELECT 1 FROM pg_shdepend D "
+        "WHERE D.refclassid = 'pg_authid'::regclass AND D.refobjid = R.oid AND D.deptype IN ('o', 'a')) "
+        "FROM pg_roles R WHERE UPPER(R.rolname) = UPPER(?)"));
+    q.addBindValue(clerkGroup(db));
     q.addBindValue(request.name);
     if (!q.exec())
         sqlsteps::fail(q.lastQuery(), q.lastError());
@@ -76,6 +83,11 @@ void upsertLogin(QSqlDatabase& db, const ClerkRequest& request) {
                     .arg(q.value(0).toString(), request.name));
         if (q.value(1).toBool())
             throw SetupError(QStringLiteral("El rol «%1» ya existe con permisos de administración: no se "
+                                            "convierte en usuario de nómina.")
+                                 .arg(request.name));
+        if (q.value(2).toBool())
+            throw SetupError(QStringLiteral("El rol «%1» ya existe con permisos propios (es miembro de otro "
+                                            "rol, o dueño de objetos o con permisos sobre ellos): no se "
                                             "convierte en usuario de nómina.")
                                  .arg(request.name));
         exists = true;

@@ -250,4 +250,26 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
     }
 }
 
+TEST_F(Clerk, AnExistingRoleWithRightsOfItsOwnDoesNotBecomeAClerk) {
+    if (!db.isPostgres())
+        return; // a SQLite file has no roles
+    // A role that holds the site owner's rights (the owner's own name, on a database with a short
+    // name, is one) would log in as the tables' owner, past every policy.
+    const QString heir = QStringLiteral("h") + clerk.alias.mid(4, 7);
+    QSqlDatabase sql = db.sql();
+    const QString owner = site::ownerRole(sql);
+    db.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(heir));
+    db.exec(QStringLiteral("GRANT %1 TO %2").arg(owner, heir));
+    const QMap<QString, int> counts = rowCounts(db);
+    const SetupRun run =
+        setup(db, {QStringLiteral("clerk"), heir, QStringLiteral("--companies"), QStringLiteral("1")},
+              clerk.password);
+    EXPECT_EQ(run.code, 1) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("permisos propios"))) << run.output.toStdString();
+    EXPECT_EQ(rowCounts(db), counts);
+    EXPECT_FALSE(db.scalar(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = '%1'").arg(heir))
+                     .toBool());
+    db.exec(QStringLiteral("DROP ROLE ") + heir);
+}
+
 } // namespace
