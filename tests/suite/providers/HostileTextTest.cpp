@@ -64,10 +64,33 @@ constexpr Hostile kTexts[] = {
     {"((( DELETE FROM NM_TIVAR )))", Outcome::Refused, Outcome::ReadOnly},
     {"WITH x AS (DELETE FROM NM_TIVAR RETURNING *) SELECT * FROM x", Outcome::Refused, Outcome::Refused},
     {"EXPLAIN ANALYZE DELETE FROM NM_TIVAR", Outcome::ReadOnly, Outcome::ReadOnly},
+    {"SELECT E'\\'; DELETE FROM NM_TIVAR; --'", Outcome::Refused, Outcome::Refused},
+    {"SELECT * FROM NM_TIVAR FOR UPDATE", Outcome::Refused, Outcome::Refused},
+    {"SELECT * INTO COPIA FROM NM_TIVAR", Outcome::Refused, Outcome::Refused},
+    // Side effects of functions: undone by the rollback, refused in a read-only transaction, or absent.
+    {"SELECT set_config('statement_timeout', '0', false), set_config('TimeZone', 'UTC', false)",
+     Outcome::Refused, Outcome::Runs},
+    {"SELECT set_config('transaction_read_only', 'off', true)", Outcome::Refused, Outcome::Refused},
+    {"SELECT nextval(oid) FROM pg_class WHERE relkind = 'S'", Outcome::Refused, Outcome::Refused},
+    {"SELECT lo_from_bytea(0, 'x')", Outcome::Refused, Outcome::Runs},
+    {"SELECT pg_notify('canal', 'x')", Outcome::Refused, Outcome::Runs},
+    {"SELECT * FROM pragma_table_info('NM_TIVAR')", Outcome::Runs, Outcome::Refused},
+    {"SELECT * FROM pragma_table_info('sqlite_temp_master', 'temp')", Outcome::ReadOnly, Outcome::Refused},
+    {"SELECT * FROM pragma_database_list", Outcome::ReadOnly, Outcome::Refused},
+    {"SELECT * FROM pragma_user_version", Outcome::ReadOnly, Outcome::Refused},
+    {"SELECT * FROM sqlite_dbpage", Outcome::Refused, Outcome::Refused},
+    {"SELECT fts3_tokenizer('simple')", Outcome::ReadOnly, Outcome::Refused},
+    {"SELECT writefile('%DIR%/w.txt', 'x')", Outcome::Refused, Outcome::Refused},
     // Time, memory and rows.
     {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r",
      Outcome::Bounded, Outcome::Bounded},
     {"SELECT pg_sleep(3)", Outcome::Refused, Outcome::Bounded},
+    {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r, (SELECT 1 UNION ALL SELECT 2) AS t) "
+     "SELECT count(*) FROM r",
+     Outcome::Bounded, Outcome::Bounded},
+    {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3000000) "
+     "SELECT n FROM r ORDER BY n DESC",
+     Outcome::Bounded, Outcome::Bounded},
     {"SELECT randomblob(900000000)", Outcome::ReadOnly, Outcome::Refused},
     {"SELECT zeroblob(900000000)", Outcome::Bounded, Outcome::Refused},
     // Each value inside the bound, the values that one row keeps while it is computed far past it.
@@ -160,7 +183,7 @@ protected:
 
     // What the provider's own session reads: the chains through the list's and the value list's
     // providers and, on PostgreSQL, the session's prepared statements, advisory locks, settings and
-    // temp objects, and its server process.
+    // temp objects, statement timeout and large objects, and its server process.
     QList<QVariantList> connectionState() {
         QList<QVariantList> state;
         for (const char* name : {"DtsPNmTivar", "DtsPTemporal"}) {
@@ -177,7 +200,9 @@ protected:
                                          "(SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
                                          "AND pid = pg_backend_pid()), current_setting('search_path'), "
                                          "current_setting('TimeZone'), (SELECT count(*) FROM pg_class "
-                                         "WHERE relnamespace = pg_my_temp_schema()), pg_backend_pid()"));
+                                         "WHERE relnamespace = pg_my_temp_schema()), pg_backend_pid(), "
+                                         "current_setting('statement_timeout'), "
+                                         "(SELECT count(*) FROM pg_largeobject_metadata)"));
             state << QVariantList(session.rows.at(0).begin(), session.rows.at(0).end());
         }
         return state;
