@@ -83,9 +83,28 @@ platform::DataPacket describedBy(const PGresult* r) {
     return packet;
 }
 
+// The least a value's text counts once converted: two bytes for every three of UTF-8 in a text, a
+// quarter of a bytea's escaped form; other types are not counted.
+qint64 leastCounted(const PGresult* r, int row, int column, platform::FieldType type) {
+    const qint64 length = PQgetlength(r, row, column);
+    switch (type) {
+    case platform::FieldType::String:
+    case platform::FieldType::FixedChar:
+        return length * 2 / 3;
+    case platform::FieldType::Blob:
+        return length / 4;
+    default:
+        return 0;
+    }
+}
+
 void appendRows(const PGresult* r, platform::DataPacket& packet, ResultBudget& budget) {
     const qsizetype columns = packet.columns.size();
     for (int row = 0; row < PQntuples(r); ++row) {
+        qint64 least = 0;
+        for (int c = 0; c < int(columns); ++c)
+            least += leastCounted(r, row, c, packet.columns.at(c).type);
+        budget.expect(least);
         QVector<QVariant> values(columns);
         for (int c = 0; c < int(columns); ++c)
             values[c] = valueOf(r, row, c, packet.columns.at(c).type);

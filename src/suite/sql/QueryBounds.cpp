@@ -56,6 +56,11 @@ void ResultBudget::add(const QVector<QVariant>& row) {
         boundExceeded(bounds_.memoryExceeded());
 }
 
+void ResultBudget::expect(qint64 bytes) const {
+    if (bytes_ + bytes > bounds_.maxBytes)
+        boundExceeded(bounds_.memoryExceeded());
+}
+
 void boundExceeded(const QString& message) {
     throw SqlFailure(QSqlError(message, message, QSqlError::StatementError, QStringLiteral("WX002")));
 }

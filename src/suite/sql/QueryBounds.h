@@ -33,6 +33,9 @@ public:
         : bounds_(bounds) {}
 
     void add(const QVector<QVariant>& row);
+    /// Refuses, before a row is converted, one whose values will count at least `bytes`: converting a
+    /// value far past the bound would take its memory first.
+    void expect(qint64 bytes) const;
 
 private:
     const QueryBounds& bounds_;
