@@ -29,7 +29,38 @@ QString maxQuery(const QString& table, const QString& column, const QList<Number
     return text;
 }
 
+NumberQuery scopedQuery(const QString& select, const QString& table, const QList<NumberScope>& scope) {
+    requireIdentifier(table);
+    NumberQuery q{select + QStringLiteral(" FROM ") + table, {}};
+    for (int i = 0; i < scope.size(); ++i) {
+        requireIdentifier(scope[i].column);
+        q.text += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + scope[i].column +
+                  QStringLiteral(" = ?");
+        q.values << scope[i].value;
+    }
+    return q;
+}
+
 } // namespace
+
+NumberQuery largestNumberQuery(const QString& table, const QString& column, const QList<NumberScope>& scope) {
+    requireIdentifier(column);
+    return scopedQuery(QStringLiteral("SELECT MAX(%1)").arg(column), table, scope);
+}
+
+NumberQuery takenNumbersQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
+                              const QList<int>& wanted) {
+    requireIdentifier(column);
+    NumberQuery q = scopedQuery(QStringLiteral("SELECT %1").arg(column), table, scope);
+    QStringList marks;
+    for (int number : wanted) {
+        marks << QStringLiteral("?");
+        q.values << number;
+    }
+    q.text += (scope.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + column +
+              QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    return q;
+}
 
 int nextFreeNumber(SClientDataSet& lookup, const QString& table, const QString& column,
                    const QList<NumberScope>& scope) {

@@ -60,7 +60,6 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent)
     : QWidget(parent)
     , saver_(std::make_unique<MasterDetailSaver>()) {
     buildComponents();
-    saver_->setLookup(QryConsulta);
     updateStatus();
 }
 

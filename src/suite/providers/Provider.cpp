@@ -11,6 +11,7 @@
 
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <optional>
 
 using platform::Delta;
 using platform::RowUpdate;
@@ -92,6 +93,14 @@ public:
         return q.next();
     }
 
+    /// Whether a row with every column as in `values` is there.
+    bool present(const QVector<QVariant>& values) {
+        Statement s(QStringLiteral("SELECT 1 FROM %1").arg(table_));
+        whereEquals(s, values);
+        QSqlQuery q = exec(s);
+        return q.next();
+    }
+
     QString keyText(const QVector<QVariant>& values) const {
         QStringList parts;
         for (int k : key_)
@@ -127,10 +136,12 @@ private:
     }
 
     // The row as it was read: its key and every column, null-safe.
-    void whereAsRead(Statement& s, const RowUpdate& row) {
+    void whereAsRead(Statement& s, const RowUpdate& row) { whereEquals(s, row.original); }
+
+    void whereEquals(Statement& s, const QVector<QVariant>& values) {
         QStringList conditions;
         for (qsizetype i = 0; i < quoted_.size(); ++i) {
-            s.values << value(row.original, i);
+            s.values << value(values, i);
             conditions << dialect_.nullSafeEquals(quoted_.at(i), dialect_.placeholder(int(s.values.size())),
                                                   delta_.columns.at(i).type);
         }
@@ -138,6 +149,7 @@ private:
     }
 
     QSqlQuery exec(const Statement& s) {
+        DriverConnections::beforeWrite(s.text);
         QSqlQuery q(db_);
         if (q.prepare(s.text)) {
             for (const QVariant& v : s.values)
@@ -222,7 +234,11 @@ void Provider::applyUpdates(const Delta& delta) {
 
 void Provider::apply(DriverConnections& link, const Delta& delta) {
     RowWriter writer(link.readWrite(), link.dialect(), link.shape(table_), delta);
-    TransactionGuard transaction(link.readWrite(), link.dialect().beginWrite());
+    // Inside a save's transaction the rows land with the rest of the save; alone, in one of their own.
+    std::optional<TransactionGuard> own;
+    TransactionGuard* shared = connection_.saveTransaction();
+    TransactionGuard& transaction =
+        shared ? *shared : own.emplace(link.readWrite(), link.dialect().beginWrite());
     const QString nothingSaved = QStringLiteral(" No se guardó ningún cambio.");
     for (const RowUpdate& row : delta.rows) {
         const QVector<QVariant>& keyValues = row.kind == RowUpdate::Kind::Insert ? row.current : row.original;
@@ -259,15 +275,28 @@ void Provider::apply(DriverConnections& link, const Delta& delta) {
                 nothingSaved,
             name_);
     }
-    transaction.commit();
+    if (own)
+        own->commit();
+}
+
+bool Provider::holds(const Delta& delta) {
+    if (isReadOnly() || delta.isEmpty())
+        return true;
+    DriverConnections& link = connection_.link();
+    try {
+        RowWriter writer(link.readWrite(), link.dialect(), link.shape(table_), delta);
+        return std::all_of(delta.rows.begin(), delta.rows.end(), [&](const RowUpdate& row) {
+            return row.kind == RowUpdate::Kind::Delete ? !writer.stillThere(row)
+                                                       : writer.present(row.current);
+        });
+    } catch (const SqlFailure& f) {
+        raise(link, f.error());
+    }
 }
 
 void Provider::raise(DriverConnections& link, const QSqlError& error) {
     const SqlDialect dialect = link.dialect();
-    if (dialect.isConnectionLost(link.readWrite(), error)) {
-        connection_.dropLink();
-        throw platform::ConnectionLostError(connectionLostMessage(), name_);
-    }
+    connection_.raiseIfLost(error, name_);
     if (dialect.isReadOnlyViolation(error) || error.nativeErrorCode() == QLatin1String("WX001"))
         throw platform::DatabaseError(
             QStringLiteral(

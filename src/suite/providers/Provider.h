@@ -32,6 +32,9 @@ public:
     /// Writes the inserts, changes and deletes of `delta` in one transaction, each row found by the
     /// table's key and checked to still hold the values it was read with; all or nothing.
     void applyUpdates(const platform::Delta& delta);
+    /// Whether the table holds the rows of `delta` as saving it leaves them: every inserted or changed
+    /// row with all its current values, every deleted row's key gone.
+    bool holds(const platform::Delta& delta);
 
 private:
     [[noreturn]] void raise(DriverConnections& link, const QSqlError& error);

@@ -54,6 +54,16 @@ void SClientDataSet::applyUpdates() {
     mergeChangeLog();
 }
 
+void SClientDataSet::sendUpdates() {
+    checkBrowseMode();
+    if (changeCount() > 0)
+        connection().provider(providerName_).applyUpdates(delta());
+}
+
+bool SClientDataSet::databaseHolds(const platform::Delta& delta) {
+    return connection().provider(providerName_).holds(delta);
+}
+
 void SClientDataSet::refresh() {
     if (!active()) {
         open();

@@ -40,6 +40,11 @@ public:
     /// connection, a refusal) nothing is written and the client's rows stay as they were; the error
     /// is raised.
     void applyUpdates();
+    /// Writes the changes as applyUpdates() does, inside the connection's open save transaction, without
+    /// taking them as saved: mergeChangeLog() once that transaction committed.
+    void sendUpdates();
+    /// Whether the database holds `delta` as saving it leaves it (a lost answer to a commit).
+    bool databaseHolds(const platform::Delta& delta);
     /// Closes and opens again, staying on the row with the same values where it still exists.
     void refresh();
 

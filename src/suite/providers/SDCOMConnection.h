@@ -10,6 +10,8 @@
 
 class Provider;
 class DriverConnections;
+class QSqlError;
+class TransactionGuard;
 
 /// The connection to the suite's database that the forms know as "DCOMCnction": it stands for the
 /// application server and holds its providers by name.
@@ -46,6 +48,14 @@ public:
     DriverConnections& link();
     /// For providers: closes after a loss, keeping the session for the next operation.
     void dropLink();
+    /// For providers: raises platform::ConnectionLostError (and closes) when the error says the
+    /// database went away; returns otherwise.
+    void raiseIfLost(const QSqlError& error, const QString& origin);
+
+    /// The transaction of the save in progress (see SaveTransaction), inside which the providers write
+    /// instead of in one of their own; null when none.
+    TransactionGuard* saveTransaction() const { return saveTransaction_; }
+    void setSaveTransaction(TransactionGuard* transaction);
 
 private:
     QString serverGuid_;
@@ -54,5 +64,6 @@ private:
     SessionValues session_;
     bool hasSession_ = false;
     std::unique_ptr<DriverConnections> link_;
+    TransactionGuard* saveTransaction_ = nullptr;
     std::map<QString, std::unique_ptr<Provider>> providers_;
 };

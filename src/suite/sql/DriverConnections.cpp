@@ -69,7 +69,21 @@ void useWriteAheadLog(QSqlDatabase& db, const SqlDialect& dialect) {
     }
 }
 
+DriverConnections::StatementHook& statementHook() {
+    static DriverConnections::StatementHook hook;
+    return hook;
+}
+
 } // namespace
+
+void DriverConnections::setStatementHook(StatementHook hook) {
+    statementHook() = std::move(hook);
+}
+
+void DriverConnections::beforeWrite(const QString& text) {
+    if (statementHook())
+        statementHook()(text);
+}
 
 DriverConnections::DriverConnections(const SqlDialect& dialect, const QString& name)
     : dialect_(dialect)
@@ -150,7 +164,7 @@ QSqlDatabase DriverConnections::readWrite() const {
 
 platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values) const {
     if (dialect_.isPostgres())
-        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values);
+        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values, insideWrite_);
     return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_);
 }
 

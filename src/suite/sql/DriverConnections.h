@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class SqlCommand;
@@ -34,10 +35,18 @@ public:
     QSqlDatabase readWrite() const;
     /// Runs one statement read-only and returns its rows. Throws SqlFailure.
     platform::DataPacket read(const QString& text, const QVector<QVariant>& values) const;
+    /// Whether a write transaction is open on the read-write connection (reads then run inside it).
+    void setInsideWrite(bool inside) { insideWrite_ = inside; }
     /// Columns and key of a table; platform::DatabaseError for a table without either.
     const TableShape& shape(const QString& table);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
     bool stillReachable() const;
+
+    /// For tests of interrupted saves: a function called with the text of every statement a save is
+    /// about to send (its begin and commit included), in this process. Empty: none.
+    using StatementHook = std::function<void(const QString& text)>;
+    static void setStatementHook(StatementHook hook);
+    static void beforeWrite(const QString& text);
 
 private:
     explicit DriverConnections(const SqlDialect& dialect, const QString& name);
@@ -52,4 +61,5 @@ private:
     quint64 inode_ = 0;
     SqliteCatalog catalog_;
     QHash<QString, TableShape> shapes_;
+    bool insideWrite_ = false;
 };

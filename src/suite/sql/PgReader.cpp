@@ -120,7 +120,7 @@ pg_conn* pgConnectionOf(const QSqlDatabase& db) {
 }
 
 platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginReadOnly, const QString& text,
-                                  const QVector<QVariant>& values) {
+                                  const QVector<QVariant>& values, bool insideWrite) {
     PGconn* conn = pgConnectionOf(db);
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
         failWith(conn, nullptr);
@@ -132,9 +132,12 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
     }
     if (PQenterPipelineMode(conn) != 1)
         failWith(conn, nullptr);
-    const bool sent = send(conn, beginReadOnly.toUtf8(), {}, {}) &&
-                      send(conn, text.toUtf8(), params, nulls) &&
-                      send(conn, QByteArrayLiteral("ROLLBACK"), {}, {}) && PQpipelineSync(conn) == 1;
+    // Inside a save's transaction the read sees what the save wrote, and a savepoint undoes what it did.
+    const QByteArray begin = insideWrite ? QByteArrayLiteral("SAVEPOINT wx_read") : beginReadOnly.toUtf8();
+    const QByteArray end =
+        insideWrite ? QByteArrayLiteral("ROLLBACK TO SAVEPOINT wx_read") : QByteArrayLiteral("ROLLBACK");
+    const bool sent = send(conn, begin, {}, {}) && send(conn, text.toUtf8(), params, nulls) &&
+                      send(conn, end, {}, {}) && PQpipelineSync(conn) == 1;
     Result error;
     Result rows;
     if (sent) {
@@ -144,7 +147,7 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
         Result sync(PQgetResult(conn)); // the pipeline's sync marker
     }
     PQexitPipelineMode(conn);
-    if (PQstatus(conn) != CONNECTION_BAD && PQtransactionStatus(conn) != PQTRANS_IDLE)
+    if (!insideWrite && PQstatus(conn) != CONNECTION_BAD && PQtransactionStatus(conn) != PQTRANS_IDLE)
         Result(PQexec(conn, "ROLLBACK"));
     if (!sent || error || !rows)
         failWith(conn, error.get());

@@ -1,5 +1,6 @@
 #include "suite/sql/TransactionGuard.h"
 
+#include "suite/sql/DriverConnections.h"
 #include "suite/sql/SqlFailure.h"
 
 #include <QSqlQuery>
@@ -20,13 +21,21 @@ void TransactionGuard::commit() {
     open_ = false;
 }
 
+void TransactionGuard::abandon() {
+    open_ = false;
+    db_ = QSqlDatabase();
+}
+
 void TransactionGuard::rollback() {
+    if (!open_)
+        return;
     open_ = false;
     QSqlQuery q(db_);
     q.exec(QStringLiteral("ROLLBACK")); // nothing more to do if even this fails: the server drops it
 }
 
 void TransactionGuard::run(const QString& statement) {
+    DriverConnections::beforeWrite(statement);
     QSqlQuery q(db_);
     if (!q.exec(statement))
         throw SqlFailure(q.lastError());

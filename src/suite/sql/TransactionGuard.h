@@ -18,6 +18,9 @@ public:
     void commit();
     /// Rolls back now (before an error is raised, so that nothing of the save stays).
     void rollback();
+    /// Forgets a transaction whose connection is gone: the server rolls it back, nothing is sent.
+    void abandon();
+    bool isOpen() const { return open_; }
 
 private:
     void run(const QString& statement);
