@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/DataPacket.h"
+#include "platform/runtime/Export.h"
 #include "suite/session/SessionValues.h"
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqliteCatalog.h"
@@ -45,7 +46,7 @@ public:
     /// For tests of interrupted saves: a function called with the text of every statement a save is
     /// about to send (its begin and commit included), in this process. Empty: none.
     using StatementHook = std::function<void(const QString& text)>;
-    static void setStatementHook(StatementHook hook);
+    WX_EXPORT static void setStatementHook(StatementHook hook);
     static void beforeWrite(const QString& text);
 
 private:
