@@ -21,6 +21,32 @@ RATIOS = [
     ("xlsx export, 10x the data: time", "BM_XlsxExport/10000", "BM_XlsxExport/1000", "time", 11.0),
 ]
 
+# (title, benchmark, base benchmark or None, factor, seconds): the benchmark's time must stay under
+# factor x the base's time + seconds (just the seconds without a base).
+LIMITS = [
+    ("Move to a chain of 1,000 lines over the 20 ms link", "BM_MoveToChainOf1000Lines/slow:1", None, 0.0, 0.1),
+    ("Report of 1,000 chains of 10 lines over the 20 ms link, against 2 x loopback + 1 s",
+     "BM_ReportOf1000Chains/slow:1", "BM_ReportOf1000Chains/slow:0", 2.0, 1.0),
+]
+
+
+def limit_rows(runs):
+    rows = ["", "## Limits over a slow link", "",
+            "PostgreSQL through a relay that holds each direction 10 ms (20 ms a round trip), and straight on "
+            "the loopback, in the same run.", "",
+            "| What | Time | Limit | Round trips | Met |", "|---|---|---|---|---|"]
+    for title, name, base, factor, plus in LIMITS:
+        if name not in runs or (base is not None and base not in runs):
+            rows.append(f"| {title} | not run | – | – | – |")
+            continue
+        limit = plus + (factor * seconds(runs[base]) if base is not None else 0.0)
+        took = seconds(runs[name])
+        trips = runs[name].get("round_trips")
+        trips = f"{trips:g}" if isinstance(trips, (int, float)) else "–"
+        rows.append(f"| {title} | {took * 1000:.1f} ms | {limit * 1000:.0f} ms | {trips} | "
+                    f"{'yes' if took < limit else 'no'} |")
+    return rows
+
 
 def load(folder):
     runs = {}
@@ -61,6 +87,7 @@ def main(folder, target):
             lines.append(f"| {title} | {r:.2f} | ≤ {goal:g} | {'yes' if r <= goal else 'no'} |")
         else:
             lines.append(f"| {title} | not run | ≤ {goal:g} | – |")
+    lines += limit_rows(runs)
     lines += ["", "## Every figure", "", "| Binary | Benchmark | Time | Counters |", "|---|---|---|---|"]
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index", "binary", "short",

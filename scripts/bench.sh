@@ -14,7 +14,7 @@ bash tests/support/pg-cluster.sh start "$cluster" "$port" >/dev/null
 trap 'bash tests/support/pg-cluster.sh stop "$cluster" "$port"' EXIT
 export WX_PG_HOST=127.0.0.1 WX_PG_PORT=$port WX_PG_USER=wxtest WX_PG_PASSWORD=wxtest-only WX_PG_DB=wxtest
 export QT_QPA_PLATFORM=offscreen
-for b in build/release/bin/bench_* build/release/bin/data_chain_move build/release/bin/report_*bench; do
+for b in build/release/bin/bench_* build/release/bin/data_chain_move build/release/bin/report_*bench build/release/bin/slow_link_bench; do
   [ -x "$b" ] || continue
   name=$(basename "$b")
   echo "== $name"

@@ -1,5 +1,5 @@
-// Moving the master to a chain of 1,000 lines with employees costs one query of the lines and one
-// names lookup per line that is shown. Set against one query that joins the same lines with their names.
+// Moving the master to a chain of 1,000 lines with employees costs one query of the lines and one of
+// the names of all their employees. Set against one query that joins the same lines with their names.
 // Runs on SQLite, and on PostgreSQL when WX_PG_PORT names a running cluster (WX_PG_HOST, WX_PG_USER,
 // WX_PG_PASSWORD and WX_PG_DB as for the tests).
 

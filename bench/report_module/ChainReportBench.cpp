@@ -1,7 +1,7 @@
-// Preparing the chain report over the chain data sets, as the window runs it: the report walks the chain
-// headers, and each move of the master reloads that chain's lines from the database (one query per
-// chain) and looks up the names of each line's employee. Set against the same report over the same rows
-// already held in memory, which is the engine's own cost. SQLite in a temporary folder.
+// Preparing the chain report over the chain data sets, as the window runs it: the run copies the chains
+// listed, reads the lines of all of them and their employees' names (two statements), and prepares the
+// pages. Set against the same report over the same rows already held in memory, which is the engine's
+// own cost. SQLite in a temporary folder.
 
 #include "DemoDatabase.h"
 #include "WindowLinks.h"
@@ -92,8 +92,11 @@ struct MemoryCopy {
 
 void BM_ChainReportOverDataSets(benchmark::State& state) {
     Fixture f(int(state.range(0)));
-    for (auto _ : state)
+    for (auto _ : state) {
+        f.reports.IniciarReporte(f.reports.frxReport1, QStringLiteral("WNmTivar"), nullptr,
+                                 QStringLiteral("none"));
         benchmark::DoNotOptimize(f.reports.frxReport1->prepare().pages.size());
+    }
     state.counters["chains"] = double(state.range(0));
     state.counters["pages"] = double(f.reports.frxReport1->prepare().pages.size());
 }

@@ -137,6 +137,7 @@ void TDtmNmTivar::buildDetail() {
     QryDetNmTivar->afterEdit = [this](DataSet& d) { QryDetNmTivarAfterEdit(d); };
     QryDetNmTivar->onNewRecord = [this](DataSet& d) { QryDetNmTivarNewRecord(d); };
     QryDetNmTivar->onCalcFields = [this](DataSet& d) { QryDetNmTivarCalcFields(d); };
+    QryDetNmTivar->beforeOpen = [this](DataSet&) { lineNames_.clear(); };
     QryDetNmTivarNRO_CONT->onChange = [this](Field& f) { QryDetNmTivarNRO_CONTChange(f); };
 }
 
@@ -229,6 +230,7 @@ void TDtmNmTivar::QryNmTivarAfterEdit(DataSet& /*DataSet*/) {
 // ---------------------------------------------------------------- lines
 
 void TDtmNmTivar::QryDetNmTivarNewRecord(DataSet& DataSet) {
+    writtenEmployee_.reset();
     DataSet.fieldByName(QStringLiteral("COD_EMPR"))->setAsInteger(currentCompany());
     stamp(DataSet, QStringLiteral("A"));
     // The header as it stands on the screen, saved or not; the copies are never updated later.
@@ -243,18 +245,33 @@ void TDtmNmTivar::QryDetNmTivarNewRecord(DataSet& DataSet) {
 }
 
 void TDtmNmTivar::QryDetNmTivarAfterEdit(DataSet& DataSet) {
+    writtenEmployee_.reset();
     stamp(DataSet, QStringLiteral("M"));
 }
 
-void TDtmNmTivar::QryDetNmTivarCalcFields(DataSet& /*DataSet*/) {
+void TDtmNmTivar::QryDetNmTivarCalcFields(DataSet& DataSet) {
     if (QryDetNmTivarCOD_EMPL->isNull())
         return;
-    QVariant resultado;
-    BuscarDato(QStringLiteral("APE_EMPL, NOM_EMPL"), QStringLiteral("BI_EMPLE"), {QStringLiteral("COD_EMPL")},
-               {numberCondition(QryDetNmTivarCOD_EMPL)}, resultado);
-    const SClientDataSet& consulta = requireQryConsulta();
-    QryDetNmTivarDtfNomEmpl->setAsString(consulta.fieldByName(QStringLiteral("NOM_EMPL"))->asString());
-    QryDetNmTivarDtfApeEmpl->setAsString(consulta.fieldByName(QStringLiteral("APE_EMPL"))->asString());
+    // A row read with the chain names an employee whose names came with it; one being written is looked
+    // up at once when its employee changes.
+    std::optional<EmployeeNames::Names> names;
+    const QVariant employee = QryDetNmTivarCOD_EMPL->value();
+    if (DataSet.state() == platform::DataSetState::Browse)
+        names = loadedLineNames(employee.toDouble());
+    else if (writtenEmployee_ && writtenEmployee_->employee == employee)
+        names = writtenEmployee_->names;
+    if (!names) {
+        QVariant resultado;
+        BuscarDato(QStringLiteral("APE_EMPL, NOM_EMPL"), QStringLiteral("BI_EMPLE"),
+                   {QStringLiteral("COD_EMPL")}, {numberCondition(QryDetNmTivarCOD_EMPL)}, resultado);
+        const SClientDataSet& consulta = requireQryConsulta();
+        names = EmployeeNames::Names{consulta.fieldByName(QStringLiteral("NOM_EMPL"))->asString(),
+                                     consulta.fieldByName(QStringLiteral("APE_EMPL"))->asString()};
+        if (DataSet.state() != platform::DataSetState::Browse)
+            writtenEmployee_ = WrittenEmployee{employee, *names};
+    }
+    QryDetNmTivarDtfNomEmpl->setAsString(names->first);
+    QryDetNmTivarDtfApeEmpl->setAsString(names->last);
 }
 
 // The new value stays in the field when the check fails; the error leaves whatever wrote it.
@@ -294,6 +311,16 @@ void TDtmNmTivar::buscar(const QString& campos, const QString& tabla, const QStr
         platform::Params::setAsDateTime(consulta.params()[k], platform::strToDateTime(query.dates[k]));
     consulta.open();
     resultado = consulta.eof() ? QVariant() : consulta.field(0)->value();
+}
+
+std::optional<EmployeeNames::Names> TDtmNmTivar::loadedLineNames(double employee) {
+    SDCOMConnection* connection = QryDetNmTivar->remoteServer();
+    if (connection == nullptr)
+        return std::nullopt;
+    if (!lineNames_.fetched())
+        lineNames_.fetch(*connection, currentCompany(),
+                         QryDetNmTivar->params().paramByName(QStringLiteral("COD_CADE")).value.toDouble());
+    return lineNames_.find(employee);
 }
 
 SClientDataSet& TDtmNmTivar::requireQryConsulta() const {

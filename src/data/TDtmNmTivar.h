@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/EmployeeNames.h"
 #include "platform/runtime/Application.h"
 #include "suite/providers/SClientDataSet.h"
 
@@ -24,6 +25,9 @@ class Field;
 /// The chain window is created after the module: its connection, company list and lookup query reach
 /// the module when the window calls linkWindow() at its creation. Until then the chain data sets have no
 /// remote server and BuscarDato raises platform::DatabaseError.
+///
+/// The lines' name fields of a chain as it was loaded come from one fetch of all its employees' names;
+/// a line being edited or inserted, or an employee the fetch did not find, is looked up on its own.
 ///
 /// Handlers let their errors out (rule violations as platform::DatabaseError with the user's message);
 /// whoever drives the data sets enters through platform::guarded.
@@ -103,7 +107,17 @@ private:
     void buscar(const QString& campos, const QString& tabla, const QStringList& columnas,
                 const QStringList& valores, QVariant& resultado, const QStringList& textColumns);
     SClientDataSet& requireQryConsulta() const;
+    /// The names of the loaded chain's employee `employee`, fetching those of the whole chain first.
+    std::optional<EmployeeNames::Names> loadedLineNames(double employee);
     static void stamp(platform::DataSet& dataSet, const QString& estado);
 
     QPointer<SClientDataSet> QryConsulta_;
+    EmployeeNames lineNames_; // of the chain whose lines are loaded; cleared as they load again
+    // The employee of the line being written, as last looked up: a write of another of its fields
+    // calculates the names again, which need not ask again.
+    struct WrittenEmployee {
+        QVariant employee;
+        EmployeeNames::Names names;
+    };
+    std::optional<WrittenEmployee> writtenEmployee_;
 };

@@ -5,7 +5,7 @@
 
 ReportDataSet::ReportDataSet(const QString& componentName, const QString& userName, QObject* parent)
     : QObject(parent)
-    , report::DataSource(userName) {
+    , report::MemoryDataSource(userName, {}) {
     setObjectName(componentName);
 }
 
@@ -15,35 +15,29 @@ void ReportDataSet::setFieldAliases(const QStringList& aliases) {
         setAlias(alias, alias);
 }
 
-bool ReportDataSet::open() const {
-    return dataSet_ != nullptr && dataSet_->active();
+int ReportDataSet::shownCount(const platform::DataSet& dataSet) {
+    if (!dataSet.active())
+        return 0;
+    return dataSet.recordCount() + (dataSet.insertRow() >= 0 ? 1 : 0);
 }
 
-void ReportDataSet::first() {
-    if (open())
-        dataSet_->first();
-}
-
-void ReportDataSet::next() {
-    if (open())
-        dataSet_->next();
-}
-
-bool ReportDataSet::eof() const {
-    return !open() || dataSet_->eof();
-}
-
-bool ReportDataSet::isEmpty() const {
-    return !open() || dataSet_->isEmpty();
-}
-
-int ReportDataSet::fieldIndex(const QString& field) const {
-    if (dataSet_ == nullptr)
-        return -1;
-    const platform::Field* found = dataSet_->findField(field);
-    return found == nullptr ? -1 : found->index();
-}
-
-QVariant ReportDataSet::valueAt(int index) const {
-    return dataSet_->field(index)->value();
+void ReportDataSet::copyShown(platform::DataSet& dataSet, const QString& extraField,
+                              const std::function<QVariant(platform::DataSet&, int row)>& extraValue) {
+    QStringList names;
+    for (const platform::Field* field : dataSet.fields())
+        names << field->fieldName();
+    if (!extraField.isEmpty())
+        names << extraField;
+    reset(names);
+    const int rows = shownCount(dataSet);
+    reserve(std::size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        QVariantList values;
+        values.reserve(names.size());
+        for (const platform::Field* field : dataSet.fields())
+            values << dataSet.valueAt(row, field);
+        if (!extraField.isEmpty())
+            values << extraValue(dataSet, row);
+        addRow(std::move(values));
+    }
 }

@@ -1,44 +1,37 @@
 #pragma once
+// report: a data set of the chain report, holding its own copy of the rows it lists.
 
-#include "platform/report/data/DataSource.h"
+#include "platform/report/data/MemoryDataSource.h"
 
 #include <QObject>
-#include <QPointer>
+#include <functional>
 
 namespace platform {
 class DataSet;
 } // namespace platform
 
-/// A report data set: lets the report engine walk a platform data set. The engine's cursor is the data
-/// set's own cursor, so moving a master reloads the details that follow it, and only the rows that the
-/// data set's filter lets through are listed. Fields are found by name or alias, ignoring letter case.
+/// A report data set: the rows the report engine walks, copied in for each run, so that walking them
+/// never moves (nor saves through) the data set they came from. A detail lists the rows whose key
+/// field matches its master's current row. Fields are found by name or alias, ignoring letter case.
 /// The object name is the component's name; name() is the name templates use.
-class ReportDataSet : public QObject, public report::DataSource {
+class ReportDataSet : public QObject, public report::MemoryDataSource {
     Q_OBJECT
 public:
     ReportDataSet(const QString& componentName, const QString& userName, QObject* parent = nullptr);
-
-    /// The data set walked (not owned); null lists nothing.
-    platform::DataSet* dataSet() const { return dataSet_; }
-    void setDataSet(platform::DataSet* dataSet) { dataSet_ = dataSet; }
 
     /// Fields the report reads under another name, in the order given; each name stands for itself.
     void setFieldAliases(const QStringList& aliases);
     const QStringList& fieldAliases() const { return aliases_; }
 
-    /// A closed data set or none lists no rows.
-    void first() override;
-    void next() override;
-    bool eof() const override;
-    bool isEmpty() const override;
+    /// Takes the rows `dataSet` shows, as they are shown: in its order, its filter applied, with the
+    /// values of a row being edited and the row being inserted. Its cursor does not move. A closed
+    /// data set gives no rows; each row ends with the value `extraValue` gives it, under `extraField`.
+    void copyShown(platform::DataSet& dataSet, const QString& extraField = {},
+                   const std::function<QVariant(platform::DataSet&, int row)>& extraValue = {});
 
-protected:
-    int fieldIndex(const QString& field) const override;
-    QVariant valueAt(int index) const override;
+    /// The number of rows of a data set as shown, the row being inserted included.
+    static int shownCount(const platform::DataSet& dataSet);
 
 private:
-    bool open() const;
-
-    QPointer<platform::DataSet> dataSet_;
     QStringList aliases_;
 };

@@ -11,16 +11,16 @@
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FormatSettings.h"
 #include "report/ChainReport.h"
+#include "report/ChainReportRows.h"
 #include "report/PrinterSetupDialog.h"
 #include "report/ReportDataSet.h"
 #include "report/ReportPdfExport.h"
 #include "report/ReportXlsxExport.h"
-#include "suite/form/TfrmFormaMaestro.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/session/SessionGlobals.h"
-#include "window/TFrmNmTivar.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 // The template is compiled into this static library: nothing else would pull its resource in.
 static void initReportResources() {
@@ -39,17 +39,6 @@ const QStringList kEmpresaAliases = {
     QStringLiteral("pai_empr"), QStringLiteral("TIP_ENTI"), QStringLiteral("COD_MONE"),
     QStringLiteral("GRU_EMPR"), QStringLiteral("IND_ESTA")};
 
-// The chain window as the master form it is built on; null before it exists.
-TfrmFormaMaestro* chainWindow() {
-    return qobject_cast<TfrmFormaMaestro*>(FrmNmTivar.data());
-}
-
-// Puts `dataSet` back on its 1-based row `place` after a report walked it.
-void returnTo(platform::DataSet* dataSet, int place) {
-    if (dataSet != nullptr && dataSet->active() && place > 0 && place <= dataSet->recordCount())
-        dataSet->moveTo(place - 1);
-}
-
 } // namespace
 
 TDtmReporte::TDtmReporte(QObject* parent)
@@ -67,7 +56,6 @@ void TDtmReporte::buildComponents() {
     buildExports();
     buildReport();
     buildCompanyQuery();
-    FDBGnEmpre->setDataSet(QryGnEmpre);
     FDBNmTivar = new ReportDataSet(QStringLiteral("FDBNmTivar"), QStringLiteral("NmTivar"), this);
     FDBDetNmTivar = new ReportDataSet(QStringLiteral("FDBDetNmTivar"), QStringLiteral("DetNmTivar"), this);
     PrinterSetupDialog1 = new PrinterSetupDialog(QStringLiteral("PrinterSetupDialog1"), this);
@@ -129,35 +117,44 @@ void TDtmReporte::create() {
 }
 
 void TDtmReporte::linkData(TDtmNmTivar& data) {
-    FDBNmTivar->setDataSet(data.QryNmTivar);
-    FDBDetNmTivar->setDataSet(data.QryDetNmTivar);
+    chainHeaders_ = data.QryNmTivar;
+    chainLines_ = data.QryDetNmTivar;
 }
 
-void TDtmReporte::linkWindow(SDCOMConnection* connection) {
+void TDtmReporte::linkWindow(SDCOMConnection* connection, platform::DataSource* chainList, QWidget* owner,
+                             std::function<QString()> userCode) {
     QryGnEmpre->setRemoteServer(connection);
+    chainList_ = chainList;
+    owner_ = owner;
+    userCode_ = std::move(userCode);
 }
 
 void TDtmReporte::IniciarReporte(report::Report* PFrxReporte, const QString& PstNombProg,
                                  platform::DataSource* Dts, const QString& PStReporte) {
     takeRunValues(PstNombProg, Dts);
     if (PStReporte == QLatin1String("P"))
-        showPreview(*PFrxReporte, Dts);
+        showPreview(*PFrxReporte);
     else if (PStReporte == QLatin1String("B"))
-        print(*PFrxReporte, Dts);
+        print(*PFrxReporte);
 }
 
 void TDtmReporte::takeRunValues(const QString& nombProg, platform::DataSource* dts) {
     openCompany();
-    const platform::DataSet* listed = dts != nullptr ? dts->dataSet() : nullptr;
-    FNumeroRegistros = listed != nullptr ? listed->recordCount() : 0;
+    FDBGnEmpre->copyShown(*QryGnEmpre);
+    platform::DataSet* listed = dts != nullptr ? dts->dataSet() : chainHeaders_.data();
+    if (listed != nullptr) {
+        copyChainRows(*listed, chainLines_, *FDBNmTivar, *FDBDetNmTivar);
+    } else {
+        FDBNmTivar->reset({});
+        FDBDetNmTivar->reset({});
+    }
+    // What the report lists, a chain being inserted included.
+    FNumeroRegistros = std::int32_t(FDBNmTivar->rowCount());
     FstNombProg = nombProg;
-    // The window answers the user code once it exists; until then the session's, which it returns.
-    FstCodiUsua = FrmNmTivar ? FrmNmTivar->CodiUsua() : gStCodiUsua;
+    FstCodiUsua = userCode_ ? userCode_() : gStCodiUsua;
 }
 
 void TDtmReporte::openCompany() {
-    if (QryGnEmpre->remoteServer() == nullptr && chainWindow() != nullptr)
-        linkWindow(chainWindow()->DCOMCnction);
     QryGnEmpre->close();
     platform::Params::setAsInteger(QryGnEmpre->params().paramByName(QStringLiteral("COD_EMPR")),
                                    platform::application().tag);
@@ -181,30 +178,18 @@ void TDtmReporte::frxReport1GetValue(const QString& VarName, QVariant& Value) {
         Value = QVariant::fromValue<std::int32_t>(platform::application().tag);
 }
 
-report::PreparedReport TDtmReporte::prepare(report::Report& report, platform::DataSource* dts,
-                                            const report::ProgressFn& progress) {
-    // Dates print in the process's format; the walk leaves the listed data set where the user had it.
+report::PreparedReport TDtmReporte::prepare(report::Report& report, const report::ProgressFn& progress) {
+    // Dates print in the process's format.
     report::FormatOptions formats = report.formatOptions();
     formats.shortDateFormat = platform::formatSettings().shortDateFormat;
     report.setFormatOptions(formats);
-    platform::DataSet* listed = dts != nullptr ? dts->dataSet() : nullptr;
-    const int place = listed != nullptr ? listed->recNo() : 0;
-    report::PreparedReport prepared;
-    try {
-        prepared = report.prepare(progress);
-    } catch (...) {
-        returnTo(listed, place);
-        throw;
-    }
-    returnTo(listed, place);
-    return prepared;
+    return report.prepare(progress);
 }
 
-void TDtmReporte::showPreview(report::Report& report, platform::DataSource* dts) {
-    QWidget* owner = FrmNmTivar ? FrmNmTivar->window() : nullptr;
+void TDtmReporte::showPreview(report::Report& report) {
+    QWidget* owner = owner_ ? owner_->window() : nullptr;
     report::PreviewWindow preview(
-        [this, &report, dts](const report::ProgressFn& progress) { return prepare(report, dts, progress); },
-        owner);
+        [this, &report](const report::ProgressFn& progress) { return prepare(report, progress); }, owner);
     preview.setPdfSettings(frxPDFExport1->settings);
     preview.setXlsxSettings(frxXLSExport1->settings);
     preview.setZoomPercent(qRound(report.previewSettings().zoom * 100));
@@ -212,20 +197,19 @@ void TDtmReporte::showPreview(report::Report& report, platform::DataSource* dts)
     preview.exec();
 }
 
-void TDtmReporte::print(report::Report& report, platform::DataSource* dts) {
-    const report::PreparedReport prepared = prepare(report, dts);
+void TDtmReporte::print(report::Report& report) {
+    const report::PreparedReport prepared = prepare(report);
     report::PrinterRenderer(PrinterSetupDialog1->printer()).print(prepared);
 }
 
 QString TDtmReporte::exportChainReport(const QString& path) {
     try {
-        TfrmFormaMaestro* window = chainWindow();
-        if (window == nullptr)
+        if (!chainList_)
             throw platform::Error(QStringLiteral("La ventana de cadenas no está abierta"));
         FstTituloReporte = chainReportTitle();
         FstDescReporte.clear();
-        takeRunValues(platform::fromBstr(gStNombProg), window->dtsFrm);
-        exportTo(prepare(*frxReport1, window->dtsFrm), path);
+        takeRunValues(platform::fromBstr(gStNombProg), chainList_);
+        exportTo(prepare(*frxReport1), path);
         return {};
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());

@@ -4,9 +4,11 @@
 #include "platform/runtime/Application.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 
 class PrinterSetupDialog;
 class ReportDataSet;
@@ -15,7 +17,9 @@ class ReportXlsxExport;
 class SClientDataSet;
 class SDCOMConnection;
 class TDtmNmTivar;
+class QWidget;
 namespace platform {
+class DataSet;
 class DataSource;
 } // namespace platform
 namespace report {
@@ -28,9 +32,10 @@ class Report;
 /// and shows the report in the preview or prints it; frxReport1GetValue answers the report variables.
 ///
 /// The chain data sets come from the module-wide DtmNmTivar when the module is created (or from
-/// linkData). QryGnEmpre reaches the server through the chain window's connection, taken from the
-/// module-wide FrmNmTivar at the first run (or given by linkWindow). Nothing is caught: errors of the
-/// company query, the engine or the printer leave IniciarReporte to the caller.
+/// linkData). The chain window hands over what a run needs of it through linkWindow: its connection,
+/// the chain list, the preview's owner and the user code. Each run reads its own copy of the chains
+/// listed (see copyChainRows): the list is never moved, posted or saved by a report. Nothing is caught:
+/// errors of the company query, the engine or the printer leave IniciarReporte to the caller.
 class TDtmReporte : public QObject, public platform::Creatable {
     Q_OBJECT
 public:
@@ -39,16 +44,19 @@ public:
     /// Links the chain data sets of the module-wide DtmNmTivar, when it exists.
     void create() override;
 
-    /// Lists the chain headers and lines of `data` in the report.
+    /// Lists the chain headers of `data` (when a run names no list) and the lines it loads.
     void linkData(TDtmNmTivar& data);
-    /// The connection QryGnEmpre reads the company through.
-    void linkWindow(SDCOMConnection* connection);
+    /// What the report needs of the chain window: the connection QryGnEmpre reads the company through,
+    /// the chain list the batch export lists, the owner of the preview window and the user code of the
+    /// run (the session's when none is given). Each may be null.
+    void linkWindow(SDCOMConnection* connection, platform::DataSource* chainList = nullptr,
+                    QWidget* owner = nullptr, std::function<QString()> userCode = {});
 
-    /// Runs `PFrxReporte` for the company current now: reopens QryGnEmpre on it, counts the records of
-    /// `Dts`'s data set, keeps the program name and the user code, then with PStReporte "P" prepares
-    /// the report and shows it in the preview window (modally), with "B" prepares and prints it on the
-    /// printer of PrinterSetupDialog1; any other mode does nothing more. The data set of `Dts` is back
-    /// on its row afterwards.
+    /// Runs `PFrxReporte` for the company current now: reopens QryGnEmpre on it, copies the chains that
+    /// `Dts`'s data set lists (the linked data module's when null) with their lines, counts them,
+    /// keeps the program name and the user code, then with PStReporte "P" prepares the report and
+    /// shows it in the preview window (modally), with "B" prepares and prints it on the printer of
+    /// PrinterSetupDialog1; any other mode does nothing more.
     void IniciarReporte(report::Report* PFrxReporte, const QString& PstNombProg, platform::DataSource* Dts,
                         const QString& PStReporte);
 
@@ -78,14 +86,19 @@ private:
     void buildReport();
     void buildExports();
     void buildCompanyQuery();
-    /// Steps 1 to 4 of a run.
+    /// Steps 1 to 4 of a run, with the copy of the rows listed.
     void takeRunValues(const QString& nombProg, platform::DataSource* dts);
     void openCompany();
-    void showPreview(report::Report& report, platform::DataSource* dts);
-    void print(report::Report& report, platform::DataSource* dts);
-    report::PreparedReport prepare(report::Report& report, platform::DataSource* dts,
-                                   const report::ProgressFn& progress = {});
+    void showPreview(report::Report& report);
+    void print(report::Report& report);
+    report::PreparedReport prepare(report::Report& report, const report::ProgressFn& progress = {});
     void exportTo(const report::PreparedReport& prepared, const QString& path) const;
+
+    QPointer<platform::DataSet> chainHeaders_;
+    QPointer<SClientDataSet> chainLines_;
+    QPointer<platform::DataSource> chainList_;
+    QPointer<QWidget> owner_;
+    std::function<QString()> userCode_;
 
     QString FstNombProg;
     QString FstCodiUsua;

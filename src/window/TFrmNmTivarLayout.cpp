@@ -17,6 +17,7 @@
 #include "suite/controls/TWendaxDBgrid.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/session/SessionGlobals.h"
 #include "window/TFrmNmTivar.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
@@ -239,7 +241,9 @@ void TFrmNmTivar::linkModules() {
         addDetailDataSet(DtmNmTivar->QryDetNmTivar, QStringLiteral("COD_CONS"));
     }
     if (DtmReporte)
-        DtmReporte->linkWindow(DCOMCnction);
+        DtmReporte->linkWindow(DCOMCnction, dtsFrm, this, [window = QPointer<TFrmNmTivar>(this)] {
+            return window ? window->CodiUsua() : gStCodiUsua;
+        });
 }
 
 void TFrmNmTivar::stretchEditPanel() {

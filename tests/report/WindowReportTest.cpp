@@ -2,13 +2,18 @@
 // and the batch export of wxhost.
 #include "ReportFixture.h"
 
+#include "data/TDtmNmTivar.h"
 #include "db/DemoDatabase.h"
 #include "host/ModuleLoader.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/report/Report.h"
 #include "platform/runtime/Application.h"
 #include "report/PrinterSetupDialog.h"
+#include "report/ReportDataSet.h"
 #include "report/TDtmReporte.h"
 #include "suite/controls/TWSDBQbe.h"
+#include "suite/providers/SClientDataSet.h"
 #include "suite/session/SessionGlobals.h"
 #include "window/TFrmNmTivar.h"
 
@@ -18,6 +23,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -53,6 +59,21 @@ protected:
         return *FrmNmTivar;
     }
     QString user() const { return db.isPostgres() ? db.session().user : QStringLiteral("CLERK1"); }
+
+    /// Every stored chain row, to tell whether anything reached the database.
+    QStringList storedRows() const {
+        QSqlQuery q(db.sql());
+        q.exec(QStringLiteral("SELECT COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, EJE_CUTA, "
+                              "ACT_ESTA FROM NM_TIVAR ORDER BY COD_EMPR, COD_CADE, COD_CONS"));
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < 8; ++i)
+                values << q.value(i).toString();
+            rows << values.join(u'|');
+        }
+        return rows;
+    }
 
     testsupport::TestDatabase db;
     QStringList errors;
@@ -108,6 +129,82 @@ TEST_F(WindowReport, ListsOnlyTheChainsTheWindowsFilterLetsThrough) {
     QVariant count;
     DtmReporte->frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
     EXPECT_EQ(count, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+// The report lists what the clerk sees, unsaved changes included, and neither moves nor saves the list.
+TEST_F(WindowReport, ShowsPendingChangesAsTheyStandAndLeavesThemPendingAndTheDatabaseAsItWas) {
+    const QString unsavedDescription = QStringLiteral("Descripción sin guardar");
+    const QString newChain = QStringLiteral("Cadena nueva sin guardar");
+    // An employee of company 1 whom no stored line names.
+    const QVariant freeEmployee = db.scalar(QStringLiteral(
+        "SELECT MIN(COD_EMPL) FROM BI_EMPLE WHERE COD_EMPR = 1 AND APE_EMPL NOT IN (SELECT B.APE_EMPL FROM "
+        "BI_EMPLE B JOIN NM_TIVAR T ON T.COD_EMPR = B.COD_EMPR AND T.COD_EMPL = B.COD_EMPL WHERE T.COD_EMPR "
+        "= 1)"));
+    ASSERT_FALSE(freeEmployee.isNull());
+    // The line's names as the report prints them: surname, then name.
+    const QString freeNames =
+        db.scalar(QStringLiteral("SELECT APE_EMPL || ' ' || NOM_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 AND "
+                                 "COD_EMPL = %1")
+                      .arg(freeEmployee.toLongLong()))
+            .toString();
+    const struct {
+        const char* name;
+        std::function<platform::DataSet&()> change; // returns the data set left pending
+        QString shown;
+    } cases[] = {
+        {"header edited",
+         [&]() -> platform::DataSet& {
+             EXPECT_TRUE(DtmNmTivar->QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
+             DtmNmTivar->QryNmTivar->edit();
+             DtmNmTivar->QryNmTivarDES_CADE->setAsString(unsavedDescription);
+             return *DtmNmTivar->QryNmTivar;
+         },
+         unsavedDescription},
+        {"chain being inserted",
+         [&]() -> platform::DataSet& {
+             DtmNmTivar->QryNmTivar->append();
+             DtmNmTivar->QryNmTivarDES_CADE->setAsString(newChain);
+             return *DtmNmTivar->QryNmTivar;
+         },
+         newChain},
+        {"line edited",
+         [&]() -> platform::DataSet& {
+             EXPECT_TRUE(DtmNmTivar->QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+             DtmNmTivar->QryDetNmTivar->edit();
+             DtmNmTivar->QryDetNmTivarCOD_EMPL->setAsFloat(freeEmployee.toDouble());
+             return *DtmNmTivar->QryDetNmTivar;
+         },
+         freeNames},
+    };
+    for (const auto& c : cases) {
+        TFrmNmTivar& w = load();
+        w.show();
+        const QStringList stored = storedRows();
+        platform::DataSet& pending = c.change();
+        const platform::DataSetState state = pending.state();
+        const int headerPlace = DtmNmTivar->QryNmTivar->recNo();
+        const int listed = ReportDataSet::shownCount(*DtmNmTivar->QryNmTivar);
+
+        const std::optional<report::PreparedReport> shown =
+            capturePreview([&] { QTest::mouseClick(w.spbPreview, Qt::LeftButton); });
+        ASSERT_TRUE(shown.has_value()) << c.name;
+        const QStringList shownTexts = texts(*shown);
+        EXPECT_TRUE(shownTexts.contains(c.shown)) << c.name << ": " << shownTexts.join(u'|').toStdString();
+        // The count printed at the end is that of the chains listed, the one being inserted included.
+        QVariant count;
+        DtmReporte->frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
+        EXPECT_EQ(count.toInt(), listed) << c.name;
+
+        EXPECT_EQ(storedRows(), stored) << c.name;
+        EXPECT_EQ(pending.state(), state) << c.name;
+        EXPECT_EQ(DtmNmTivar->QryNmTivar->recNo(), headerPlace) << c.name;
+        pending.cancel();
+        EXPECT_EQ(pending.state(), platform::DataSetState::Browse) << c.name;
+        EXPECT_EQ(ReportDataSet::shownCount(*DtmNmTivar->QryNmTivar), listed - (c.shown == newChain ? 1 : 0))
+            << c.name;
+        EXPECT_EQ(storedRows(), stored) << c.name;
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }
 

@@ -23,9 +23,10 @@ namespace {
 // a bound parameter.
 class RowWriter {
 public:
-    RowWriter(const QSqlDatabase& db, const SqlDialect& dialect, const TableShape& shape, const Delta& delta)
-        : db_(db)
-        , dialect_(dialect)
+    RowWriter(const DriverConnections& link, const TableShape& shape, const Delta& delta)
+        : db_(link.readWrite())
+        , dialect_(link.dialect())
+        , traffic_(link.traffic())
         , shape_(shape)
         , delta_(delta) {
         for (const platform::ColumnInfo& column : delta.columns) {
@@ -33,7 +34,7 @@ public:
             if (at < 0)
                 throw platform::DatabaseError(
                     QStringLiteral("La columna %1 no pertenece a la tabla %2").arg(column.name, shape.table));
-            quoted_ << db.driver()->escapeIdentifier(shape.columns.at(at), QSqlDriver::FieldName);
+            quoted_ << db_.driver()->escapeIdentifier(shape.columns.at(at), QSqlDriver::FieldName);
         }
         for (const QString& k : shape.key) {
             const qsizetype at = indexIn(catalogNames(), k);
@@ -42,7 +43,7 @@ public:
                     QStringLiteral("Faltan columnas de la llave de %1").arg(shape.table));
             key_ << int(at);
         }
-        table_ = db.driver()->escapeIdentifier(shape.table, QSqlDriver::TableName);
+        table_ = db_.driver()->escapeIdentifier(shape.table, QSqlDriver::TableName);
     }
 
     /// Returns false when the statement was refused as a duplicate key.
@@ -150,6 +151,8 @@ private:
 
     QSqlQuery exec(const Statement& s) {
         DriverConnections::beforeWrite(s.text);
+        // Qt's PostgreSQL driver prepares, executes and deallocates each statement: three turns.
+        traffic_.note(1, dialect_.isPostgres() ? 3 : 1);
         QSqlQuery q(db_);
         if (q.prepare(s.text)) {
             for (const QVariant& v : s.values)
@@ -175,6 +178,7 @@ private:
 
     QSqlDatabase db_;
     const SqlDialect& dialect_;
+    SqlTraffic& traffic_;
     const TableShape& shape_;
     const Delta& delta_;
     QStringList quoted_;
@@ -233,12 +237,12 @@ void Provider::applyUpdates(const Delta& delta) {
 }
 
 void Provider::apply(DriverConnections& link, const Delta& delta) {
-    RowWriter writer(link.readWrite(), link.dialect(), link.shape(table_), delta);
+    RowWriter writer(link, link.shape(table_), delta);
     // Inside a save's transaction the rows land with the rest of the save; alone, in one of their own.
     std::optional<TransactionGuard> own;
     TransactionGuard* shared = connection_.saveTransaction();
     TransactionGuard& transaction =
-        shared ? *shared : own.emplace(link.readWrite(), link.dialect().beginWrite());
+        shared ? *shared : own.emplace(link.readWrite(), link.dialect().beginWrite(), link.traffic());
     const QString nothingSaved = QStringLiteral(" No se guardó ningún cambio.");
     for (const RowUpdate& row : delta.rows) {
         const QVector<QVariant>& keyValues = row.kind == RowUpdate::Kind::Insert ? row.current : row.original;
@@ -284,7 +288,7 @@ bool Provider::holds(const Delta& delta) {
         return true;
     DriverConnections& link = connection_.link();
     try {
-        RowWriter writer(link.readWrite(), link.dialect(), link.shape(table_), delta);
+        RowWriter writer(link, link.shape(table_), delta);
         return std::all_of(delta.rows.begin(), delta.rows.end(), [&](const RowUpdate& row) {
             return row.kind == RowUpdate::Kind::Delete ? !writer.stillThere(row)
                                                        : writer.present(row.current);

@@ -20,7 +20,7 @@ SDCOMConnection::~SDCOMConnection() = default;
 
 void SDCOMConnection::open(const SessionValues& session) {
     close();
-    link_ = DriverConnections::open(session, connectionName_);
+    link_ = DriverConnections::open(session, connectionName_, traffic_);
     session_ = session;
     hasSession_ = true;
 }
@@ -51,7 +51,7 @@ DriverConnections& SDCOMConnection::link() {
             throw platform::DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta"),
                                           objectName());
         try {
-            link_ = DriverConnections::open(session_, connectionName_);
+            link_ = DriverConnections::open(session_, connectionName_, traffic_);
         } catch (const platform::DatabaseError& e) {
             throw platform::ConnectionLostError(connectionLostMessage() + QLatin1Char(' ') + e.message(),
                                                 objectName());

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Export.h"
 #include "suite/session/SessionValues.h"
+#include "suite/sql/SqlTraffic.h"
 
 #include <QObject>
 #include <QString>
@@ -57,12 +58,16 @@ public:
     TransactionGuard* saveTransaction() const { return saveTransaction_; }
     void setSaveTransaction(TransactionGuard* transaction);
 
+    /// Statements and round trips sent since this connection was made, across reopenings.
+    const SqlTraffic& traffic() const { return traffic_; }
+
 private:
     QString serverGuid_;
     QString serverName_;
     QString connectionName_;
     SessionValues session_;
     bool hasSession_ = false;
+    SqlTraffic traffic_; // before link_, which counts into it
     std::unique_ptr<DriverConnections> link_;
     TransactionGuard* saveTransaction_ = nullptr;
     std::map<QString, std::unique_ptr<Provider>> providers_;

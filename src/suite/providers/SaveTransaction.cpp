@@ -10,9 +10,11 @@
 
 namespace {
 
-QSqlQuery run(const QSqlDatabase& db, const QString& text, const QVector<QVariant>& values) {
+QSqlQuery run(DriverConnections& link, const QString& text, const QVector<QVariant>& values) {
     DriverConnections::beforeWrite(text);
-    QSqlQuery q(db);
+    // Qt's PostgreSQL driver prepares, executes and deallocates each statement: three turns.
+    link.traffic().note(1, link.dialect().isPostgres() ? 3 : 1);
+    QSqlQuery q(link.readWrite());
     q.setForwardOnly(true);
     if (q.prepare(text)) {
         for (const QVariant& v : values)
@@ -29,10 +31,11 @@ SaveTransaction::SaveTransaction(SDCOMConnection& connection, const QString& num
     : connection_(connection) {
     DriverConnections& link = connection_.link();
     try {
-        guard_ = std::make_unique<TransactionGuard>(link.readWrite(), link.dialect().beginWrite());
+        guard_ =
+            std::make_unique<TransactionGuard>(link.readWrite(), link.dialect().beginWrite(), link.traffic());
         connection_.setSaveTransaction(guard_.get());
         if (link.dialect().isPostgres())
-            run(link.readWrite(), QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))"),
+            run(link, QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))"),
                 {numberingScope});
     } catch (...) {
         raise(std::current_exception());
@@ -45,7 +48,7 @@ SaveTransaction::~SaveTransaction() {
 
 QList<QVariant> SaveTransaction::column(const QString& text, const QVector<QVariant>& values) {
     try {
-        QSqlQuery q = run(connection_.link().readWrite(), text, values);
+        QSqlQuery q = run(connection_.link(), text, values);
         QList<QVariant> found;
         while (q.next())
             found.append(q.value(0));

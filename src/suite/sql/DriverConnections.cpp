@@ -85,22 +85,23 @@ void DriverConnections::beforeWrite(const QString& text) {
         statementHook()(text);
 }
 
-DriverConnections::DriverConnections(const SqlDialect& dialect, const QString& name)
+DriverConnections::DriverConnections(const SqlDialect& dialect, const QString& name, SqlTraffic& traffic)
     : dialect_(dialect)
+    , traffic_(traffic)
     , name_(name) {}
 
-std::unique_ptr<DriverConnections> DriverConnections::open(const SessionValues& session,
-                                                           const QString& connectionName) {
+std::unique_ptr<DriverConnections>
+DriverConnections::open(const SessionValues& session, const QString& connectionName, SqlTraffic& traffic) {
     const QString protocol = session.protocol.trimmed().toLower();
     if (protocol == QLatin1String("sqlite")) {
         std::unique_ptr<DriverConnections> link(
-            new DriverConnections(SqlDialect::forDriver(QStringLiteral("QSQLITE")), connectionName));
+            new DriverConnections(SqlDialect::forDriver(QStringLiteral("QSQLITE")), connectionName, traffic));
         link->openSqlite(session);
         return link;
     }
     if (protocol == QLatin1String("postgresql")) {
         std::unique_ptr<DriverConnections> link(
-            new DriverConnections(SqlDialect::forDriver(QStringLiteral("QPSQL")), connectionName));
+            new DriverConnections(SqlDialect::forDriver(QStringLiteral("QPSQL")), connectionName, traffic));
         link->openPostgres(session);
         return link;
     }
@@ -115,6 +116,7 @@ void DriverConnections::openSqlite(const SessionValues& session) {
     useWriteAheadLog(db, dialect_);
     readOnlyName_ = name_ + QStringLiteral("-ro");
     QSqlDatabase ro = addSqlite(readOnlyName_, file_, true);
+    traffic_.note(2, 2); // the journal mode and the catalogue
     try {
         catalog_.load(ro);
     } catch (const SqlFailure& f) {
@@ -146,6 +148,7 @@ void DriverConnections::openPostgres(const SessionValues& session) {
         q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
         q.addBindValue(QString::fromUtf8(zone));
         q.exec();
+        traffic_.note(1, 3); // Qt's driver prepares, executes and deallocates: three turns
     }
 }
 
@@ -163,8 +166,12 @@ QSqlDatabase DriverConnections::readWrite() const {
 }
 
 platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values) const {
-    if (dialect_.isPostgres())
+    if (dialect_.isPostgres()) {
+        // begin read-only (or a savepoint), the statement and the rollback, pipelined
+        traffic_.note(3, 1);
         return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values, insideWrite_);
+    }
+    traffic_.note(1, 1);
     return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_);
 }
 
@@ -176,6 +183,7 @@ const TableShape& DriverConnections::shape(const QString& table) {
     const QString name = dialect_.catalogName(table);
     const QSqlRecord record = db.record(name);
     const QSqlIndex key = db.primaryIndex(name);
+    traffic_.note(2, 2);
     if (record.isEmpty() && dialect_.isConnectionLost(db, db.lastError()))
         throw SqlFailure(db.lastError());
     if (record.isEmpty())

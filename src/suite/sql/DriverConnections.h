@@ -4,6 +4,7 @@
 #include "platform/runtime/Export.h"
 #include "suite/session/SessionValues.h"
 #include "suite/sql/SqlDialect.h"
+#include "suite/sql/SqlTraffic.h"
 #include "suite/sql/SqliteCatalog.h"
 
 #include <QHash>
@@ -23,11 +24,13 @@ struct TableShape {
 
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
 /// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions.
+/// Everything sent through them is counted in the owner's SqlTraffic.
 class DriverConnections {
 public:
     /// Opens the database of the session; throws platform::DatabaseError with the driver's text.
+    /// `traffic` outlives the connections.
     static std::unique_ptr<DriverConnections> open(const SessionValues& session,
-                                                   const QString& connectionName);
+                                                   const QString& connectionName, SqlTraffic& traffic);
     ~DriverConnections();
     DriverConnections(const DriverConnections&) = delete;
     DriverConnections& operator=(const DriverConnections&) = delete;
@@ -42,6 +45,8 @@ public:
     const TableShape& shape(const QString& table);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
     bool stillReachable() const;
+    /// Where whoever sends a statement on these connections counts it.
+    SqlTraffic& traffic() const { return traffic_; }
 
     /// For tests of interrupted saves: a function called with the text of every statement a save is
     /// about to send (its begin and commit included), in this process. Empty: none.
@@ -50,11 +55,12 @@ public:
     static void beforeWrite(const QString& text);
 
 private:
-    explicit DriverConnections(const SqlDialect& dialect, const QString& name);
+    DriverConnections(const SqlDialect& dialect, const QString& name, SqlTraffic& traffic);
     void openSqlite(const SessionValues& session);
     void openPostgres(const SessionValues& session);
 
     SqlDialect dialect_;
+    SqlTraffic& traffic_;
     QString name_;
     QString readOnlyName_; // SQLite only
     QString file_;

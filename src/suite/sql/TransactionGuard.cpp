@@ -5,8 +5,9 @@
 
 #include <QSqlQuery>
 
-TransactionGuard::TransactionGuard(const QSqlDatabase& db, const QString& beginText)
-    : db_(db) {
+TransactionGuard::TransactionGuard(const QSqlDatabase& db, const QString& beginText, SqlTraffic& traffic)
+    : db_(db)
+    , traffic_(traffic) {
     run(beginText);
     open_ = true;
 }
@@ -31,12 +32,14 @@ void TransactionGuard::rollback() {
         return;
     open_ = false;
     QSqlQuery q(db_);
+    traffic_.note(1, 1);
     q.exec(QStringLiteral("ROLLBACK")); // nothing more to do if even this fails: the server drops it
 }
 
 void TransactionGuard::run(const QString& statement) {
     DriverConnections::beforeWrite(statement);
     QSqlQuery q(db_);
+    traffic_.note(1, 1);
     if (!q.exec(statement))
         throw SqlFailure(q.lastError());
 }

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "platform/runtime/Export.h"
+#include "suite/sql/SqlTraffic.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 /// One transaction on a connection: begun on construction with the given text, committed by commit(),
 /// rolled back when the guard is left any other way (an exception, an early return). Failures of the
-/// begin and the commit throw SqlFailure.
+/// begin and the commit throw SqlFailure. Each statement counts as one round trip in `traffic`.
 class WX_EXPORT TransactionGuard {
 public:
-    TransactionGuard(const QSqlDatabase& db, const QString& beginText);
+    TransactionGuard(const QSqlDatabase& db, const QString& beginText, SqlTraffic& traffic);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
@@ -25,5 +26,6 @@ public:
 private:
     void run(const QString& statement);
     QSqlDatabase db_;
+    SqlTraffic& traffic_;
     bool open_ = false;
 };

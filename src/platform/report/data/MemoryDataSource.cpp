@@ -16,6 +16,18 @@ MemoryDataSource::MemoryDataSource(QString name, QStringList fields)
     : DataSource(std::move(name))
     , fields_(std::move(fields)) {}
 
+void MemoryDataSource::reset(QStringList fields) {
+    fields_ = std::move(fields);
+    rows_.clear();
+    position_ = 0;
+    master_ = nullptr;
+    masterField_.clear();
+    detailKeyIndex_ = -1;
+    byKey_.clear();
+    indexed_ = false;
+    visible_ = nullptr;
+}
+
 void MemoryDataSource::addRow(QVariantList row) {
     if (row.size() != fields_.size())
         throw platform::Error(

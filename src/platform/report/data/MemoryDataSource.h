@@ -15,6 +15,8 @@ class WX_EXPORT MemoryDataSource : public DataSource {
 public:
     MemoryDataSource(QString name, QStringList fields);
 
+    /// Drops every row and the master, and takes `fields` as the columns of the rows to come.
+    void reset(QStringList fields);
     /// Appends a row; it must hold one value per field.
     void addRow(QVariantList row);
     void reserve(std::size_t rows) { rows_.reserve(rows); }

@@ -1,0 +1,150 @@
+#include "report/ChainReportRows.h"
+
+#include "data/EmployeeNames.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/runtime/Errors.h"
+#include "report/ReportDataSet.h"
+#include "suite/providers/Provider.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
+
+#include <QSet>
+
+namespace {
+
+// Ties each line to its chain across companies; the template never reads it.
+const QString kChainKey = QStringLiteral("CHAIN_KEY");
+
+QString chainKey(const QVariant& company, const QVariant& chain) {
+    return QString::number(company.toDouble(), 'g', 15) + QLatin1Char('/') +
+           QString::number(chain.toDouble(), 'g', 15);
+}
+
+QVariant headerKey(platform::DataSet& headers, int row) {
+    return chainKey(headers.valueAt(row, headers.findField(QStringLiteral("COD_EMPR"))),
+                    headers.valueAt(row, headers.findField(QStringLiteral("COD_CADE"))));
+}
+
+int columnOf(const platform::DataPacket& packet, const QString& name) {
+    for (int i = 0; i < packet.columns.size(); ++i)
+        if (packet.columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// A name field of a stored line as the lines' calculated fields give it: none without an employee, an
+// empty text for an employee without names.
+QVariant nameOf(const platform::Field& field, const QVariant& employee, const EmployeeNames& names) {
+    if (employee.isNull())
+        return {};
+    const std::optional<EmployeeNames::Names> found = names.find(employee.toDouble());
+    const bool first = field.fieldName().compare(u"DtfNomEmpl", Qt::CaseInsensitive) == 0;
+    return field.convert(found ? (first ? found->first : found->last) : QString());
+}
+
+bool isNameField(const platform::Field& field) {
+    return field.fieldKind() == platform::FieldKind::Calculated &&
+           (field.fieldName().compare(u"DtfNomEmpl", Qt::CaseInsensitive) == 0 ||
+            field.fieldName().compare(u"DtfApeEmpl", Qt::CaseInsensitive) == 0);
+}
+
+class LineCopier {
+public:
+    LineCopier(SClientDataSet& lines, ReportDataSet& into)
+        : lines_(lines)
+        , into_(into) {}
+
+    void addLoaded(const QString& key) {
+        const int rows = ReportDataSet::shownCount(lines_);
+        for (int row = 0; row < rows; ++row) {
+            QVariantList values;
+            for (const platform::Field* field : lines_.fields())
+                values << lines_.valueAt(row, field);
+            values << key;
+            into_.addRow(std::move(values));
+        }
+    }
+
+    // Every stored line of `company` whose chain is listed and not the loaded one.
+    void addStored(const QVariant& company, const QSet<QString>& listed, const QString& loadedKey) {
+        if (lines_.remoteServer() == nullptr)
+            throw platform::DatabaseError(
+                QStringLiteral("No hay conexión para leer las líneas de las cadenas"), lines_.objectName());
+        SDCOMConnection& connection = *lines_.remoteServer();
+        const platform::DataPacket packet =
+            connection.provider(lines_.providerName())
+                .open(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = "
+                                     ":COD_EMPR AND COD_CONS > -1 "
+                                     "ORDER BY COD_CADE, COD_CONS"),
+                      {{QStringLiteral("COD_EMPR"), platform::FieldType::SmallInt, company}});
+        EmployeeNames names;
+        names.fetch(connection, company.toInt());
+        QVector<int> columns;
+        for (const platform::Field* field : lines_.fields())
+            columns << columnOf(packet, field->fieldName());
+        const int chainColumn = columnOf(packet, QStringLiteral("COD_CADE"));
+        const int employeeColumn = columnOf(packet, QStringLiteral("COD_EMPL"));
+        for (const QVector<QVariant>& row : packet.rows) {
+            const QString key = chainKey(company, row.value(chainColumn));
+            if (key == loadedKey || !listed.contains(key))
+                continue;
+            const QVariant employee = employeeColumn < 0 ? QVariant() : row.at(employeeColumn);
+            QVariantList values;
+            for (int i = 0; i < lines_.fieldCount(); ++i) {
+                const platform::Field& field = *lines_.field(i);
+                if (isNameField(field))
+                    values << nameOf(field, employee, names);
+                else
+                    values << (columns.at(i) < 0 ? QVariant() : field.convert(row.at(columns.at(i))));
+            }
+            values << key;
+            into_.addRow(std::move(values));
+        }
+    }
+
+private:
+    SClientDataSet& lines_;
+    ReportDataSet& into_;
+};
+
+} // namespace
+
+void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, ReportDataSet& headerRows,
+                   ReportDataSet& lineRows) {
+    headerRows.copyShown(headers, kChainKey, headerKey);
+    if (loadedLines == nullptr) {
+        lineRows.reset({kChainKey});
+        lineRows.setMaster(&headerRows, kChainKey, kChainKey);
+        return;
+    }
+    QStringList fields;
+    for (const platform::Field* field : loadedLines->fields())
+        fields << field->fieldName();
+    lineRows.reset(fields << kChainKey);
+
+    platform::Params& params = loadedLines->params();
+    const QString loadedKey = loadedLines->active()
+                                  ? chainKey(params.paramByName(QStringLiteral("COD_EMPR")).value,
+                                             params.paramByName(QStringLiteral("COD_CADE")).value)
+                                  : QString();
+    QSet<QString> listed;
+    QVariantList companies; // of the listed chains other than the loaded one, in order of appearance
+    QSet<QString> seenCompanies;
+    const platform::Field* companyField = headers.findField(QStringLiteral("COD_EMPR"));
+    for (int row = 0; row < ReportDataSet::shownCount(headers); ++row) {
+        const QString key = headerKey(headers, row).toString();
+        listed.insert(key);
+        const QVariant company = headers.valueAt(row, companyField);
+        if (key != loadedKey && !seenCompanies.contains(company.toString())) {
+            seenCompanies.insert(company.toString());
+            companies << company;
+        }
+    }
+    LineCopier copier(*loadedLines, lineRows);
+    if (listed.contains(loadedKey))
+        copier.addLoaded(loadedKey);
+    for (const QVariant& company : companies)
+        copier.addStored(company, listed, loadedKey);
+    lineRows.setMaster(&headerRows, kChainKey, kChainKey);
+}

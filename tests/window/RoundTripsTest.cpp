@@ -1,0 +1,118 @@
+// What the main actions of the window cost in statements and round trips, on a company with 1,000
+// chains of 10 lines and one chain of 1,000 lines: constant numbers, whatever the size of the data.
+#include "WindowFixture.h"
+
+#include "data/TDtmNmTivar.h"
+#include "db/DemoDatabase.h"
+#include "host/ModuleObjects.h"
+#include "platform/data/DataSet.h"
+#include "platform/report/Report.h"
+#include "report/TDtmReporte.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
+#include "valuelist/TCaptura.h"
+#include "window/TFrmNmTivar.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class RoundTrips : public WindowFixture {
+protected:
+    RoundTrips() {
+        QSqlDatabase sql = db.sql();
+        demo::fillVolume(sql, 1, kChains, 10, 300);
+        demo::fillVolume(sql, 1, 1, kLongChainLines, 300);
+        longChain_ =
+            db.scalar(QStringLiteral("SELECT MAX(COD_CADE) FROM NM_TIVAR WHERE COD_EMPR = 1")).toInt();
+    }
+
+    /// What `action` sent through the window's connection.
+    SqlTraffic sentBy(TFrmNmTivar& w, const std::function<void()>& action) const {
+        const SqlTraffic before = w.DCOMCnction->traffic();
+        action();
+        const SqlTraffic after = w.DCOMCnction->traffic();
+        return {after.statements - before.statements, after.roundTrips - before.roundTrips};
+    }
+
+    // A pick in the value list: the employee column's ellipsis, the first row taken with Enter.
+    static void pickFirstEmployee(TFrmNmTivar& w) {
+        const int opened = whileModal([&] { clickEllipsis(w); },
+                                      [](QDialog& dialog) {
+                                          auto* search =
+                                              dialog.findChild<QLineEdit*>(QStringLiteral("edtBusqueda"));
+                                          ASSERT_NE(search, nullptr);
+                                          search->setFocus();
+                                          QTest::keyClick(search, Qt::Key_Return);
+                                      });
+        EXPECT_EQ(opened, 1);
+    }
+
+    static constexpr int kChains = 1000;
+    static constexpr int kLongChainLines = 1000;
+    int longChain_ = 0;
+};
+
+TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
+    TFrmNmTivar& w = load();
+    const SqlTraffic opening = w.DCOMCnction->traffic();
+    showRecordView(w);
+    ASSERT_GE(headers().recordCount(), kChains);
+
+    goToChain(1);
+    const SqlTraffic smallMove = sentBy(w, [&] { goToChain(2); });
+    const SqlTraffic longMove = sentBy(w, [&] { goToChain(longChain_); });
+    ASSERT_EQ(lines().recordCount(), kLongChainLines);
+    // Every line's names are on hand without asking again.
+    const SqlTraffic names = sentBy(w, [&] {
+        for (int row = 0; row < lines().recordCount(); ++row)
+            ASSERT_FALSE(lines().valueAt(row, DtmNmTivar->QryDetNmTivarDtfApeEmpl).toString().isEmpty());
+    });
+
+    const SqlTraffic lineInsert = sentBy(w, [&] { lines().append(); });
+    const SqlTraffic pick = sentBy(w, [&] { pickFirstEmployee(w); });
+    EXPECT_FALSE(DtmNmTivar->QryDetNmTivarDtfApeEmpl->asString().isEmpty());
+    lines().cancel();
+
+    const SqlTraffic reportRun = sentBy(w, [&] {
+        DtmReporte->IniciarReporte(DtmReporte->frxReport1, QStringLiteral("WNmTivar"), w.dtsFrm,
+                                   QStringLiteral("-"));
+        EXPECT_GT(DtmReporte->frxReport1->prepare().pages.size(), 100u);
+    });
+    QVariant count;
+    DtmReporte->frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
+    EXPECT_EQ(count.toInt(), headers().recordCount());
+
+    const struct {
+        const char* action;
+        SqlTraffic sent;
+        int roundTrips; // what the work needs
+    } cases[] = {
+        // The connection's own set-up (the journal and the catalogue; the session's time zone), the
+        // user's companies, the chain list, the lines opened once with the parameters they had and once
+        // for the first chain, and that chain's names.
+        {"opening", opening, db.isPostgres() ? 8 : 7},
+        // The lines of the chain and their names.
+        {"small move", smallMove, 2},
+        {"long move", longMove, 2},
+        {"names of 1,000 lines", names, 0},
+        // The next line number.
+        {"line insert", lineInsert, 1},
+        // The value list's two opens, the picked employee's names, the contract check.
+        {"pick", pick, 4},
+        // The company, the lines of every listed chain and their names.
+        {"report of 1,000 chains", reportRun, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.sent.roundTrips, c.roundTrips) << c.action << ": " << c.sent.statements << " statements";
+        // A read on PostgreSQL pipelines its read-only transaction with it.
+        EXPECT_LE(c.sent.statements, 3 * c.sent.roundTrips) << c.action;
+    }
+    EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+} // namespace
