@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/sql/DriverConnections.h"
+#include "suite/sql/PgWriter.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/TransactionGuard.h"
 
@@ -12,8 +13,7 @@ namespace {
 
 QSqlQuery run(DriverConnections& link, const QString& text, const QVector<QVariant>& values) {
     DriverConnections::beforeWrite(text);
-    // Qt's PostgreSQL driver prepares, executes and deallocates each statement: three turns.
-    link.traffic().note(1, link.dialect().isPostgres() ? 3 : 1);
+    link.traffic().note(1, 1);
     QSqlQuery q(link.readWrite());
     q.setForwardOnly(true);
     if (q.prepare(text)) {
@@ -34,9 +34,14 @@ SaveTransaction::SaveTransaction(SDCOMConnection& connection, const QString& num
         guard_ =
             std::make_unique<TransactionGuard>(link.readWrite(), link.dialect().beginWrite(), link.traffic());
         connection_.setSaveTransaction(guard_.get());
-        if (link.dialect().isPostgres())
-            run(link, QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))"),
-                {numberingScope});
+        if (link.dialect().isPostgres()) {
+            const QString lock = QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))");
+            DriverConnections::beforeWrite(lock);
+            link.traffic().note(1, 1);
+            const std::vector<PgOutcome> taken = writePostgres(link.readWrite(), {{lock, {numberingScope}}});
+            if (taken.front().refusal)
+                throw SqlFailure(*taken.front().refusal);
+        }
     } catch (...) {
         raise(std::current_exception());
     }
@@ -48,7 +53,20 @@ SaveTransaction::~SaveTransaction() {
 
 QList<QVariant> SaveTransaction::column(const QString& text, const QVector<QVariant>& values) {
     try {
-        QSqlQuery q = run(connection_.link(), text, values);
+        DriverConnections& link = connection_.link();
+        if (link.dialect().isPostgres()) {
+            // Our own statements: every "?" is a mark.
+            QString numbered;
+            int mark = 0;
+            for (const QChar c : text)
+                numbered += c == u'?' ? QStringLiteral("$%1").arg(++mark) : QString(c);
+            DriverConnections::beforeWrite(numbered);
+            QList<QVariant> found;
+            for (const QVector<QVariant>& row : link.read(numbered, values).rows)
+                found.append(row.value(0));
+            return found;
+        }
+        QSqlQuery q = run(link, text, values);
         QList<QVariant> found;
         while (q.next())
             found.append(q.value(0));

@@ -1,5 +1,7 @@
 #include "suite/sql/PgReader.h"
 
+#include "suite/sql/PgProtocol.h"
+
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlFailure.h"
@@ -11,39 +13,9 @@
 
 namespace {
 
-struct ResultDeleter {
-    void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-[[noreturn]] void failWith(PGconn* conn, const PGresult* result) {
-    const QString state =
-        result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
-    const QString text =
-        QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
-    throw SqlFailure(QSqlError(QStringLiteral("QPSQL"), text, QSqlError::StatementError, state));
-}
-
 QSqlError notAQuery() {
     return QSqlError(QStringLiteral("QPSQL"), QStringLiteral("not a query"), QSqlError::StatementError,
                      QStringLiteral("WX001"));
-}
-
-QByteArray parameterText(const QVariant& v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::Bool:
-        return v.toBool() ? "true" : "false";
-    case QMetaType::QDateTime: // the session runs in the workstation's time zone
-        return v.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
-    case QMetaType::QDate:
-        return v.toDate().toString(Qt::ISODate).toLatin1();
-    case QMetaType::QByteArray:
-        return "\\x" + v.toByteArray().toHex();
-    default:
-        return v.toString().toUtf8();
-    }
 }
 
 QVariant valueOf(const PGresult* r, int row, int column, platform::FieldType type) {
@@ -84,10 +56,10 @@ platform::DataPacket packetOf(const PGresult* r) {
 }
 
 // Every result of the one pipelined query, up to its end marker; the first error wins.
-Result collect(PGconn* conn, Result& firstError) {
-    Result last;
+PgResult collect(PGconn* conn, PgResult& firstError) {
+    PgResult last;
     while (PGresult* raw = PQgetResult(conn)) {
-        Result r(raw);
+        PgResult r(raw);
         const ExecStatusType status = PQresultStatus(raw);
         if ((status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR) && !firstError)
             firstError = std::move(r);
@@ -97,15 +69,6 @@ Result collect(PGconn* conn, Result& firstError) {
             break;
     }
     return last;
-}
-
-bool send(PGconn* conn, const QByteArray& text, const std::vector<QByteArray>& params,
-          const std::vector<bool>& nulls) {
-    std::vector<const char*> values(params.size());
-    for (size_t i = 0; i < params.size(); ++i)
-        values[i] = nulls[i] ? nullptr : params[i].constData();
-    return PQsendQueryParams(conn, text.constData(), int(params.size()), nullptr, values.data(), nullptr,
-                             nullptr, 0) == 1;
 }
 
 } // namespace
@@ -123,34 +86,29 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
                                   const QVector<QVariant>& values, bool insideWrite) {
     PGconn* conn = pgConnectionOf(db);
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
-        failWith(conn, nullptr);
-    std::vector<QByteArray> params;
-    std::vector<bool> nulls;
-    for (const QVariant& v : values) {
-        nulls.push_back(v.isNull());
-        params.push_back(v.isNull() ? QByteArray() : parameterText(v));
-    }
+        pgFail(conn, nullptr);
+    pgRequireSendable(values);
     if (PQenterPipelineMode(conn) != 1)
-        failWith(conn, nullptr);
+        pgFail(conn, nullptr);
     // Inside a save's transaction the read sees what the save wrote, and a savepoint undoes what it did.
     const QByteArray begin = insideWrite ? QByteArrayLiteral("SAVEPOINT wx_read") : beginReadOnly.toUtf8();
     const QByteArray end =
         insideWrite ? QByteArrayLiteral("ROLLBACK TO SAVEPOINT wx_read") : QByteArrayLiteral("ROLLBACK");
-    const bool sent = send(conn, begin, {}, {}) && send(conn, text.toUtf8(), params, nulls) &&
-                      send(conn, end, {}, {}) && PQpipelineSync(conn) == 1;
-    Result error;
-    Result rows;
+    const bool sent = pgSend(conn, begin, {}) && pgSend(conn, text.toUtf8(), values) &&
+                      pgSend(conn, end, {}) && PQpipelineSync(conn) == 1;
+    PgResult error;
+    PgResult rows;
     if (sent) {
         collect(conn, error);
         rows = collect(conn, error);
         collect(conn, error);
-        Result sync(PQgetResult(conn)); // the pipeline's sync marker
+        PgResult sync(PQgetResult(conn)); // the pipeline's sync marker
     }
     PQexitPipelineMode(conn);
     if (!insideWrite && PQstatus(conn) != CONNECTION_BAD && PQtransactionStatus(conn) != PQTRANS_IDLE)
-        Result(PQexec(conn, "ROLLBACK"));
+        PgResult(PQexec(conn, "ROLLBACK"));
     if (!sent || error || !rows)
-        failWith(conn, error.get());
+        pgFail(conn, error.get());
     if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK)
         throw SqlFailure(notAQuery());
     return packetOf(rows.get());
