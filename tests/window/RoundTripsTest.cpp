@@ -131,11 +131,11 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         EXPECT_LE(c.sent.statements, 3 * c.sent.roundTrips) << c.action;
     }
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
-    // The transaction and its numbering lock; the checks of the chain's number and of its lines' (and
-    // the largest line number, the lines having been typed with the same one); the table's catalogue, on
-    // the connection's first save; the chain's row and its 50 lines, pipelined, one turn for each data
-    // set; the commit. SQLite has no link: there each statement, each line's insert too, is a turn.
-    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 10 : 8 + 50) << save.statements << " statements";
+    // The transaction with its numbering lock; the check of the chain's number; the lines' largest
+    // number and whether theirs are taken; the table's catalogue, on the connection's first save; the
+    // chain's row and its 50 lines, pipelined, one turn for each data set; the commit. SQLite has no
+    // link: there each statement is a turn, the begin's lock and each line's insert too.
+    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 8 : 7 + 50) << save.statements << " statements";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }
 

@@ -92,16 +92,16 @@ QList<int> numbersTaken(SaveTransaction& transaction, const QString& table, cons
                         const QList<NumberScope>& scope, const QList<int>& wanted) {
     const NumberQuery q = takenNumbersQuery(table, column, scope, wanted);
     QList<int> taken;
-    for (const QVariant& v : transaction.column(q.text, q.values))
-        taken.append(v.toInt());
+    for (const QVector<QVariant>& row : transaction.rows(q.text, q.values))
+        taken.append(row.value(0).toInt());
     return taken;
 }
 
 int largestNumber(SaveTransaction& transaction, const QString& table, const QString& column,
                   const QList<NumberScope>& scope) {
     const NumberQuery q = largestNumberQuery(table, column, scope);
-    const QList<QVariant> found = transaction.column(q.text, q.values);
-    return found.isEmpty() ? 0 : found.first().toInt();
+    const QList<QVector<QVariant>> found = transaction.rows(q.text, q.values);
+    return found.isEmpty() ? 0 : found.first().value(0).toInt();
 }
 
 } // namespace
@@ -310,10 +310,13 @@ void MasterDetailSaver::renumberDetail(SaveTransaction& transaction, const Detai
         QList<int> wanted;
         for (int row : groupRows)
             wanted.append(ds.valueAt(row, numbered).toInt());
-        if (numbersTaken(transaction, table, detail.numberedColumn, scope, wanted).isEmpty() &&
-            !hasRepeats(wanted))
+        // The largest number and whether any is taken, in one statement.
+        const NumberQuery q = numbersInUseQuery(table, detail.numberedColumn, scope, wanted);
+        const QList<QVector<QVariant>> found = transaction.rows(q.text, q.values);
+        const QVector<QVariant> inUse = found.isEmpty() ? QVector<QVariant>() : found.first();
+        if (inUse.value(1).toInt() == 0 && !hasRepeats(wanted))
             continue;
-        int next = largestNumber(transaction, table, detail.numberedColumn, scope) + 1;
+        int next = inUse.value(0).toInt() + 1;
         for (int row : groupRows)
             rewrite(ds, row, detail.numberedColumn, next++, rewrites);
     }

@@ -3,6 +3,7 @@
 #include "suite/form/RecordNumbering.h"
 
 #include "platform/data/DataPacket.h"
+#include "platform/runtime/Export.h"
 
 #include <QList>
 #include <QPointer>
@@ -23,7 +24,7 @@ class SaveTransaction;
 /// raised as it came, with every row in the data sets exactly as before the save. A connection lost
 /// during the commit raises SaveOutcomeUnknown; the next save first asks the server whether that save
 /// landed and, if it did, takes it as saved instead of sending it again.
-class MasterDetailSaver {
+class WX_EXPORT MasterDetailSaver {
 public:
     struct Detail {
         QPointer<SClientDataSet> dataSet;

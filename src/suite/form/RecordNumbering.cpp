@@ -48,6 +48,22 @@ NumberQuery largestNumberQuery(const QString& table, const QString& column, cons
     return scopedQuery(QStringLiteral("SELECT MAX(%1)").arg(column), table, scope);
 }
 
+NumberQuery numbersInUseQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
+                              const QList<int>& wanted) {
+    requireIdentifier(column);
+    QStringList marks;
+    QVector<QVariant> numbers;
+    for (int number : wanted) {
+        marks << QStringLiteral("?");
+        numbers << number;
+    }
+    NumberQuery q = scopedQuery(QStringLiteral("SELECT MAX(%1), MAX(CASE WHEN %1 IN (%2) THEN 1 ELSE 0 END)")
+                                    .arg(column, marks.join(QLatin1Char(','))),
+                                table, scope);
+    q.values = numbers + q.values; // the marks of the select list come first
+    return q;
+}
+
 NumberQuery takenNumbersQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
                               const QList<int>& wanted) {
     requireIdentifier(column);

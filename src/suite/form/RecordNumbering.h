@@ -40,5 +40,10 @@ NumberQuery largestNumberQuery(const QString& table, const QString& column, cons
 NumberQuery takenNumbersQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
                               const QList<int>& wanted);
 
+/// One row: the largest `column` of the scope (null when none), and 1 when some row of the scope already
+/// has one of `wanted` in `column`, else 0.
+NumberQuery numbersInUseQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
+                              const QList<int>& wanted);
+
 /// Visible rows of a data set that are inserted and not yet saved, in row order.
 QList<int> unsavedInsertedRows(platform::DataSet& dataSet);

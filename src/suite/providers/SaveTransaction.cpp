@@ -8,6 +8,7 @@
 #include "suite/sql/TransactionGuard.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -31,17 +32,25 @@ SaveTransaction::SaveTransaction(SDCOMConnection& connection, const QString& num
     : connection_(connection) {
     DriverConnections& link = connection_.link();
     try {
-        guard_ =
-            std::make_unique<TransactionGuard>(link.readWrite(), link.dialect().beginWrite(), link.traffic());
-        connection_.setSaveTransaction(guard_.get());
-        if (link.dialect().isPostgres()) {
-            const QString lock = QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))");
-            DriverConnections::beforeWrite(lock);
-            link.traffic().note(1, 1);
-            const std::vector<PgOutcome> taken = writePostgres(link.readWrite(), {{lock, {numberingScope}}});
-            if (taken.front().refusal)
-                throw SqlFailure(*taken.front().refusal);
+        if (!link.dialect().isPostgres()) {
+            // SQLite's write lock, taken at the begin, serialises every numbering.
+            guard_ = std::make_unique<TransactionGuard>(link.readWrite(), link.dialect().beginWrite(),
+                                                        link.traffic());
+        } else {
+            guard_ = std::make_unique<TransactionGuard>(link.readWrite(), link.traffic(), [&] {
+                // The begin and the numbering lock in one round trip.
+                const QString lock = QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))");
+                const QString begin = link.dialect().beginWrite();
+                DriverConnections::beforeWrite(begin);
+                DriverConnections::beforeWrite(lock);
+                link.traffic().note(2, 1);
+                for (const PgOutcome& o :
+                     writePostgres(link.readWrite(), {{begin, {}}, {lock, {numberingScope}}}))
+                    if (o.refusal)
+                        throw SqlFailure(*o.refusal);
+            });
         }
+        connection_.setSaveTransaction(guard_.get());
     } catch (...) {
         raise(std::current_exception());
     }
@@ -51,7 +60,7 @@ SaveTransaction::~SaveTransaction() {
     connection_.setSaveTransaction(nullptr);
 }
 
-QList<QVariant> SaveTransaction::column(const QString& text, const QVector<QVariant>& values) {
+QList<QVector<QVariant>> SaveTransaction::rows(const QString& text, const QVector<QVariant>& values) {
     try {
         DriverConnections& link = connection_.link();
         if (link.dialect().isPostgres()) {
@@ -61,15 +70,19 @@ QList<QVariant> SaveTransaction::column(const QString& text, const QVector<QVari
             for (const QChar c : text)
                 numbered += c == u'?' ? QStringLiteral("$%1").arg(++mark) : QString(c);
             DriverConnections::beforeWrite(numbered);
-            QList<QVariant> found;
+            QList<QVector<QVariant>> found;
             for (const QVector<QVariant>& row : link.read(numbered, values).rows)
-                found.append(row.value(0));
+                found.append(row);
             return found;
         }
         QSqlQuery q = run(link, text, values);
-        QList<QVariant> found;
-        while (q.next())
-            found.append(q.value(0));
+        QList<QVector<QVariant>> found;
+        while (q.next()) {
+            QVector<QVariant> row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row.append(q.value(i));
+            found.append(row);
+        }
         return found;
     } catch (...) {
         raise(std::current_exception());

@@ -27,9 +27,9 @@ public:
     SaveTransaction(const SaveTransaction&) = delete;
     SaveTransaction& operator=(const SaveTransaction&) = delete;
 
-    /// The first column of every row of one read-only statement run inside the transaction; its values
-    /// bound to the "?" marks in order.
-    QList<QVariant> column(const QString& text, const QVector<QVariant>& values);
+    /// The rows of one read-only statement run inside the transaction; its values bound to the "?" marks
+    /// in order.
+    QList<QVector<QVariant>> rows(const QString& text, const QVector<QVariant>& values);
     void commit();
 
 private:

@@ -12,6 +12,14 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, const QString& beginT
     open_ = true;
 }
 
+TransactionGuard::TransactionGuard(const QSqlDatabase& db, SqlTraffic& traffic,
+                                   const std::function<void()>& begin)
+    : db_(db)
+    , traffic_(traffic) {
+    begin();
+    open_ = true;
+}
+
 TransactionGuard::~TransactionGuard() {
     if (open_)
         rollback();

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 /// One transaction on a connection: begun on construction with the given text, committed by commit(),
 /// rolled back when the guard is left any other way (an exception, an early return). Failures of the
@@ -12,6 +13,9 @@
 class WX_EXPORT TransactionGuard {
 public:
     TransactionGuard(const QSqlDatabase& db, const QString& beginText, SqlTraffic& traffic);
+    /// A transaction that `begin` opens (with what else it sends along) and counts; it throws SqlFailure
+    /// when that fails.
+    TransactionGuard(const QSqlDatabase& db, SqlTraffic& traffic, const std::function<void()>& begin);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
