@@ -26,20 +26,23 @@ function(wx_add_library name kind)
   endif()
 endfunction()
 
-# wx_add_test(name SOURCES ... LIBS ... [LABELS ...] [DATABASE])
+# wx_add_test(name SOURCES ... LIBS ... [LABELS ...] [DATABASE | POSTGRES_ONLY])
 # DATABASE registers the same binary twice: once on SQLite and once on a throwaway PostgreSQL
-# cluster that the pg_cluster fixture starts (label "postgres").
+# cluster that the pg_cluster fixture starts (label "postgres"); POSTGRES_ONLY only the second, for
+# what SQLite has no counterpart of (logins, roles, servers).
 function(wx_add_test name)
-  cmake_parse_arguments(ARG "DATABASE" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DATABASE;POSTGRES_ONLY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   wx_target_flags(${name})
   target_link_libraries(${name} PRIVATE wxtestsupport ${ARG_LIBS})
   set(env "QT_QPA_PLATFORM=offscreen" "WX_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       "WX_BUILD_DIR=${CMAKE_BINARY_DIR}")
-  if(ARG_DATABASE)
-    add_test(NAME ${name}_sqlite COMMAND ${name})
-    set_tests_properties(${name}_sqlite PROPERTIES LABELS "sqlite;${ARG_LABELS}"
-      ENVIRONMENT "${env};WX_TEST_BACKEND=sqlite")
+  if(ARG_DATABASE OR ARG_POSTGRES_ONLY)
+    if(ARG_DATABASE)
+      add_test(NAME ${name}_sqlite COMMAND ${name})
+      set_tests_properties(${name}_sqlite PROPERTIES LABELS "sqlite;${ARG_LABELS}"
+        ENVIRONMENT "${env};WX_TEST_BACKEND=sqlite")
+    endif()
     add_test(NAME ${name}_postgres COMMAND ${name})
     set_tests_properties(${name}_postgres PROPERTIES LABELS "postgres;${ARG_LABELS}"
       FIXTURES_REQUIRED pg_cluster RESOURCE_LOCK pg_cluster_db

@@ -1,5 +1,7 @@
 #include "DemoDatabase.h"
 
+#include "SqlSteps.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
@@ -20,36 +22,10 @@ static void initDemoResources() {
 namespace demo {
 namespace {
 
-bool isPostgres(const QSqlDatabase& db) {
-    return db.driverName() == QLatin1String("QPSQL");
-}
-
-[[noreturn]] void fail(const QString& what, const QSqlError& error) {
-    throw std::runtime_error(QString(what + QStringLiteral(": ") + error.text()).toStdString());
-}
-
-// Commits on success; rolls back when left by an exception.
-class Transaction {
-public:
-    explicit Transaction(QSqlDatabase& db)
-        : db_(db) {
-        if (!db_.transaction())
-            fail(QStringLiteral("BEGIN"), db_.lastError());
-    }
-    ~Transaction() {
-        if (!done_)
-            db_.rollback();
-    }
-    void commit() {
-        if (!db_.commit())
-            fail(QStringLiteral("COMMIT"), db_.lastError());
-        done_ = true;
-    }
-
-private:
-    QSqlDatabase& db_;
-    bool done_ = false;
-};
+using sqlsteps::fail;
+using sqlsteps::isPostgres;
+using sqlsteps::scalar;
+using sqlsteps::Transaction;
 
 // A prepared INSERT re-bound for every row.
 class Inserter {
@@ -101,17 +77,6 @@ QStringList statements(const QString& script) {
         }
     }
     return result;
-}
-
-QVariant scalar(QSqlDatabase& db, const QString& text, const QVariantList& values = {}) {
-    QSqlQuery q(db);
-    if (!q.prepare(text))
-        fail(text, q.lastError());
-    for (qsizetype i = 0; i < values.size(); ++i)
-        q.bindValue(int(i), values.at(i));
-    if (!q.exec())
-        fail(text, q.lastError());
-    return q.next() ? q.value(0) : QVariant();
 }
 
 // A small logo drawn without text, so it needs no fonts: coloured bands and a disc.
@@ -304,10 +269,15 @@ void insertChains(QSqlDatabase& db, const std::vector<Employee>& employees) {
     }
 }
 
-void insertUsersAndCatalogues(QSqlDatabase& db) {
+void insertUsersAndCatalogues(QSqlDatabase& db, const QStringList& moreUsers) {
     Inserter users(db, QStringLiteral("GN_UEMPR"), {QStringLiteral("COD_USUA"), QStringLiteral("COD_EMPR")});
-    for (int company : {1, 2, 3})
-        users.insert({QStringLiteral("ADMIN"), company});
+    QStringList everyCompany{QStringLiteral("ADMIN")};
+    for (const QString& user : moreUsers)
+        if (!everyCompany.contains(user.toUpper()) && user.toUpper() != QLatin1String("CLERK1"))
+            everyCompany << user.toUpper();
+    for (const QString& user : everyCompany)
+        for (int company : {1, 2, 3})
+            users.insert({user, company});
     for (int company : {1, 2})
         users.insert({QStringLiteral("CLERK1"), company});
 
@@ -328,8 +298,12 @@ void insertUsersAndCatalogues(QSqlDatabase& db) {
 
 } // namespace
 
+QStringList schemaStatements(const QSqlDatabase& db) {
+    return statements(schemaText(db));
+}
+
 void createSchema(QSqlDatabase& db) {
-    const QStringList all = statements(schemaText(db));
+    const QStringList all = schemaStatements(db);
     Transaction tx(db);
     for (const QString& statement : all) {
         QSqlQuery q(db);
@@ -339,11 +313,11 @@ void createSchema(QSqlDatabase& db) {
     tx.commit();
 }
 
-void fillDemo(QSqlDatabase& db) {
+void fillDemo(QSqlDatabase& db, const QStringList& moreUsers) {
     Transaction tx(db);
     insertCompanies(db);
     insertChains(db, insertEmployees(db));
-    insertUsersAndCatalogues(db);
+    insertUsersAndCatalogues(db, moreUsers);
     tx.commit();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QStringList>
 
 /// Schema and sample data of the suite's database, on SQLite or PostgreSQL (chosen by the
 /// connection's driver). Every function throws std::runtime_error with the driver's text on failure
@@ -10,9 +11,13 @@ namespace demo {
 /// Creates the tables and indexes the module uses on an empty database.
 void createSchema(QSqlDatabase& db);
 
+/// The statements of the schema file of the connection's engine, in order, without their semicolons.
+QStringList schemaStatements(const QSqlDatabase& db);
+
 /// Adds a few companies (one of country 6, each with a logo), a few hundred employees with active and
-/// inactive contracts, a few chains with lines, and the users "ADMIN" and "CLERK1".
-void fillDemo(QSqlDatabase& db);
+/// inactive contracts, a few chains with lines, and the users "ADMIN" and "CLERK1"; `moreUsers` (user
+/// codes, kept in upper case) get every company, as "ADMIN" does.
+void fillDemo(QSqlDatabase& db, const QStringList& moreUsers = {});
 
 /// Adds, for benchmarks, `employees` employees with one active contract each to `company` (created if
 /// missing) and `chains` chains of `linesPerChain` lines after the company's last chain.

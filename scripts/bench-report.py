@@ -14,11 +14,15 @@ RATIOS = [
     ("10,000 lookups through the read-only provider vs re-bound prepared query (PostgreSQL)", "BM_ProviderLookup/postgres:1", "BM_PreparedLookup/postgres:1", "time", 2.0),
     ("Move master to a chain of 1,000 lines, 25 shown, vs one join (SQLite)", "sqlite/MoveMaster/25", "sqlite/JoinedQuery", "time", 2.0),
     ("Move master to a chain of 1,000 lines, 25 shown, vs one join (PostgreSQL)", "postgres/MoveMaster/25", "postgres/JoinedQuery", "time", 2.0),
+    ("Open 100,000 NM_TIVAR rows as a clerk (row-level security) vs as the owner (PostgreSQL)", "BM_OpenChains/clerk:1", "BM_OpenChains/clerk:0", "time", 1.1),
+    ("Value list query of 20,000 rows as a clerk (row-level security) vs as the owner (PostgreSQL)", "BM_ValueListQuery/clerk:1", "BM_ValueListQuery/clerk:0", "time", 1.1),
     ("Report preparation, 10x the data: time", "BM_PrepareChainReport/10000", "BM_PrepareChainReport/1000", "time", 11.0),
     ("PDF export vs straight QPdfWriter drawing (10,000 chains)", "BM_PdfExport/10000", "BM_PdfPlainQt/10000", "time", 1.5),
     ("PDF export, 10x the data: time", "BM_PdfExport/10000", "BM_PdfExport/1000", "time", 11.0),
     ("xlsx export vs plain libxlsxwriter loop (10,000 chains)", "BM_XlsxExport/10000", "BM_XlsxPlainLoop/10000", "time", 2.0),
     ("xlsx export, 10x the data: time", "BM_XlsxExport/10000", "BM_XlsxExport/1000", "time", 11.0),
+    ("Window's first screen, 50,000 chains of 20 lines vs their headers alone (SQLite)", "sqlite/chains_with_lines/OpenWindow", "sqlite/headers_alone/OpenWindow", "time", 1.2),
+    ("Window's first screen, 50,000 chains of 20 lines vs their headers alone (PostgreSQL)", "postgres/chains_with_lines/OpenWindow", "postgres/headers_alone/OpenWindow", "time", 1.2),
 ]
 
 # (title, benchmark, base benchmark or None, factor, seconds): the benchmark's time must stay under
@@ -27,13 +31,18 @@ LIMITS = [
     ("Move to a chain of 1,000 lines over the 20 ms link", "BM_MoveToChainOf1000Lines/slow:1", None, 0.0, 0.1),
     ("Report of 1,000 chains of 10 lines over the 20 ms link, against 2 x loopback + 1 s",
      "BM_ReportOf1000Chains/slow:1", "BM_ReportOf1000Chains/slow:0", 2.0, 1.0),
+    ("Window's first screen, 50,000 chains of 20 lines (SQLite)", "sqlite/chains_with_lines/OpenWindow", None, 0.0, 0.3),
+    ("Window's first screen, 50,000 chains of 20 lines (PostgreSQL)", "postgres/chains_with_lines/OpenWindow", None, 0.0, 0.3),
+    ("Window opened and its 50,000 headers scrolled to the end (SQLite)", "sqlite/chains_with_lines/OpenAndScrollToEnd", None, 0.0, 1.0),
+    ("Window opened and its 50,000 headers scrolled to the end (PostgreSQL)", "postgres/chains_with_lines/OpenAndScrollToEnd", None, 0.0, 1.0),
 ]
 
 
 def limit_rows(runs):
-    rows = ["", "## Limits over a slow link", "",
-            "PostgreSQL through a relay that holds each direction 10 ms (20 ms a round trip), and straight on "
-            "the loopback, in the same run.", "",
+    rows = ["", "## Limits", "",
+            "Over a slow link: PostgreSQL through a relay that holds each direction 10 ms (20 ms a round trip), "
+            "and straight on the loopback, in the same run. The window: opened on a company of 50,000 chains "
+            "(its heap after the first screen is the heap_MB counter below, goal under 100 MB).", "",
             "| What | Time | Limit | Round trips | Met |", "|---|---|---|---|---|"]
     for title, name, base, factor, plus in LIMITS:
         if name not in runs or (base is not None and base not in runs):

@@ -11,7 +11,8 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick poppler-utils
   fonts-liberation2 fontconfig
   libreoffice-calc-nogui
-  binutils sqlite3 python3
+  binutils sqlite3 libsqlite3-dev python3 util-linux
+  lintian file dpkg-dev
 )
 
 missing=()

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release
-cmake --build --preset release
+# Only what runs here: the host program and the module it loads (and the libraries they need).
+cmake --build --preset release --target wxhost WNmTivar
 db=${WX_DEMO_DB:-$PWD/build/demo/wendax-demo.db}
 mkdir -p "$(dirname "$db")"
 host=build/release/bin/wxhost

@@ -1,7 +1,8 @@
 #include "DemoSetup.h"
 
 #include "SessionOptions.h"
-#include "db/DemoDatabase.h"
+#include "SiteSchema.h"
+#include "suite/sql/PostgresServer.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,10 +17,7 @@ void configure(QSqlDatabase& db, const SessionOptions& options) {
         db.setDatabaseName(options.server);
         return;
     }
-    const qsizetype colon = options.server.lastIndexOf(u':');
-    db.setHostName(colon < 0 ? options.server : options.server.left(colon));
-    if (colon >= 0)
-        db.setPort(options.server.mid(colon + 1).toInt());
+    applyPostgresServer(db, options.server, QString());
     db.setDatabaseName(options.alias);
     db.setUserName(options.user);
     db.setPassword(options.password);
@@ -34,10 +32,10 @@ void initDemoDatabase(const SessionOptions& options) {
         configure(db, options);
         if (!db.open())
             throw std::runtime_error("cannot open the database: " + db.lastError().text().toStdString());
-        if (db.tables().isEmpty()) {
-            demo::createSchema(db);
-            demo::fillDemo(db);
-        }
+        // The session's user gets the demo companies too, so the window opens for whoever logs in.
+        if (db.tables().isEmpty())
+            site::fillDemo(db,
+                           options.user.size() <= 8 ? QStringList{options.user.toUpper()} : QStringList{});
         db.close();
     }
     QSqlDatabase::removeDatabase(kConnection);

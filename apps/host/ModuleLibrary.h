@@ -1,23 +1,21 @@
 #pragma once
 
-#include <QString>
-#include <cstdint>
+#include "wnmtivar/WNmTivar.h"
 
-/// The module library, loaded with dlopen by path, with its twelve entry points resolved. Errors that
-/// the entry points raise pass through to the caller.
+#include <QString>
+
+/// The module library, loaded with dlopen by path, with its twelve entry points resolved with the public
+/// header's types. Errors that the entry points raise pass through to the caller.
 class ModuleLibrary {
 public:
-    using LoadW = std::uintptr_t (*)(std::int32_t, const char16_t*, const char16_t*, const char16_t*,
-                                     const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                                     const char16_t*);
-    using Load = std::uintptr_t (*)(std::int32_t, char16_t*, char16_t*, char16_t*, char16_t*, char16_t*,
-                                    char16_t*, char16_t*, char16_t*);
-    using Unload = void (*)();
-    using RegisterGetter = void (*)(char16_t**);
-    using StandardGetter = const char16_t* (*)(const char16_t**);
-    using ResizeHeight = void (*)(std::int32_t);
-    using Resize = void (*)(std::int32_t, std::int32_t);
-    using ResizeText = void (*)(const QString*, const QString*);
+    using Load = WNmTivar_WOpLoadDllFn;
+    using LoadW = WNmTivar_WOpLoadDllWFn;
+    using Unload = WNmTivar_WOpUnLoadDllFn;
+    using RegisterGetter = WNmTivar_RegisterGetterFn;
+    using StandardGetter = WNmTivar_StandardGetterFn;
+    using ResizeHeight = WNmTivar_CambiarAlturaFn;
+    using Resize = WNmTivar_CambiarTamanoFn;
+    using ResizeText = WNmTivar_CambiarTamanoWFn;
 
     /// Loads the library and resolves every entry point; throws std::runtime_error naming what is missing.
     explicit ModuleLibrary(const QString& path);

@@ -64,7 +64,7 @@ SessionOptions SessionOptions::parse(const QStringList& arguments) {
     options.modulePath =
         parser.isSet(module)
             ? parser.value(module)
-            : QDir(QCoreApplication::applicationDirPath()).filePath(u"../lib/libWNmTivar.so"_qs);
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(WX_MODULE_FROM_PROGRAM));
     options.screenshot = parser.value(screenshot);
     options.report = parser.value(report);
     options.initDemo = parser.isSet(initDemo);
@@ -81,6 +81,9 @@ void SessionOptions::readPassword() {
     // A SQLite file has no login.
     if (protocol == u"sqlite")
         return;
+    // A batch command runs without a screen: a prompt would wait where nobody sees it.
+    if (!report.isEmpty() || !screenshot.isEmpty())
+        throw std::runtime_error("a batch command takes the password from WX_PASSWORD");
     bool ok = false;
     password =
         QInputDialog::getText(nullptr, QStringLiteral("Contraseña"),

@@ -22,6 +22,7 @@ struct SessionOptions {
     /// Reads the options of `arguments` (argument 0 is the program); throws std::runtime_error with a
     /// message for people on a bad command line.
     static SessionOptions parse(const QStringList& arguments);
-    /// Takes the password from WX_PASSWORD, or asks for it when the database needs one.
+    /// Takes the password from WX_PASSWORD, or asks for it when the database needs one (never for a
+    /// batch command: it throws std::runtime_error instead).
     void readPassword();
 };

@@ -9,7 +9,21 @@
 #include <QTimer>
 #include <cstdio>
 
+namespace {
+
+// A batch report needs no screen: without a platform chosen by hand it runs offscreen.
+void chooseOffscreenForReport(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--report") == 0 || qstrncmp(argv[i], "--report=", 9) == 0)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    chooseOffscreenForReport(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wxhost"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));

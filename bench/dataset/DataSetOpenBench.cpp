@@ -2,6 +2,7 @@
 // reading the same rows into a vector, in the same run: time and memory held.
 
 #include "DemoDatabase.h"
+#include "host/ModuleServer.h"
 #include "platform/runtime/Application.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/SClientDataSet.h"
@@ -47,6 +48,7 @@ std::size_t heapInUse() {
 
 void BM_OpenRemoteDataSet(benchmark::State& state) {
     SDCOMConnection connection;
+    useModuleServer(connection);
     connection.open(SessionValues{QStringLiteral("sqlite"), fixture().file, {}, QStringLiteral("bench"), {}});
     std::size_t held = 0;
     int rows = 0;
@@ -67,6 +69,7 @@ void BM_OpenRemoteDataSet(benchmark::State& state) {
 
 void BM_ProviderOpenOnly(benchmark::State& state) {
     SDCOMConnection connection;
+    useModuleServer(connection);
     connection.open(SessionValues{QStringLiteral("sqlite"), fixture().file, {}, QStringLiteral("bench"), {}});
     for (auto _ : state) {
         platform::DataPacket p = connection.provider(QStringLiteral("DtsPNmTivar")).open(kQuery);

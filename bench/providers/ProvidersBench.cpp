@@ -3,6 +3,7 @@
 // SQLite always; PostgreSQL too when WX_PG_PORT names a running server (WX_PG_HOST, WX_PG_USER,
 // WX_PG_PASSWORD, WX_PG_DB as for the tests).
 #include "DemoDatabase.h"
+#include "host/ModuleServer.h"
 #include "platform/runtime/Errors.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
@@ -31,7 +32,7 @@ public:
         QSqlDatabase db = scratch_.sql();
         demo::createSchema(db);
         demo::fillVolume(db, 1, 10, 1, kEmployees);
-        connection_.setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+        useModuleServer(connection_);
         connection_.open(scratch_.session());
     }
     ~Backend() { connection_.close(); }

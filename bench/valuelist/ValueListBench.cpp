@@ -2,6 +2,7 @@
 // the first showing) and a three-letter incremental search on the surname column, one that finds its
 // row early and one that finds nothing and so reads every row for each letter.
 #include "DemoDatabase.h"
+#include "host/ModuleServer.h"
 #include "platform/runtime/Application.h"
 #include "suite/controls/TWPField.h"
 #include "suite/controls/TWsCmbCodigo.h"
@@ -38,7 +39,7 @@ public:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
-        connection_.setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+        useModuleServer(connection_);
         connection_.open({QStringLiteral("sqlite"), file, {}, {}, {}});
         platform::application().createForm(Captura);
         picker_.setObjectName(QStringLiteral("WPField1"));

@@ -72,6 +72,8 @@ void TDtmNmTivar::buildMaster() {
     QryNmTivar->setCompany(0);
     QryNmTivar->setSMainTable(QStringLiteral("NM_TIVAR"));
     QryNmTivar->setSAuditFields(false);
+    // A long history shows its first screen at once; the rest follows while the clerk looks.
+    QryNmTivar->setPacketRecords(1000);
 
     QryNmTivarACT_USUA = addField(QryNmTivar, QStringLiteral("ACT_USUA"), FieldType::String, 8);
     QryNmTivarACT_HORA = addField(QryNmTivar, QStringLiteral("ACT_HORA"), FieldType::DateTime);

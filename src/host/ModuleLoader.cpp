@@ -73,14 +73,16 @@ void ModuleLoader::createObjects() {
 
 void ModuleLoader::unload() {
     if (FrmNmTivar) {
-        // Freed whatever its closing events decide.
-        FrmNmTivar->close();
+        // Unload cannot be refused: unsaved changes are saved or discarded, and the window goes.
+        FrmNmTivar->closeForUnload();
         freeObject(FrmNmTivar);
     }
     freeObject(Captura);
     freeObject(DtmNmTivar);
     freeObject(DtmReporte);
     gFrmPrincipal = nullptr;
+    // Each load's parse made a list; only the current one outlives the module's objects.
+    releaseEarlierParamLists();
 }
 
 void ModuleLoader::cambiarAltura(int value) {

@@ -112,6 +112,8 @@ private:
 
 void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, ReportDataSet& headerRows,
                    ReportDataSet& lineRows) {
+    // The report lists every chain, also those the list has not read yet.
+    headers.fetchAllRows();
     headerRows.copyShown(headers, kChainKey, headerKey);
     if (loadedLines == nullptr) {
         lineRows.reset({kChainKey});

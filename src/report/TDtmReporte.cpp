@@ -22,9 +22,19 @@
 #include <QFileInfo>
 #include <QWidget>
 
-// The template is compiled into this static library: nothing else would pull its resource in.
+// The template is compiled into this static library: nothing else would pull its resource in. The
+// registration points into the module's own memory, so the last report module takes it back: after the
+// host unloads the library, Qt must not keep (and walk) a resource root in code that is gone.
+static int gReportResourceUsers = 0;
+
 static void initReportResources() {
-    Q_INIT_RESOURCE(report);
+    if (gReportResourceUsers++ == 0)
+        Q_INIT_RESOURCE(report);
+}
+
+static void cleanupReportResources() {
+    if (--gReportResourceUsers == 0)
+        Q_CLEANUP_RESOURCE(report);
 }
 
 namespace {
@@ -48,7 +58,9 @@ TDtmReporte::TDtmReporte(QObject* parent)
     buildComponents();
 }
 
-TDtmReporte::~TDtmReporte() = default;
+TDtmReporte::~TDtmReporte() {
+    cleanupReportResources();
+}
 
 void TDtmReporte::buildComponents() {
     FDBGnEmpre = new ReportDataSet(QStringLiteral("FDBGnEmpre"), QStringLiteral("Empresa"), this);

@@ -269,6 +269,9 @@ void TCaptura::CdsTmpAfterOpen(platform::DataSet* dataSet) {
     DBGrid1->resize(DBGrid1->width() + 1, DBGrid1->height());
     DBGrid1->resize(DBGrid1->width() - 1, DBGrid1->height());
     DBGrid1->layoutColumns();
+    // Columns as wide as their data: at the fields' declared sizes the surname alone took most of the
+    // grid and pushed the name and contract out of sight.
+    DBGrid1->fitColumnsToContents();
 }
 
 void TCaptura::FormShow(QObject*) {

@@ -10,6 +10,7 @@
 #include "platform/runtime/ComString.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/VersionInfo.h"
+#include "report/ChainReport.h"
 #include "report/PrinterSetupDialog.h"
 #include "report/TDtmReporte.h"
 #include "suite/controls/TWNotas.h"
@@ -29,8 +30,6 @@ namespace {
 const QString kContractQuery = QStringLiteral(
     " SELECT A.COD_EMPL, B.APE_EMPL, B.NOM_EMPL, A.NRO_CONT  FROM NM_CONTR A, BI_EMPLE B  WHERE B.COD_EMPR = "
     "A.COD_EMPR AND B.COD_EMPL = A.COD_EMPL    AND A.IND_ACTI = 'A'    AND A.COD_EMPR = ");
-
-const QString kReportTitle = QStringLiteral("Nómina - Reporte Cadena de Traslados ");
 
 // Longest version text the window takes, in characters.
 constexpr qsizetype kMaxVersionText = 261;
@@ -161,7 +160,7 @@ void TFrmNmTivar::DBGDetalleEditButtonClick(QObject* /*Sender*/) {
 
 void TFrmNmTivar::GenerarReporte(QObject* /*Sender*/) {
     TDtmReporte& report = reportModule();
-    report.FstTituloReporte = kReportTitle;
+    report.FstTituloReporte = chainReportTitle();
     report.FstDescReporte.clear();
     report.IniciarReporte(report.frxReport1, platform::fromBstr(gStNombProg), dtsFrm, QStringLiteral("P"));
 }

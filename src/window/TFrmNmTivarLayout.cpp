@@ -3,6 +3,7 @@
 
 #include "data/TDtmNmTivar.h"
 #include "host/ModuleObjects.h"
+#include "host/ModuleServer.h"
 #include "platform/controls/DBEdit.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/controls/DBLookupComboBox.h"
@@ -113,8 +114,7 @@ void TFrmNmTivar::buildFrameSettings() {
     NotasWendax->Forma = kFormName;
     WNvgdrFrm->setHints({});
     DBEUsuario->setMaxLength(0);
-    DCOMCnction->setServerGuid(QStringLiteral("{5B1E90D4-7C2A-4F63-8E05-19D4A6C3B277}"));
-    DCOMCnction->setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+    useModuleServer(*DCOMCnction);
     qryError = frameDataSet(this, QStringLiteral("qryError"), QStringLiteral("DtsPError"), DCOMCnction);
     QryGnUempr = frameDataSet(this, QStringLiteral("QryGnUempr"), QStringLiteral("DtsPGnUempr"), DCOMCnction);
 }

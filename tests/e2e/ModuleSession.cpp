@@ -14,7 +14,7 @@ namespace e2e {
 
 ModuleSession::ModuleSession() {
     module_ = std::make_unique<ModuleLibrary>(qEnvironmentVariable("WX_BUILD_DIR") +
-                                              QStringLiteral("/lib/libWNmTivar.so"));
+                                              QStringLiteral("/lib/wnmtivar/libWNmTivar.so"));
     platform::application().setErrorHandler(
         [this](const std::exception& e) { errors_ << QString::fromUtf8(e.what()); });
 }
@@ -25,7 +25,11 @@ ModuleSession::~ModuleSession() {
 }
 
 void ModuleSession::load() {
-    window_ = loadWindow(*module_, db_.session());
+    loadAs(db_.session());
+}
+
+void ModuleSession::loadAs(const testsupport::TestSession& session) {
+    window_ = loadWindow(*module_, session);
 }
 
 QWidget* ModuleSession::loadWindow(ModuleLibrary& module, const testsupport::TestSession& s) {

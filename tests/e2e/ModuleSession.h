@@ -25,6 +25,8 @@ public:
     ModuleLibrary& module() { return *module_; }
     /// Loads through WOpLoadDllW for company 1 and shows the window.
     void load();
+    /// The same with another session on the same database (another login or server setting).
+    void loadAs(const testsupport::TestSession& session);
     void unload();
     QWidget* window() const { return window_; }
     TfrmFormaMaestro* form() const;

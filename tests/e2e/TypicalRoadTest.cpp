@@ -2,6 +2,7 @@
 #include "platform/controls/DBGrid.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/runtime/MessageBox.h"
 #include "suite/form/TfrmFormaMaestro.h"
 
 #include <QAbstractButton>
@@ -114,6 +115,40 @@ TEST(TypicalRoad, ChainWithAPickedEmployeeIsSavedReportedAndUnloaded) {
     s.unload();
     EXPECT_EQ(s.window(), nullptr);
     EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The unload cannot be refused: it offers save or discard only, and does what the clerk answers.
+TEST(TypicalRoad, UnloadWithAnUnsavedChangeSavesOrDiscardsItAsAnswered) {
+    for (const platform::MessageResult answer : {platform::MessageResult::Yes, platform::MessageResult::No}) {
+        SCOPED_TRACE(int(answer));
+        ModuleSession s;
+        s.load();
+        const QString typed = QStringLiteral("Cambio al descargar");
+        auto* description = s.child<QLineEdit>("DBEdit2");
+        description->setFocus();
+        QTest::keyClick(description, Qt::Key_F2);
+        QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
+        type(description, typed);
+        s.messages().clear();
+        s.messages().setAnswer(answer);
+
+        s.unload();
+
+        ASSERT_EQ(s.messages().messages().size(), 1) << s.messages().texts().join(u'\n').toStdString();
+        EXPECT_EQ(s.messages().messages()[0].text,
+                  QStringLiteral("Hay cambios sin grabar. ¿Desea grabarlos antes de cerrar?"));
+        EXPECT_EQ(s.messages().messages()[0].buttons, platform::MessageButtons::YesNo);
+        QSqlQuery q(s.db().sql());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE DES_CADE = ?"));
+        q.addBindValue(typed);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(q.value(0).toInt(), answer == platform::MessageResult::Yes ? 1 : 0);
+        EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(u'\n').toStdString();
+    }
 }
 
 } // namespace

@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
         say(QStringLiteral("ERROR ") + QString::fromUtf8(e.what()));
     });
     try {
-        ModuleLibrary module(qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/lib/libWNmTivar.so"));
+        ModuleLibrary module(qEnvironmentVariable("WX_BUILD_DIR") +
+                             QStringLiteral("/lib/wnmtivar/libWNmTivar.so"));
         const QString none, company = QStringLiteral("1"), version = QStringLiteral("1.0;22/12/2026");
         const std::uintptr_t handle = module.WOpLoadDllW(
             0, u(qEnvironmentVariable("WX_WS_PROTOCOL")), u(qEnvironmentVariable("WX_WS_ALIAS")),

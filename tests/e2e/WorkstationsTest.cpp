@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -40,9 +41,14 @@ TEST(Workstations, ClerksSavingChainsAtTheSameMomentKeepEveryRowAndAreToldTheirN
     const bool postgres = s.db().isPostgres();
     const int clerks = postgres ? 16 : 4, chains = postgres ? 50 : 10;
     std::vector<std::unique_ptr<e2e::WorkstationProcess>> workstations;
+    // The workstations log in as clerks of their own, a clerk on two workstations where there are more
+    // than the nine that role names allow.
+    std::vector<testsupport::TestSession> logins;
+    for (int c = 1; c <= std::min(clerks, 9); ++c)
+        logins.push_back(s.db().clerk(c));
     for (int c = 0; c < clerks; ++c)
         workstations.push_back(std::make_unique<e2e::WorkstationProcess>(
-            s.db().session(),
+            logins[size_t(c) % logins.size()],
             QStringList{QStringLiteral("W%1").arg(c), QString::number(chains), employee, contract, go}));
     // Every clerk has the window open before any of them starts typing.
     for (auto& w : workstations)

@@ -47,7 +47,11 @@ int startChain(e2e::ModuleSession& session, const QString& description) {
 }
 
 QVariant storedDescription(const testsupport::TestDatabase& db, int number) {
-    QSqlQuery q(db.sql());
+    return storedDescription(db.sql(), number);
+}
+
+QVariant storedDescription(const QSqlDatabase& db, int number) {
+    QSqlQuery q(db);
     q.prepare(QStringLiteral(
         "SELECT DES_CADE FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = ? AND COD_CONS = -1"));
     q.addBindValue(number);

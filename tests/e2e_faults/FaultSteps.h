@@ -19,6 +19,8 @@ void pressSave(e2e::ModuleSession& session);
 int startChain(e2e::ModuleSession& session, const QString& description);
 /// The description of chain `number` of company 1 as stored, or a null variant.
 QVariant storedDescription(const testsupport::TestDatabase& db, int number);
+/// The same through another connection to the database.
+QVariant storedDescription(const QSqlDatabase& db, int number);
 
 /// Rows of every table of the schema, by table name.
 QMap<QString, int> rowCounts(const testsupport::TestDatabase& db);

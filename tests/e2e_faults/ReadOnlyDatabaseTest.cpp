@@ -1,7 +1,6 @@
 #include "FaultSteps.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -9,8 +8,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -45,24 +44,37 @@ int countOnFile(const QString& file, const QString& query, const QVariant& value
     return n;
 }
 
-/// The lines that the driver wrote, by kind ("message", "error", "screen", "usable").
-QMultiMap<QString, QString> runDriver(const QString& file) {
+/// The lines that the driver wrote, by kind ("message", "error", "screen", "usable", "again"). With
+/// `whenRefused`, the driver keeps the refused change, and saves it again after that has run.
+QMultiMap<QString, QString> runDriver(const QString& file, const std::function<void()>& whenRefused = {}) {
     const QString driver =
         qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/bin/e2e_faults_readonly_driver");
     QString program = driver;
     QStringList args{file};
+    if (whenRefused)
+        args << QStringLiteral("retry");
     if (geteuid() == 0) {
-        // Root writes whatever the permissions say: the window runs as a user that they stop.
-        program = QStringLiteral("runuser");
-        args =
-            QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), driver, file};
+        // Root writes whatever the permissions say: the window runs as root without its capabilities,
+        // which the permissions stop, and which can still reach the build wherever the checkout lives.
+        program = QStringLiteral("setpriv");
+        args = QStringList{QStringLiteral("--bounding-set=-all"), QStringLiteral("--"), driver} + args;
     }
     QProcess p;
     p.start(program, args);
+    QByteArray output;
+    if (whenRefused) {
+        while (!output.contains("waiting: refused\n") && p.waitForReadyRead(60000))
+            output += p.readAllStandardOutput();
+        EXPECT_TRUE(output.contains("waiting: refused\n")) << output.toStdString();
+        whenRefused();
+        p.write("go\n");
+        p.closeWriteChannel();
+    }
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    output += p.readAllStandardOutput();
     QMultiMap<QString, QString> lines;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    for (const QString& line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
         const qsizetype colon = line.indexOf(QStringLiteral(": "));
         if (colon > 0)
             lines.insert(line.left(colon), line.mid(colon + 2));
@@ -80,30 +92,33 @@ void expectRefusal(const QStringList& said) {
         << said.front().toStdString();
 }
 
-// A file the user may read but not write.
-void readOnlyFile() {
+// A copy of the seed database in `dir`, which stays writable (SQLite keeps its journal beside the
+// file), in a file that the driver may only read.
+QString readOnlyCopy(const QTemporaryDir& dir) {
     ModuleSession seed;
-    QTemporaryDir dir;
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                      QFile::ExeOther));
-    const QString folder = dir.filePath(QStringLiteral("ro"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + QStringLiteral("/wendax.db");
+    const QString file = dir.filePath(QStringLiteral("wendax.db"));
     QSqlQuery copy(seed.db().sql());
     copy.prepare(QStringLiteral("VACUUM INTO ?"));
     copy.addBindValue(file);
-    ASSERT_TRUE(copy.exec()) << copy.lastError().text().toStdString();
-    if (geteuid() == 0) {
-        // The folder is the user's (SQLite keeps its journal beside the file); the file stays root's.
-        const passwd* nobody = getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        ASSERT_EQ(chown(folder.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
-        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                    QFile::ReadOther));
-    } else {
-        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    }
+    EXPECT_TRUE(copy.exec()) << copy.lastError().text().toStdString();
+    EXPECT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    return file;
+}
+
+// The driver's user may write the file from now on.
+void makeWritable(const QString& file) {
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+int savedTyped(const QString& file) {
+    return countOnFile(file, QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE DES_CADE = ?"), kTyped);
+}
+
+// A file the user may read but not write.
+void readOnlyFile() {
+    QTemporaryDir dir;
+    const QString file = readOnlyCopy(dir);
     const QByteArray before = digest(file);
 
     const QMultiMap<QString, QString> out = runDriver(file);
@@ -120,8 +135,7 @@ void readOnlyFile() {
                   file, QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_CONS = -1 AND COD_EMPR = ?"),
                   usable[0].toInt()));
     EXPECT_EQ(digest(file), before);
-    EXPECT_EQ(countOnFile(file, QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE DES_CADE = ?"), kTyped),
-              0);
+    EXPECT_EQ(savedTyped(file), 0);
 }
 
 // A PostgreSQL database set read-only.
@@ -160,6 +174,22 @@ TEST(ReadOnlyDatabase, SaveIsRefusedAndNothingIsWritten) {
         readOnlyServer();
     else
         readOnlyFile();
+}
+
+// A session that met a read-only file does not stay read-only: once the file may be written, the
+// next save of the same window stores the change.
+TEST(ReadOnlyDatabase, SaveAfterTheFileBecameWritableSucceeds) {
+    if (testsupport::TestDatabase::backend() == QLatin1String("postgresql"))
+        GTEST_SKIP() << "a file of SQLite";
+    QTemporaryDir dir;
+    const QString file = readOnlyCopy(dir);
+    const QMultiMap<QString, QString> out = runDriver(file, [&] { makeWritable(file); });
+    EXPECT_TRUE(out.values(QStringLiteral("error")).isEmpty())
+        << out.values(QStringLiteral("error")).join(QLatin1Char('\n')).toStdString();
+    expectRefusal(out.values(QStringLiteral("message")));
+    EXPECT_TRUE(out.values(QStringLiteral("again")).isEmpty())
+        << out.values(QStringLiteral("again")).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(savedTyped(file), 1);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 //   message: <text>   error: <text>   screen: <the description shown after the save>
 //   usable: <company> <chains>   the company chosen after the refusal (dropping the change) and the
 //                                chains of it that the list read
+// With a second argument "retry" it does not drop the change: after the refusal it writes
+// "waiting: refused", waits for a line on standard input (the test makes the file writable then),
+// saves again and writes what that save said as "again: <text>" lines.
 // Run by the read-only test as a user whom file permissions stop.
 #include "FaultSteps.h"
 #include "platform/data/DataSet.h"
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -30,16 +34,18 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DATABASE-FILE\n", argv[0]);
+    if (argc != 2 && !(argc == 3 && std::strcmp(argv[2], "retry") == 0)) {
+        std::fprintf(stderr, "usage: %s DATABASE-FILE [retry]\n", argv[0]);
         return 2;
     }
+    const bool retry = argc == 3;
     platform::MessageRecorder messages;
     QStringList errors;
     platform::application().setErrorHandler(
         [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
     try {
-        ModuleLibrary module(qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/lib/libWNmTivar.so"));
+        ModuleLibrary module(qEnvironmentVariable("WX_BUILD_DIR") +
+                             QStringLiteral("/lib/wnmtivar/libWNmTivar.so"));
         const testsupport::TestSession session{QStringLiteral("sqlite"), QString::fromLocal8Bit(argv[1]),
                                                QString(), QStringLiteral("wxtest"), QString()};
         QWidget* window = e2e::ModuleSession::loadWindow(module, session);
@@ -52,6 +58,21 @@ int main(int argc, char** argv) {
         for (const QString& m : messages.texts())
             say("message", m);
         say("screen", description->text());
+        if (retry) {
+            say("waiting", QStringLiteral("refused"));
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                return 3;
+            messages.clear();
+            QTest::keyClick(description, Qt::Key_S, Qt::ControlModifier);
+            for (const QString& m : messages.texts())
+                say("again", m);
+            module.WOpUnLoadDll();
+            for (const QString& e : errors)
+                say("error", e);
+            return 0;
+        }
 
         // Reading still works after the refusal: the clerk drops the change by choosing another
         // company, whose chains come from the database.

@@ -2,13 +2,24 @@
 #include "platform/runtime/Application.h"
 #include "platform/runtime/ComString.h"
 #include "platform/runtime/Errors.h"
+#include "report/ChainReport.h"
 #include "suite/session/SessionGlobals.h"
+#include "wnmtivar/WNmTivar.h"
 
 #include "support/DemoTestDatabase.h"
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QWidget>
 #include <dlfcn.h>
+#include <malloc.h>
+#include <string>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of live bytes (GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,16 +27,20 @@ namespace {
 
 using platform::BSTR;
 
-using LoadDll = std::uintptr_t (*)(std::int32_t, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR);
-using LoadDllW = std::uintptr_t (*)(std::int32_t, const char16_t*, const char16_t*, const char16_t*,
-                                    const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                                    const char16_t*);
-using UnloadDll = void (*)();
-using RegisterGetter = void (*)(BSTR*);
-using StandardGetter = const char16_t* (*)(const char16_t**);
-using ResizeHeight = void (*)(std::int32_t);
-using Resize = void (*)(std::int32_t, std::int32_t);
-using ResizeText = void (*)(const QString*, const QString*);
+// The entry points' types as a host takes them, from the public header.
+using LoadDll = WNmTivar_WOpLoadDllFn;
+using LoadDllW = WNmTivar_WOpLoadDllWFn;
+using UnloadDll = WNmTivar_WOpUnLoadDllFn;
+using RegisterGetter = WNmTivar_RegisterGetterFn;
+using StandardGetter = WNmTivar_StandardGetterFn;
+using ResizeHeight = WNmTivar_CambiarAlturaFn;
+using Resize = WNmTivar_CambiarTamanoFn;
+using ResizeText = WNmTivar_CambiarTamanoWFn;
+
+// A C++ host hands a runtime string over as the address of its QString.
+const WNmTivarRuntimeString* runtime(const QString& text) {
+    return reinterpret_cast<const WNmTivarRuntimeString*>(&text);
+}
 
 const QStringList kExports = {u"WOpLoadDll"_qs,        u"WOpLoadDllW"_qs,       u"WOpUnLoadDll"_qs,
                               u"getServerGuidNet"_qs,  u"getServerNameNet"_qs,  u"getServerPublicT"_qs,
@@ -33,7 +48,7 @@ const QStringList kExports = {u"WOpLoadDll"_qs,        u"WOpLoadDllW"_qs,       
                               u"CambiarAltura"_qs,     u"CambiarTamano"_qs,     u"CambiarTamanoW"_qs};
 
 QString modulePath() {
-    return qEnvironmentVariable("WX_BUILD_DIR") + u"/lib/libWNmTivar.so"_qs;
+    return qEnvironmentVariable("WX_BUILD_DIR") + u"/lib/wnmtivar/libWNmTivar.so"_qs;
 }
 
 // The built module, loaded once for the whole binary as the host loads it.
@@ -55,6 +70,16 @@ private:
         : handle_(dlopen(modulePath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL)) {}
     void* handle_;
 };
+
+// Bytes the allocator holds for the program: the sanitizer's own count under it, glibc's otherwise.
+long long liveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
+}
 
 // The session globals that a load writes, for comparing two loads.
 QStringList sessionSnapshot() {
@@ -192,13 +217,14 @@ TEST_F(EntryPoints, ResizeTextsAreConvertedFirstThenSecond) {
     const QSize bySize = w->size();
     Module::get().fn<Resize>("CambiarTamano")(320, 240);
     const QString width = u"800"_qs, height = u"600"_qs, bad = u"x"_qs;
-    Module::get().fn<ResizeText>("CambiarTamanoW")(&width, &height);
+    Module::get().fn<ResizeText>("CambiarTamanoW")(runtime(width), runtime(height));
     EXPECT_EQ(w->size(), bySize);
 
     Module::get().fn<ResizeHeight>("CambiarAltura")(450);
     const QSize before = w->size();
     EXPECT_EQ(before.height(), 450);
-    EXPECT_THROW(Module::get().fn<ResizeText>("CambiarTamanoW")(&width, &bad), platform::ConversionError);
+    EXPECT_THROW(Module::get().fn<ResizeText>("CambiarTamanoW")(runtime(width), runtime(bad)),
+                 platform::ConversionError);
     EXPECT_EQ(w->size(), before);
 }
 
@@ -214,6 +240,29 @@ TEST_F(EntryPoints, AFailedWindowLeavesTheLoadAndTheUnloadFreesTheDataModules) {
     EXPECT_EQ(alive, (QStringList{u"DtmNmTivar"_qs, u"DtmReporte"_qs}));
     unload();
     EXPECT_TRUE(platform::application().ownedObjects().isEmpty());
+}
+
+TEST_F(EntryPoints, LoadsAndUnloadsKeepNoMemory) {
+    const auto cycle = [&] {
+        loadW();
+        unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // The first cycles fill the caches that live as long as the process (fonts, styles, the driver).
+    for (int i = 0; i < 20; ++i)
+        cycle();
+    const long long before = liveHeapBytes();
+    constexpr int kCycles = 300;
+    for (int i = 0; i < kCycles; ++i)
+        cycle();
+    const long long growth = liveHeapBytes() - before;
+    // The report template's resource lives in the module: after the unload Qt holds no root into it.
+    EXPECT_FALSE(QFile::exists(chainReportTemplatePath()));
+    RecordProperty("bytes_per_cycle", std::to_string(growth / kCycles));
+    // glibc's count rises by about 100 bytes a cycle that no allocation explains (heaptrack finds about 20
+    // bytes a cycle still allocated, the sanitizer's count none); the list or resource root that each
+    // cycle kept before took 400 to 580.
+    EXPECT_LT(growth, 64LL * 1024) << growth / kCycles << " bytes per cycle";
 }
 
 } // namespace

@@ -186,8 +186,16 @@ TEST_F(WindowReport, ShowsPendingChangesAsTheyStandAndLeavesThemPendingAndTheDat
         const int headerPlace = DtmNmTivar->QryNmTivar->recNo();
         const int listed = ReportDataSet::shownCount(*DtmNmTivar->QryNmTivar);
 
+        // The list and the line grid hear nothing while the report runs: no row moved, nothing redrawn.
+        int notices = 0;
+        QObject listener;
+        for (platform::DataSource* source : {w.dtsFrm, DtmNmTivar->DtsDetNmTivar}) {
+            QObject::connect(source, &platform::DataSource::dataSetChanged, &listener, [&] { ++notices; });
+            QObject::connect(source, &platform::DataSource::stateChanged, &listener, [&] { ++notices; });
+        }
         const std::optional<report::PreparedReport> shown =
             capturePreview([&] { QTest::mouseClick(w.spbPreview, Qt::LeftButton); });
+        EXPECT_EQ(notices, 0) << c.name;
         ASSERT_TRUE(shown.has_value()) << c.name;
         const QStringList shownTexts = texts(*shown);
         EXPECT_TRUE(shownTexts.contains(c.shown)) << c.name << ": " << shownTexts.join(u'|').toStdString();

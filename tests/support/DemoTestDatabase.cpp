@@ -1,6 +1,8 @@
 #include "support/DemoTestDatabase.h"
 
+#include "ClerkLogins.h"
 #include "DemoDatabase.h"
+#include "SiteSchema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,6 +13,10 @@ namespace testsupport {
 DemoTestDatabase::DemoTestDatabase(const QStringList& users) {
     QSqlDatabase db = sql();
     demo::fillDemo(db);
+    if (isPostgres()) {
+        site::applySchema(db);
+        logInAs(clerk(0));
+    }
     allow(session().user);
     for (const QString& user : users)
         allow(user);
@@ -25,6 +31,27 @@ void DemoTestDatabase::allow(const QString& user) const {
     q.bindValue(QStringLiteral(":v"), user.left(8));
     if (!q.exec())
         throw std::runtime_error("cannot allow the user: " + q.lastError().text().toStdString());
+}
+
+TestSession DemoTestDatabase::clerk(int index) const {
+    TestSession login = ownerSession();
+    if (!isPostgres()) {
+        login.user = QStringLiteral("CLERK%1").arg(index);
+        allow(login.user);
+        return login;
+    }
+    // Roles belong to the cluster: the name carries part of this database's random name.
+    login.user = QStringLiteral("k%1%2").arg(index).arg(login.alias.mid(4, 6));
+    login.password = QStringLiteral("clerk-only-%1").arg(login.alias);
+    QList<int> companies;
+    QSqlQuery q(sql());
+    if (!q.exec(QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE ORDER BY COD_EMPR")))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    while (q.next())
+        companies << q.value(0).toInt();
+    QSqlDatabase db = sql();
+    site::setClerk(db, {login.user, companies, false, login.password});
+    return login;
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include "DemoDatabase.h"
+#include "suite/sql/PostgresServer.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,7 +16,8 @@ QString TestDatabase::backend() {
 
 TestDatabase::TestDatabase(bool withSchema)
     : scratch_(backend() == QLatin1String("postgresql") ? fixtures::ScratchDatabase::Engine::Postgres
-                                                        : fixtures::ScratchDatabase::Engine::Sqlite) {
+                                                        : fixtures::ScratchDatabase::Engine::Sqlite)
+    , session_(scratch_.session()) {
     if (withSchema) {
         QSqlDatabase db = sql();
         demo::createSchema(db);
@@ -42,6 +44,16 @@ QVariant TestDatabase::scalar(const QString& query) const {
         return {};
     }
     return q.next() ? q.value(0) : QVariant();
+}
+
+QSqlDatabase connectAs(const TestSession& login, const QString& connectionName) {
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    applyPostgresServer(c, login.server, {});
+    c.setDatabaseName(login.alias);
+    c.setUserName(login.user);
+    c.setPassword(login.password);
+    EXPECT_TRUE(c.open()) << c.lastError().text().toStdString();
+    return c;
 }
 
 } // namespace testsupport

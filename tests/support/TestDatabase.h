@@ -22,7 +22,9 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
-    const TestSession& session() const { return scratch_.session(); }
+    /// The session the module logs in with: the cluster's test login, unless a subclass logs in as
+    /// someone else.
+    const TestSession& session() const { return session_; }
     bool isPostgres() const { return scratch_.isPostgres(); }
 
     /// A plain Qt connection of its own for seeding rows and reading them back.
@@ -35,8 +37,19 @@ public:
     /// Which back-end this test binary runs on.
     static QString backend();
 
+protected:
+    /// Makes session() log in as `login` from now on.
+    void logInAs(const TestSession& login) { session_ = login; }
+    /// The session of the scratch database's own login.
+    const TestSession& ownerSession() const { return scratch_.session(); }
+
 private:
     fixtures::ScratchDatabase scratch_;
+    TestSession session_;
 };
+
+/// A plain PostgreSQL connection named `connectionName` logged in as `login`, open; fails the test
+/// when it does not open.
+QSqlDatabase connectAs(const TestSession& login, const QString& connectionName);
 
 } // namespace testsupport

@@ -3,6 +3,9 @@
 #   pg-cluster.sh start DIR PORT    pg-cluster.sh stop DIR PORT
 # pause and resume stop and start the server of a cluster already made, keeping its data, for the
 # tests of a server that goes away while a window is open.
+#   pg-cluster.sh standby DIR PORT PRIMARY_PORT    pg-cluster.sh promote DIR PORT
+# standby makes a streaming standby of the cluster on PRIMARY_PORT with pg_basebackup and starts it;
+# the primary then commits only once the standby has applied, so the standby reads every commit.
 set -euo pipefail
 action=$1 dir=$2 port=$3
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -38,11 +41,28 @@ stop)
   as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast stop >/dev/null 2>&1 || true
   rm -rf "$dir"
   ;;
+standby)
+  primary=$4
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir"
+  as_owner env PGPASSWORD="${WX_PG_PASSWORD:-wxtest-only}" "$bindir/pg_basebackup" -h 127.0.0.1 -p "$primary" \
+    -U wxtest -D "$dir/data" -R -X stream -c fast >"$dir/basebackup.log" 2>&1
+  serve >/dev/null
+  PGPASSWORD="${WX_PG_PASSWORD:-wxtest-only}" "$bindir/psql" -h 127.0.0.1 -p "$primary" -U wxtest -d postgres \
+    -v ON_ERROR_STOP=1 -q -c "ALTER SYSTEM SET synchronous_standby_names = '*'" \
+    -c "ALTER SYSTEM SET synchronous_commit = 'remote_apply'" -c "SELECT pg_reload_conf()" >/dev/null
+  echo "PostgreSQL standby on 127.0.0.1:$port of 127.0.0.1:$primary"
+  ;;
+promote)
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -w -t 60 promote >/dev/null
+  ;;
 pause)
   as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
   ;;
 resume)
   serve >/dev/null
   ;;
-*) echo "usage: $0 start|stop|pause|resume DIR PORT" >&2; exit 2 ;;
+*) echo "usage: $0 start|stop|pause|resume|promote DIR PORT, or standby DIR PORT PRIMARY_PORT" >&2; exit 2 ;;
 esac

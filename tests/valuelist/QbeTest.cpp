@@ -2,6 +2,7 @@
 #include "platform/data/Field.h"
 #include "suite/controls/TWSDBQbe.h"
 #include "suite/providers/SClientDataSet.h"
+#include "valuelist/TCaptura.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -9,6 +10,16 @@
 #include <QTest>
 
 namespace {
+
+/// Types a text key by key, as a person does; letters beyond ASCII ("ñ") go as key events carrying
+/// their text, since QTest knows keys only for ASCII.
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
 
 /// The query-by-example button on its own, over a remote data set of the test database.
 class Qbe : public ValueListFixture {
@@ -30,7 +41,7 @@ protected:
         ModalScript script;
         script.on(QStringLiteral("FrmQbe"), [&](QWidget* form) {
             form->findChild<QComboBox*>(QStringLiteral("CmbOperador") + field)->setCurrentIndex(int(op));
-            QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("EdtValor") + field), value);
+            typeText(form->findChild<QLineEdit*>(QStringLiteral("EdtValor") + field), value);
             QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("BtnAceptar")), Qt::LeftButton);
         });
         script.start();
@@ -104,17 +115,22 @@ TEST_P(TypedValues, ReachTheQueryOnlyAsParameters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Criteria, TypedValues,
-    ::testing::Values(TypedCase{"QuoteTrickEquals", QbeOperator::Igual, "x' OR '1'='1", {}},
-                      TypedCase{"QuoteTrickContains", QbeOperator::Contiene, "x' OR '1'='1", {}},
-                      TypedCase{"StatementTrick", QbeOperator::Igual, "x'; DELETE FROM BI_EMPLE; --", {}},
-                      TypedCase{"WildcardIsLiteral", QbeOperator::Contiene, "%", {}},
-                      TypedCase{"QuoteInsideAName", QbeOperator::Contiene, "'b", {QStringLiteral("O'Brien")}},
-                      TypedCase{"EqualsIgnoresCase", QbeOperator::Igual, "GARZA", {QStringLiteral("Garza")}},
-                      TypedCase{
-                          "StartsWith",
-                          QbeOperator::EmpiezaPor,
-                          "gar",
-                          {QStringLiteral("Garrido"), QStringLiteral("Garza"), QStringLiteral("garcía")}}),
+    ::testing::Values(
+        TypedCase{"QuoteTrickEquals", QbeOperator::Igual, "x' OR '1'='1", {}},
+        TypedCase{"QuoteTrickContains", QbeOperator::Contiene, "x' OR '1'='1", {}},
+        TypedCase{"StatementTrick", QbeOperator::Igual, "x'; DELETE FROM BI_EMPLE; --", {}},
+        TypedCase{"WildcardIsLiteral", QbeOperator::Contiene, "%", {}},
+        TypedCase{"QuoteInsideAName", QbeOperator::Contiene, "'b", {QStringLiteral("O'Brien")}},
+        TypedCase{"EqualsIgnoresCase", QbeOperator::Igual, "GARZA", {QStringLiteral("Garza")}},
+        // Accented letters too, on both engines.
+        TypedCase{"EqualsIgnoresAccentedCase", QbeOperator::Igual, "núñez", {QStringLiteral("Núñez")}},
+        TypedCase{"ContainsIgnoresAccentedCase", QbeOperator::Contiene, "ÚÑ", {QStringLiteral("Núñez")}},
+        TypedCase{"ContainsLowerAccentByCapital", QbeOperator::Contiene, "CÍA", {QStringLiteral("garcía")}},
+        TypedCase{"StartsWithAccentedCapital", QbeOperator::EmpiezaPor, "PÉ", {QStringLiteral("Pérez")}},
+        TypedCase{"StartsWith",
+                  QbeOperator::EmpiezaPor,
+                  "gar",
+                  {QStringLiteral("Garrido"), QStringLiteral("Garza"), QStringLiteral("garcía")}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(Qbe, ValueThatDoesNotConvertKeepsTheFormOpen) {
@@ -136,6 +152,40 @@ TEST_F(Qbe, ValueThatDoesNotConvertKeepsTheFormOpen) {
     EXPECT_TRUE(stayed);
     EXPECT_EQ(messages.texts().size(), 1);
     EXPECT_EQ(column("APE_EMPL"), QStringList{QStringLiteral("Pérez")});
+}
+
+// The value list's own criteria button, as the clerk reaches it from the list.
+TEST_F(Qbe, TheValueListsCriteriaFindAccentedNamesInEitherCase) {
+    const struct {
+        const char* typed;
+        QbeOperator op;
+        const char* surname;
+    } cases[] = {{"ángela", QbeOperator::Igual, "Pérez"}, {"ÁNG", QbeOperator::EmpiezaPor, "Pérez"}};
+    for (const auto& c : cases) {
+        QStringList surnames;
+        ModalScript script;
+        script
+            .on(QStringLiteral("Captura"),
+                [&](QWidget*) { QTest::mouseClick(dialog->WSDBQbe1, Qt::LeftButton); })
+            .on(QStringLiteral("FrmQbe"),
+                [&](QWidget* form) {
+                    form->findChild<QComboBox*>(QStringLiteral("CmbOperadorNOM_EMPL"))
+                        ->setCurrentIndex(int(c.op));
+                    typeText(form->findChild<QLineEdit*>(QStringLiteral("EdtValorNOM_EMPL")),
+                             QString::fromUtf8(c.typed));
+                    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("BtnAceptar")),
+                                      Qt::LeftButton);
+                })
+            .on(QStringLiteral("Captura"), [&](QWidget*) {
+                const platform::Field* f = dialog->CdsTmp->fieldByName(QStringLiteral("APE_EMPL"));
+                for (int r = 0; r < dialog->CdsTmp->recordCount(); ++r)
+                    surnames << f->textOf(dialog->CdsTmp->valueAt(r, f));
+                dialog->BitBtn2->click();
+            });
+        open(script);
+        EXPECT_EQ(surnames, QStringList{QString::fromUtf8(c.surname)}) << c.typed;
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }
 
 TEST_F(Qbe, ExcludedFieldsAreLeftOutWhateverTheirCase) {

@@ -1,4 +1,5 @@
 #include "ValueListFixture.h"
+#include "host/ModuleServer.h"
 
 #include "platform/data/Field.h"
 #include "platform/runtime/Application.h"
@@ -17,10 +18,10 @@ struct Employee {
     const char* active; // "A" or "I"
 };
 
-// In key order; "garcía" in lower case on purpose.
+// In key order; "garcía" in lower case on purpose, accented capitals for searches that ignore case.
 const Employee kEmployees[] = {
-    {1001, "Pérez", "Ana", "A"},   {1002, "garcía", "Luis", "A"}, {1003, "Garza", "Marta", "A"},
-    {1004, "López", "Juan", "A"},  {1005, "Gómez", "Rosa", "A"},  {1006, "O'Brien", "Kim", "A"},
+    {1001, "Pérez", "Ángela", "A"}, {1002, "garcía", "Luis", "A"}, {1003, "Garza", "Marta", "A"},
+    {1004, "López", "Juan", "A"},   {1005, "Núñez", "Rosa", "A"},  {1006, "O'Brien", "Kim", "A"},
     {1007, "Garrido", "Eva", "I"},
 };
 
@@ -41,7 +42,7 @@ ValueListFixture::ValueListFixture() {
                 .arg(QString::fromLatin1(e.active)));
     }
     connection = std::make_unique<SDCOMConnection>();
-    connection->setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+    useModuleServer(*connection);
     const testsupport::TestSession& s = db.session();
     connection->open({s.protocol, s.server, s.alias, s.user, s.password});
 

@@ -56,7 +56,7 @@ TEST_F(Creation, SessionSettingsAreInPlaceBeforeTheBaseStartUpAndStayAfterIt) {
     // The base start-up ran: company 1's four chains are listed.
     EXPECT_EQ(platform::application().tag, 1);
     EXPECT_EQ(headers().recordCount(), 4);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 TEST_F(Creation, TitleIsTheFirstTranslationsFileDescriptionCutAt261Characters) {
@@ -86,7 +86,7 @@ TEST_F(Creation, TitleIsTheFirstTranslationsFileDescriptionCutAt261Characters) {
         ModuleLoader::unload();
     }
     platform::application().exeName = ownExe;
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 QStringList columnFields(const platform::DBGrid& grid) {

@@ -132,7 +132,7 @@ TEST_F(Editing, AChainWithItsLinesIsAddedEditedAndSavedThroughTheWindow) {
         saved[2].endsWith(contracts[2] + QStringLiteral("|Traslado a la sede sur, revisado|S|CLERK1|A")))
         << saved[2].toStdString();
     EXPECT_NE(saved[1].section(u'|', 0, 0), saved[2].section(u'|', 0, 0));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }
 

@@ -52,7 +52,7 @@ TEST_F(Picker, ListsTheContractsOfTheCompanyCurrentAtTheClickWithListsReplacedWh
         EXPECT_EQ(w.WPField1->DataBaseName, u"DBWendax");
         lines().cancel();
     }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 TEST_F(Picker, EllipsisOpensTheListOnlyOnTheEmployeeColumnOfALineBeingEditedOrInserted) {
@@ -84,7 +84,7 @@ TEST_F(Picker, EllipsisOpensTheListOnlyOnTheEmployeeColumnOfALineBeingEditedOrIn
             lines().cancel();
         }
     }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 TEST_F(Picker, ASenderThatIsNoPickerIsAnInvalidCast) {

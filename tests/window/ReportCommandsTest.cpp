@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -31,31 +30,18 @@ TEST_F(ReportCommands, ButtonsAndMenuItemsOpenTheChainReportPreview) {
     };
     for (const auto& c : commands) {
         DtmReporte->FstDescReporte = QStringLiteral("de antes");
-        // The preview prepares its pages inside its own event processing: look at it between events,
-        // once the pages are there.
-        int opened = 0;
         bool showsChains = false;
         QVariant title;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* preview = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget());
-            if (!preview || !preview->isVisible() || preview->isPreparing())
-                return;
-            ++opened;
-            showsChains = preview->find(QStringLiteral("Traslado sede Bogotá a Medellín"));
+        const int opened = whilePreview(c.run, [&](report::PreviewWindow& preview) {
+            showsChains = preview.find(QStringLiteral("Traslado sede Bogotá a Medellín"));
             DtmReporte->frxReport1GetValue(QStringLiteral("TituloReporte"), title);
-            preview->reject();
         });
-        poll.start();
-        c.run();
-        poll.stop();
         EXPECT_EQ(opened, 1) << c.name;
         EXPECT_TRUE(showsChains) << c.name;
         EXPECT_EQ(title.toString(), u"Nómina - Reporte Cadena de Traslados ") << c.name;
         EXPECT_TRUE(DtmReporte->FstDescReporte.isEmpty()) << c.name;
     }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 TEST_F(ReportCommands, PageSetUpOpensThePrinterSetUp) {
@@ -66,7 +52,7 @@ TEST_F(ReportCommands, PageSetUpOpensThePrinterSetUp) {
                          [&](QDialog& d) { shown = d.metaObject()->className(); }),
               1);
     EXPECT_EQ(shown, u"QPrintDialog");
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 } // namespace

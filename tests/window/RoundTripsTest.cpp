@@ -103,7 +103,7 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         lines().fieldByName(QStringLiteral("NRO_CONT"))->setValue(contract);
         lines().post();
     }
-    const SqlTraffic save = sentBy(w, [&] { EXPECT_TRUE(w.save()) << errors.join(u'|').toStdString(); });
+    const SqlTraffic save = sentBy(w, [&] { EXPECT_TRUE(w.save()) << errors().join(u'|').toStdString(); });
 
     const struct {
         const char* action;
@@ -111,9 +111,10 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         int roundTrips; // what the work needs
     } cases[] = {
         // The connection's own set-up (the journal and the catalogue; the session's time zone), the
-        // user's companies, the chain list, the lines opened once with the parameters they had and once
+        // user's companies, the chain list's key in the catalogue (two reads: the list comes in packets in
+        // its order) and its first packet, the lines opened once with the parameters they had and once
         // for the first chain, and that chain's names.
-        {"opening", opening, db.isPostgres() ? 8 : 7},
+        {"opening", opening, db.isPostgres() ? 10 : 9},
         // The lines of the chain and their names.
         {"small move", smallMove, 2},
         {"long move", longMove, 2},
@@ -132,11 +133,11 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     }
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
     // The transaction with its numbering lock; the check of the chain's number; the lines' largest
-    // number and whether theirs are taken; the table's catalogue, on the connection's first save; the
-    // chain's row and its 50 lines, pipelined, one turn for each data set; the commit. SQLite has no
-    // link: there each statement is a turn, the begin's lock and each line's insert too.
-    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 8 : 7 + 50) << save.statements << " statements";
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    // number and whether theirs are taken; the chain's row and its 50 lines, pipelined, one turn for
+    // each data set; the commit. SQLite has no link: there each statement is a turn, the begin's lock
+    // and each line's insert too.
+    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 6 : 5 + 50) << save.statements << " statements";
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 } // namespace

@@ -1,32 +1,24 @@
 // Pictures of the window as a clerk sees it, with the checks of what they show. The files land in
 // WX_SCREENSHOT_DIR, by default build/screenshots of the source tree:
-//   ctest --test-dir build/<name> -R window_screenshots
+//   ctest --test-dir build/<name> -L screenshots
+#include "ScreenshotFiles.h"
 #include "WindowFixture.h"
 
 #include "data/TDtmNmTivar.h"
 #include "host/ModuleLoader.h"
 #include "platform/controls/DBGrid.h"
-#include "platform/controls/DataSetModel.h"
 #include "platform/data/DataSet.h"
 #include "suite/controls/TWendaxDBgrid.h"
 #include "window/TFrmNmTivar.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QSqlQuery>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {
-
-QString screenshotDir() {
-    const QString dir = qEnvironmentVariable("WX_SCREENSHOT_DIR");
-    return dir.isEmpty() ? qEnvironmentVariable("WX_SOURCE_DIR") + QStringLiteral("/build/screenshots") : dir;
-}
 
 class Screenshots : public WindowFixture {
 protected:
@@ -47,32 +39,8 @@ protected:
         }
     }
 
-    void save(TFrmNmTivar& w, const QString& name) const {
-        QApplication::processEvents();
-        ASSERT_TRUE(QDir().mkpath(screenshotDir()));
-        const QString path = screenshotDir() + QStringLiteral("/window-") + name + QStringLiteral(".png");
-        EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
-    }
-
-    /// Every text of a grid's visible rows fits its column, and every title its header section.
-    static void expectColumnsFit(const platform::DBGrid& grid, const char* where) {
-        const platform::DataSetModel& model = *grid.dataSetModel();
-        const QFontMetrics cells = grid.fontMetrics();
-        const QFontMetrics titles(grid.horizontalHeader()->font());
-        for (int c = 0; c < model.columnCount(); ++c) {
-            // The "..." button covers the right end of its column's current cell.
-            const int button = grid.columns().value(c).ellipsis ? 22 : 0;
-            const int room = grid.horizontalHeader()->sectionSize(c) - 8 - button;
-            const int titleRoom = grid.horizontalHeader()->sectionSize(c) -
-                                  2 * grid.style()->pixelMetric(QStyle::PM_HeaderMargin);
-            const QString title = model.headerData(c, Qt::Horizontal).toString();
-            EXPECT_LE(titles.horizontalAdvance(title), titleRoom)
-                << where << ": title " << title.toStdString();
-            for (int r = 0; r < model.rowCount(); ++r) {
-                const QString text = model.data(model.index(r, c)).toString();
-                EXPECT_LE(cells.horizontalAdvance(text), room) << where << ": " << text.toStdString();
-            }
-        }
+    static void save(TFrmNmTivar& w, const QString& name) {
+        saveScreenshot(w, QStringLiteral("window-") + name);
     }
 
     /// No two visible controls of the edit panel overlap, and no caption is cut.
@@ -119,7 +87,7 @@ TEST_F(Screenshots, ListRecordManyLinesAndLongDescription) {
     lines().last();
     save(w, QStringLiteral("many-lines"));
     expectColumnsFit(*w.DBGDetalle, "lines of chain 5");
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include "db/DemoDatabase.h"
 #include "host/ModuleLoader.h"
 #include "platform/data/DataSet.h"
+#include "platform/report/preview/PreviewWindow.h"
 #include "platform/runtime/Application.h"
-#include "platform/runtime/Errors.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/session/SessionGlobals.h"
 #include "window/TFrmNmTivar.h"
@@ -46,6 +46,25 @@ int whileModal(const std::function<void()>& action, const std::function<void(QDi
     return count;
 }
 
+int whilePreview(const std::function<void()>& action,
+                 const std::function<void(report::PreviewWindow&)>& step) {
+    int count = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible() || preview->isPreparing())
+            return;
+        ++count;
+        step(*preview);
+        preview->reject();
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return count;
+}
+
 WindowFixture::WindowFixture() {
     QSqlDatabase sql = db.sql();
     demo::fillDemo(sql);
@@ -56,10 +75,7 @@ WindowFixture::WindowFixture() {
                         .arg(company));
     gStCodiUsua = QStringLiteral("CLERK1");
     platform::application().tag = 0;
-    platform::application().setErrorHandler([this](const std::exception& e) {
-        const auto* error = dynamic_cast<const platform::Error*>(&e);
-        errors.append(error ? error->message() : QString::fromUtf8(e.what()));
-    });
+    platform::application().setErrorHandler({}); // the clerk's error boxes, recorded in `messages`
 }
 
 WindowFixture::~WindowFixture() {
@@ -71,6 +87,14 @@ TFrmNmTivar& WindowFixture::load() {
     const testsupport::TestSession& s = db.session();
     ModuleLoader::load({s.protocol, s.alias, s.server, user(), s.password, QStringLiteral("1"), {}, {}});
     return *FrmNmTivar;
+}
+
+QStringList WindowFixture::errors() const {
+    QStringList texts;
+    for (const platform::Message& m : messages.messages())
+        if (m.icon == platform::MessageIcon::Error)
+            texts.append(m.text);
+    return texts;
 }
 
 QString WindowFixture::user() const {

@@ -22,14 +22,23 @@ class TFrmNmTivar;
 namespace platform {
 class DataSet;
 }
+namespace report {
+class PreviewWindow;
+}
 
 /// Runs `action`; every modal dialog that comes up meanwhile is handed to `step` (default: rejected)
 /// and closed if the step left it open. Returns how many came up.
 int whileModal(const std::function<void()>& action, const std::function<void(QDialog&)>& step = {});
 
+/// Runs `action`; each time the report preview is up with its pages prepared (it prepares inside its
+/// own event processing), hands it to `step` and closes it. Returns how many times.
+int whilePreview(const std::function<void()>& action,
+                 const std::function<void(report::PreviewWindow&)>& step);
+
 /// The module loaded over the demo database (companies 1 to 3, chains 1 to 4 of company 1, employees
 /// with active and inactive contracts), the session user allowed companies 1 and 2, company 1 current.
-/// Messages and errors that reach the application are recorded; the module is unloaded afterwards.
+/// Messages, and errors as the application's default handler shows them, are recorded; the module is
+/// unloaded afterwards.
 class WindowFixture : public ::testing::Test {
 protected:
     WindowFixture();
@@ -52,6 +61,8 @@ protected:
     QStringList activeContracts(int company) const;
 
     testsupport::TestDatabase db;
+    /// The texts of the error boxes shown so far.
+    QStringList errors() const;
+
     platform::MessageRecorder messages;
-    QStringList errors;
 };

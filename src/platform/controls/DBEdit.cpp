@@ -1,5 +1,6 @@
 #include "platform/controls/DBEdit.h"
 
+#include "platform/controls/TextLimitValidator.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/runtime/EventGuard.h"
@@ -29,7 +30,8 @@ constexpr int unlimited = 32767; // QLineEdit's own maximum
 } // namespace
 
 DBEdit::DBEdit(QWidget* parent)
-    : QLineEdit(parent) {
+    : QLineEdit(parent)
+    , limit_(new TextLimitValidator(this, 0)) {
     connect(this, &QLineEdit::editingFinished, this, [this] { writeField(); });
 }
 
@@ -55,15 +57,17 @@ void DBEdit::setMaxLength(int length) {
     applyMaxLength();
 }
 
+int DBEdit::maxLength() const {
+    return limit_->limit() > 0 ? limit_->limit() : unlimited;
+}
+
 void DBEdit::applyMaxLength() {
     int length = maxLength_;
     if (length < 0) {
         const Field* f = field();
         length = f && f->isTextual() ? f->size() : 0;
     }
-    // Setting the limit sets the text again, which would drop the user's selection.
-    if (const int limit = length > 0 ? length : unlimited; limit != maxLength())
-        QLineEdit::setMaxLength(limit);
+    limit_->setLimit(length);
 }
 
 void DBEdit::bind() {

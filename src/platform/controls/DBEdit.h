@@ -10,6 +10,7 @@ namespace platform {
 
 class DataSource;
 class Field;
+class TextLimitValidator;
 
 /// An edit box bound to a field of a data source's set. It shows the field's text and follows the
 /// cursor; the first keystroke puts the set into edit (auto edit; refused when the source does not
@@ -29,8 +30,11 @@ public:
     /// The bound field; null when the set has none of that name.
     Field* field() const;
 
-    /// Replaces the default limit (the size of a text field): 0 means no limit.
+    /// Replaces the default limit (the size of a text field): 0 means no limit. Typing stops at the
+    /// limit and a paste that does not fit is refused with a message (see TextLimitValidator).
     void setMaxLength(int length);
+    /// The limit in force; QLineEdit's own stays at its maximum, since it would cut a paste silently.
+    int maxLength() const;
 
     /// Writes text typed but not yet written into the field, as losing the focus does.
     void commit() { writeField(); }
@@ -48,6 +52,7 @@ private:
     QPointer<DataSource> source_;
     QString fieldName_;
     int maxLength_ = -1; // -1: from the field
+    TextLimitValidator* limit_;
     bool writing_ = false;
     QList<QMetaObject::Connection> connections_;
 };

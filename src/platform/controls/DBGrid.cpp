@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QStyle>
 #include <QToolButton>
 
 namespace platform {
@@ -91,6 +92,22 @@ void DBGrid::layoutColumns() {
     savedWidthKeys_.clear();
     applyColumnWidths();
     horizontalHeader()->viewport()->update();
+}
+
+void DBGrid::fitColumnsToContents(int sampleRows) {
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics titles(horizontalHeader()->font());
+    const int titleMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 4;
+    const int widest = 40 * cells.horizontalAdvance(QLatin1Char('0'));
+    const int rows = std::min(model_->rowCount(), sampleRows);
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        int text = 0;
+        for (int r = 0; r < rows; ++r)
+            text = std::max(text, cells.horizontalAdvance(model_->data(model_->index(r, c)).toString()));
+        const int title = titles.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString());
+        horizontalHeader()->resizeSection(c, std::max(std::min(text + 12, widest), title + titleMargin));
+    }
+    placeEditButton();
 }
 
 Field* DBGrid::selectedField() const {
@@ -245,8 +262,12 @@ void DBGrid::commitData(QWidget* editor) {
     // The message box of an error takes the focus, which would commit the same editor again.
     if (committing_)
         return;
-    commitFailed_ = false;
     auto* line = qobject_cast<QLineEdit*>(editor);
+    // A text the field refused is written again only once it changed: a command that moves the focus
+    // (F2 in the form) would otherwise show the same error a second time.
+    if (commitFailed_ && line && line->isModified() && line->text() == refusedText_)
+        return;
+    commitFailed_ = false;
     if (!line || !line->isModified() || editor != delegate_->editor())
         return;
     QScopedValueRollback guard(committing_, true);
@@ -258,6 +279,8 @@ void DBGrid::commitData(QWidget* editor) {
     commitFailed_ = !written;
     if (written)
         line->setModified(false);
+    else
+        refusedText_ = line->text();
 }
 
 void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -300,7 +323,9 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     QTableView::currentChanged(current, previous);
     if (current.isValid())
         lastColumn_ = current.column();
-    if (following_) {
+    // While the model removes the row being inserted, Qt moves the current index to a neighbour in
+    // the numbering from before the removal; the grid follows the set's cursor once the model is done.
+    if (following_ || model_->following()) {
         placeEditButton();
         return;
     }

@@ -47,6 +47,9 @@ public:
     const QList<GridColumn>& columns() const;
     /// Lays the columns out again: titles from the fields' display labels as they are now, and widths.
     void layoutColumns();
+    /// Widens or narrows each column to its title and the texts of the first `sampleRows` rows, at
+    /// most 40 digits wide, so that a list shows its data whole and as many columns as it can.
+    void fitColumnsToContents(int sampleRows = 100);
 
     /// The field of the current column; null when there is none.
     Field* selectedField() const;
@@ -122,6 +125,7 @@ private:
     bool following_ = false;
     bool committing_ = false;
     bool commitFailed_ = false;
+    QString refusedText_; // the editor text of the last refused write
     int lastColumn_ = 0;
     QStringList savedWidthKeys_;
     QList<int> savedWidths_;

@@ -2,6 +2,7 @@
 
 #include "platform/controls/DBGrid.h"
 #include "platform/controls/DataSetModel.h"
+#include "platform/controls/TextLimitValidator.h"
 #include "platform/data/Field.h"
 
 #include <QKeyEvent>
@@ -18,7 +19,7 @@ QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     if (const Field* f = grid_->dataSetModel()->fieldAt(index.column()); f && f->isTextual() && f->size() > 0)
-        editor->setMaxLength(f->size());
+        new TextLimitValidator(editor, f->size());
     editor_ = editor;
     index_ = index;
     return editor;

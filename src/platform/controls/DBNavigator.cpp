@@ -163,6 +163,8 @@ void DBNavigator::act(Button which) {
     DataSet* ds = source_ ? source_->dataSet() : nullptr;
     if (!ds)
         return;
+    if (beforeAction)
+        beforeAction(which);
     switch (which) {
     case First:
         ds->first();

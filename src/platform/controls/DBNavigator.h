@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QToolButton;
 
@@ -58,6 +59,9 @@ public:
     QToolButton* button(Button which) const;
     /// Runs a button's action as a click does; errors go to the application's error handler.
     void click(Button which);
+    /// Runs before a button acts on the set; an exception from it (Abort: the user called it off)
+    /// stops the action.
+    std::function<void(Button)> beforeAction;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/EventGuard.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <utility>
 
@@ -58,7 +59,8 @@ void DataSetModel::setDataSource(DataSource* source) {
 void DataSetModel::connectSource() {
     if (!source_)
         return;
-    connections_ << connect(source_, &DataSource::dataSetChanged, this, &DataSetModel::sync)
+    connections_ << connect(source_, &DataSource::rowsFetched, this, &DataSetModel::appendFetchedRows)
+                 << connect(source_, &DataSource::dataSetChanged, this, &DataSetModel::sync)
                  << connect(source_, &DataSource::stateChanged, this, &DataSetModel::sync)
                  << connect(source_, &DataSource::recordChanged, this,
                             [this] {
@@ -124,6 +126,7 @@ int DataSetModel::currentRowCount() const {
 }
 
 void DataSetModel::sync() {
+    QScopedValueRollback guard(following_, true);
     const bool columnsChanged = resolveColumns();
     const DataSet* ds = dataSet();
     const bool active = ds && ds->active();
@@ -162,6 +165,34 @@ void DataSetModel::sync() {
     for (int row : {oldCurrent, current})
         if (row >= 0 && row < rows_)
             Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+}
+
+// Rows that arrive after the first packet go below the others: the view keeps its place.
+void DataSetModel::appendFetchedRows() {
+    const int rows = currentRowCount();
+    if (rows <= rows_) {
+        sync();
+        return;
+    }
+    beginInsertRows({}, rows_, rows - 1);
+    rows_ = rows;
+    endInsertRows();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
+    const DataSet* ds = dataSet();
+    return !parent.isValid() && ds && ds->active() && !ds->allRowsFetched();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent) {
+    DataSet* ds = dataSet();
+    if (!canFetchMore(parent))
+        return;
+    // Called from the view's layout: a failing fetch is reported once that is over.
+    QTimer::singleShot(0, ds, [ds = QPointer<DataSet>(ds)] {
+        if (ds)
+            guarded([&] { ds->fetchUpTo(ds->recordCount()); });
+    });
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const {

@@ -45,6 +45,9 @@ public:
     void setText(const QModelIndex& index, const QString& text);
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    /// A view scrolled to the last row shown asks for the rows still to come.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     /// EditRole through setText; an error is kept for takeError() and the call returns false.
@@ -53,12 +56,17 @@ public:
     /// Horizontal: column titles. Vertical: the row indicator of the current row (browse, edit, insert).
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    /// True while the model follows a change of its set: a view's current index moved meanwhile by Qt
+    /// (the row under it was removed) says nothing about where the set's cursor is.
+    bool following() const { return following_; }
+
     /// The error of the last failed setData, cleared by the call; null when there was none.
     std::exception_ptr takeError();
 
 private:
     void connectSource();
     void sync();
+    void appendFetchedRows();
     bool resolveColumns();
     int currentRowCount() const;
 
@@ -70,6 +78,7 @@ private:
     int insertRow_ = -1;
     int currentRow_ = -1;
     bool readOnly_ = false;
+    bool following_ = false;
     std::exception_ptr lastError_;
     QList<QMetaObject::Connection> connections_;
 };

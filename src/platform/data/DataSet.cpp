@@ -3,6 +3,9 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/FilterExpression.h"
 #include "platform/runtime/Errors.h"
+#include "platform/runtime/EventGuard.h"
+
+#include <QTimer>
 
 #include <algorithm>
 
@@ -81,16 +84,33 @@ DataPacket DataSet::fetchPacket() {
     return {declaredColumns(), {}};
 }
 
+std::vector<QVector<QVariant>> DataSet::fetchMoreRows(bool /*all*/) {
+    setMoreRowsPending(false);
+    return {};
+}
+
 // ---------------------------------------------------------------- open and close
 
 void DataSet::open() {
     if (active())
         return;
     fire(beforeOpen);
+    morePending_ = false;
+    ++openCount_;
     loadPacket(fetchPacket());
+    if (visible_.empty() && morePending_) {
+        // A first packet that the filter hides whole: read on until a row shows or none is left.
+        fetchUpTo(0);
+        if (!visible_.empty()) {
+            setCurrent(0);
+            eof_ = false;
+        }
+    }
     fire(afterOpen);
     if (!visible_.empty())
         fire(afterScroll);
+    if (morePending_)
+        fetchWhileIdle();
 }
 
 void DataSet::createDataSet() {
@@ -113,6 +133,7 @@ void DataSet::close() {
     visible_.clear();
     current_ = -1;
     eof_ = bof_ = true;
+    morePending_ = false;
     dropDynamicFields();
     setState(DataSetState::Inactive);
     notifyDataSetChanged();
@@ -158,14 +179,13 @@ void DataSet::bindFields(const QVector<ColumnInfo>& columns) {
     columns_ = columns;
 }
 
-void DataSet::loadPacket(DataPacket packet) {
-    bindFields(packet.columns);
-    // Bring values to the declared fields' types once, where the provider's type differs.
+// Brings values to the declared fields' types once, where the provider's type differs.
+void DataSet::convertToFieldTypes(std::vector<QVector<QVariant>>& rows) const {
     for (int i = 0; i < fields_.size(); ++i) {
         const int c = dataColumn_[i];
-        if (c < 0 || packet.columns[c].type == fields_[i]->dataType())
+        if (c < 0 || columns_[c].type == fields_[i]->dataType())
             continue;
-        for (auto& values : packet.rows) {
+        for (auto& values : rows) {
             try {
                 values[c] = fields_[i]->convert(values[c]);
             } catch (const ConversionError&) {
@@ -173,6 +193,55 @@ void DataSet::loadPacket(DataPacket packet) {
             }
         }
     }
+}
+
+bool DataSet::fetchOnePacket(bool all) {
+    if (!morePending_ || !active())
+        return false;
+    std::vector<QVector<QVariant>> fetched = fetchMoreRows(all);
+    if (fetched.empty()) {
+        morePending_ = false;
+        return false;
+    }
+    convertToFieldTypes(fetched);
+    rows_.reserve(rows_.size() + fetched.size());
+    for (auto& values : fetched) {
+        auto row = std::make_unique<Row>();
+        row->values = std::move(values);
+        rows_.push_back(std::move(row));
+        if (rowPasses(*rows_.back()))
+            visible_.push_back(int(rows_.size()) - 1);
+    }
+    for (DataSource* source : sources_)
+        source->notifyRowsFetched();
+    return true;
+}
+
+// One packet per turn of the event loop, so the first screen shows and stays usable meanwhile.
+void DataSet::fetchWhileIdle() {
+    QTimer::singleShot(0, this, [this, open = openCount_] {
+        if (open != openCount_ || !morePending_)
+            return;
+        guarded([this] { fetchOnePacket(); });
+        if (morePending_)
+            fetchWhileIdle();
+    });
+}
+
+void DataSet::fetchAllRows() {
+    // One read for the rest, whatever its size.
+    while (morePending_ && active())
+        fetchOnePacket(true);
+}
+
+void DataSet::fetchUpTo(int row) {
+    while (row >= int(visible_.size()) && morePending_ && active())
+        fetchOnePacket();
+}
+
+void DataSet::loadPacket(DataPacket packet) {
+    bindFields(packet.columns);
+    convertToFieldTypes(packet.rows);
     rows_.clear();
     rows_.reserve(packet.rows.size());
     for (auto& values : packet.rows) {
@@ -264,6 +333,7 @@ void DataSet::writeField(Field* field, const QVariant& value) {
         break;
     }
     const QVariant converted = field->convert(value);
+    field->requireFits(converted);
     editBuffer_->values[dataColumn_[i]] = converted;
     modified_ = true;
     editBuffer_->calcValid = false;
@@ -330,6 +400,7 @@ void DataSet::scrollTo(int row, bool alwaysNotify) {
 void DataSet::first() {
     requireActive();
     checkBrowseMode();
+    fetchUpTo(0);
     const int target = visible_.empty() ? -1 : 0;
     fire(beforeScroll);
     setCurrent(target);
@@ -342,6 +413,7 @@ void DataSet::first() {
 void DataSet::last() {
     requireActive();
     checkBrowseMode();
+    fetchAllRows();
     const int target = int(visible_.size()) - 1;
     fire(beforeScroll);
     setCurrent(target);
@@ -354,6 +426,7 @@ void DataSet::last() {
 void DataSet::next() {
     requireActive();
     checkBrowseMode();
+    fetchUpTo(current_ + 1);
     if (current_ + 1 >= int(visible_.size())) {
         eof_ = true;
         return;
@@ -376,6 +449,7 @@ void DataSet::prior() {
 void DataSet::moveTo(int row) {
     requireActive();
     checkBrowseMode();
+    fetchUpTo(row);
     if (row < 0 || row >= int(visible_.size()) || row == current_)
         return;
     bof_ = eof_ = false;
@@ -385,6 +459,7 @@ void DataSet::moveTo(int row) {
 bool DataSet::locate(const QString& fieldName, const QVariant& value, LocateOptions options) {
     requireActive();
     checkBrowseMode();
+    fetchAllRows();
     const Field* f = fieldByName(fieldName);
     const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QVariant wanted;
@@ -519,12 +594,17 @@ void DataSet::cancel() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
     fire(beforeCancel);
+    // Dropping a new row puts the cursor back on the row it was started from: that is a move, so
+    // whatever follows the cursor (a detail's rows) reloads, as after any other move.
+    const bool wasInserting = state_ == DataSetState::Insert;
     editBuffer_.reset();
     insertAt_ = -1;
     modified_ = false;
     setState(DataSetState::Browse);
     notifyDataSetChanged();
     fire(afterCancel);
+    if (wasInserting && !visible_.empty())
+        fire(afterScroll);
 }
 
 void DataSet::remove() {
@@ -588,7 +668,7 @@ void DataSet::setFilter(const QString& expression) {
     filterText_ = expression;
     filterExpr_ = std::move(parsed);
     if (active() && filtered_)
-        refilter();
+        filterChanged();
 }
 
 void DataSet::setFiltered(bool on) {
@@ -596,12 +676,17 @@ void DataSet::setFiltered(bool on) {
         return;
     filtered_ = on;
     if (active())
-        refilter();
+        filterChanged();
+}
+
+void DataSet::filterChanged() {
+    refilter();
 }
 
 void DataSet::refilter() {
     checkBrowseMode();
     rebuildVisible();
+    fetchUpTo(0);
     fire(beforeScroll);
     setCurrent(visible_.empty() ? -1 : 0);
     bof_ = true;

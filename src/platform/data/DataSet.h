@@ -29,7 +29,9 @@ struct LocateOptions {
 /// change log that a save sends. Opening loads the rows that `fetchPacket` returns; a subclass fetches
 /// them from a provider. Events are raised in the classic order:
 ///   insert/append: beforeInsert, beforeScroll, onNewRecord, afterInsert, afterScroll
-///   edit: beforeEdit, afterEdit;  post: beforePost, afterPost;  cancel: beforeCancel, afterCancel
+///   edit: beforeEdit, afterEdit;  post: beforePost, afterPost;  cancel: beforeCancel, afterCancel,
+///   and afterScroll when a new row was dropped and the cursor is back on a row (no beforeScroll: what
+///   is dropped must not be saved by a move's hook)
 ///   delete: beforeDelete, beforeScroll, afterDelete, afterScroll;  open: beforeOpen, afterOpen,
 ///   afterScroll (when rows were found);  moves: beforeScroll, afterScroll.
 /// An exception from an event leaves the operation: from onNewRecord the new row is abandoned and the
@@ -63,6 +65,13 @@ public:
     void setActive(bool active) { active ? open() : close(); }
     /// Opens an empty set from the declared fields (a local data set with no provider).
     void createDataSet();
+    /// False while rows of the last open are still to come: a set that fetches in packets reads them
+    /// while the program is idle, and at once where a move, a search or a caller needs them.
+    bool allRowsFetched() const { return !morePending_; }
+    /// Reads every row still to come; raises what the fetch raises.
+    void fetchAllRows();
+    /// Reads until the visible row `row` (0-based) is here or nothing is left.
+    void fetchUpTo(int row);
 
     // Cursor over the visible rows (the filter applied)
     void first();
@@ -96,6 +105,8 @@ public:
     void setFilter(const QString& expression);
     bool filtered() const { return filtered_; }
     void setFiltered(bool filtered);
+    /// The filter that decides which rows are visible; null when there is none or it is switched off.
+    const FilterExpression* activeFilter() const { return filtered_ ? filterExpr_.get() : nullptr; }
 
     // Change log
     /// The inserted, changed and deleted rows since the last merge, in the order of the data columns.
@@ -129,6 +140,14 @@ protected:
     virtual DataPacket fetchPacket();
     /// Columns of the declared data fields.
     QVector<ColumnInfo> declaredColumns() const;
+    /// The rows that follow those loaded, for a set that fetches in packets (see setMoreRowsPending):
+    /// the next packet, or with `all` every row still to come. The default has none.
+    virtual std::vector<QVector<QVariant>> fetchMoreRows(bool all);
+    /// Said by fetchPacket and fetchMoreRows: whether rows may follow the ones they returned.
+    void setMoreRowsPending(bool pending) { morePending_ = pending; }
+    /// Runs when the filter text or its switch changed while open: shows the rows the filter now
+    /// passes. A subclass whose fetch depends on the filter reads the rows again instead.
+    virtual void filterChanged();
 
 private:
     friend class Field;
@@ -142,6 +161,9 @@ private:
     void ensureCalculated(Row& row) const;
     void calculate(Row& row) const;
     void loadPacket(DataPacket packet);
+    void convertToFieldTypes(std::vector<QVector<QVariant>>& rows) const;
+    bool fetchOnePacket(bool all = false);
+    void fetchWhileIdle();
     void bindFields(const QVector<ColumnInfo>& columns);
     void rebuildVisible();
     void refilter();
@@ -180,6 +202,8 @@ private:
     bool filtered_ = false;
     QList<DataSource*> sources_;
     QVector<ColumnInfo> columns_;
+    bool morePending_ = false;
+    quint64 openCount_ = 0; // tells an idle fetch of an earlier open from one of this open
 };
 
 } // namespace platform

@@ -39,6 +39,10 @@ void DataSource::notifyDataSetChanged() {
     Q_EMIT dataChange(nullptr);
 }
 
+void DataSource::notifyRowsFetched() {
+    Q_EMIT rowsFetched();
+}
+
 void DataSource::notifyStateChanged() {
     Q_EMIT stateChanged();
 }

@@ -33,6 +33,8 @@ Q_SIGNALS:
     void dataSetChanged();
     /// The set's state changed (browse, edit, insert, inactive).
     void stateChanged();
+    /// Rows of a set that fetches in packets arrived after the ones shown, at the end.
+    void rowsFetched();
     /// A field of the current record got a new value; null when the whole record changed.
     void recordChanged(platform::Field* field);
     /// Any of the above: the data-change event of forms.
@@ -43,6 +45,7 @@ private:
     void notifyDataSetChanged();
     void notifyStateChanged();
     void notifyRecordChanged(Field* field);
+    void notifyRowsFetched();
 
     QPointer<DataSet> dataSet_;
     bool autoEdit_ = true;

@@ -119,6 +119,18 @@ void Field::setAsString(const QString& text) {
     setValue(convert(text));
 }
 
+void Field::requireFits(const QVariant& converted) const {
+    if (size_ <= 0 || !isTextual() || converted.typeId() != QMetaType::QString)
+        return;
+    if (const qsizetype length = converted.toString().size(); length > size_)
+        throw ConversionError(
+            QStringLiteral("El texto de «%1» tiene %2 caracteres y el campo admite como máximo %3")
+                .arg(displayLabel())
+                .arg(length)
+                .arg(size_),
+            fieldName_);
+}
+
 QVariant Field::convert(const QVariant& value) const {
     if (value.isNull() || !value.isValid())
         return {};
@@ -159,8 +171,6 @@ QVariant Field::convert(const QVariant& value) const {
             s = dateTimeToStr(value.toDateTime());
         else
             s = value.toString();
-        if (size_ > 0 && s.size() > size_)
-            s.truncate(size_);
         return QVariant(s);
     }
     case FieldType::DateTime:

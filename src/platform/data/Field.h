@@ -58,7 +58,8 @@ public:
     QVariant value() const;
     /// Writes the value into the active record (edit or insert state, or while fields are calculated),
     /// converted to the field's type, then raises the change event. Raises ConversionError for a value
-    /// that does not convert and DatabaseError when the data set is not being edited.
+    /// that does not convert or a text longer than the field's size (never cut), and DatabaseError when
+    /// the data set is not being edited.
     void setValue(const QVariant& value);
     void clear() { setValue(QVariant()); }
     bool isNull() const { return value().isNull(); }
@@ -79,6 +80,8 @@ public:
 
     /// Converts `value` to this field's type, as a write would; raises ConversionError.
     QVariant convert(const QVariant& value) const;
+    /// Raises ConversionError, naming the field, for a converted text longer than the field's size.
+    void requireFits(const QVariant& converted) const;
     /// Text of a value of this field's type, as asString shows it.
     QString textOf(const QVariant& value) const;
     bool isTextual() const { return type_ == FieldType::String || type_ == FieldType::FixedChar; }

@@ -309,6 +309,59 @@ void collect(const Node& n, QStringList& out) {
         out.append(n.right.field);
 }
 
+using RequiredTest = FilterExpression::RequiredTest;
+
+RequiredTest::Kind mirrored(Node::Op op) {
+    switch (op) {
+    case Node::Op::Lt:
+        return RequiredTest::Kind::Gt;
+    case Node::Op::Gt:
+        return RequiredTest::Kind::Lt;
+    case Node::Op::Le:
+        return RequiredTest::Kind::Ge;
+    case Node::Op::Ge:
+        return RequiredTest::Kind::Le;
+    case Node::Op::Eq:
+        return RequiredTest::Kind::Eq;
+    case Node::Op::Ne:
+        break;
+    }
+    return RequiredTest::Kind::Ne;
+}
+
+RequiredTest::Kind kindOf(Node::Op op) {
+    static constexpr RequiredTest::Kind kinds[] = {RequiredTest::Kind::Eq, RequiredTest::Kind::Ne,
+                                                   RequiredTest::Kind::Lt, RequiredTest::Kind::Gt,
+                                                   RequiredTest::Kind::Le, RequiredTest::Kind::Ge};
+    return kinds[int(op)];
+}
+
+void collectRequired(const Node& n, QVector<RequiredTest>& out) {
+    switch (n.kind) {
+    case Node::Kind::And:
+        for (const auto& c : n.children)
+            collectRequired(*c, out);
+        return;
+    case Node::Kind::IsNull:
+    case Node::Kind::IsNotNull:
+        if (n.left.isField)
+            out.append(
+                {n.left.field,
+                 n.kind == Node::Kind::IsNull ? RequiredTest::Kind::IsNull : RequiredTest::Kind::IsNotNull,
+                 {}});
+        return;
+    case Node::Kind::Compare:
+        if (n.left.isField && !n.right.isField)
+            out.append({n.left.field, kindOf(n.op), n.right.literal});
+        else if (!n.left.isField && n.right.isField)
+            out.append({n.right.field, mirrored(n.op), n.left.literal});
+        return;
+    case Node::Kind::Or:
+    case Node::Kind::Not:
+        return;
+    }
+}
+
 } // namespace
 
 FilterExpression::FilterExpression(const QString& text)
@@ -326,6 +379,12 @@ QStringList FilterExpression::fieldNames() const {
     QStringList names;
     collect(*root_, names);
     return names;
+}
+
+QVector<FilterExpression::RequiredTest> FilterExpression::requiredTests() const {
+    QVector<RequiredTest> tests;
+    collectRequired(*root_, tests);
+    return tests;
 }
 
 } // namespace platform

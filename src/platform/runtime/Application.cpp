@@ -8,14 +8,6 @@
 
 namespace platform {
 
-namespace {
-
-void showErrorMessage(const std::exception& error) {
-    messageBox(QString::fromUtf8(error.what()), application().title, MessageButtons::Ok, MessageIcon::Error);
-}
-
-} // namespace
-
 Application& Application::instance() {
     // Never destroyed: the objects it owns are freed by freeAll() while Qt is still running.
     static Application* app = new Application;
@@ -31,7 +23,7 @@ Application& application() {
 Application::Application()
     : exeName(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
                                            : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget())
-    , errorHandler_(showErrorMessage) {
+    , errorHandler_(showError) {
     pinTimeZone();
 }
 
@@ -64,7 +56,7 @@ void Application::handleError(const std::exception& error) {
 }
 
 void Application::setErrorHandler(ErrorHandler handler) {
-    errorHandler_ = handler ? std::move(handler) : ErrorHandler(showErrorMessage);
+    errorHandler_ = handler ? std::move(handler) : ErrorHandler(showError);
 }
 
 void Application::setCreationHook(CreationHook hook) {

@@ -11,4 +11,7 @@ UpdateConflictError::UpdateConflictError(Reason reason, const QString& message, 
     : DatabaseError(message, where)
     , reason_(reason) {}
 
+Abort::Abort()
+    : Error(QStringLiteral("Operación cancelada")) {}
+
 } // namespace platform

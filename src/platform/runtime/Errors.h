@@ -63,4 +63,11 @@ public:
     using Error::Error;
 };
 
+/// An operation the user called off (Cancel on a question): it stops with everything as it was, and
+/// the event guard reports nothing.
+class WX_EXPORT Abort : public Error {
+public:
+    Abort();
+};
+
 } // namespace platform

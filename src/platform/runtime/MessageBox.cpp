@@ -1,6 +1,7 @@
 #include "platform/runtime/MessageBox.h"
 
 #include "platform/runtime/Application.h"
+#include "platform/runtime/Errors.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -68,6 +69,8 @@ public:
         const QString caption = message.caption.isEmpty() ? application().title : message.caption;
         QMessageBox box(standardIcon(message.icon), caption, message.text, standardButtons(message.buttons),
                         QApplication::activeWindow());
+        if (!message.detail.isEmpty())
+            box.setDetailedText(message.detail);
         return resultOf(box.exec());
     }
 };
@@ -94,6 +97,15 @@ void showMessage(const QString& text) {
 MessageResult messageBox(const QString& text, const QString& caption, MessageButtons buttons,
                          MessageIcon icon) {
     return sink().show(Message{text, caption, buttons, icon});
+}
+
+void showError(const std::exception& error) {
+    const auto* own = dynamic_cast<const Error*>(&error);
+    Message message{own ? own->message() : QString::fromUtf8(error.what()), application().title,
+                    MessageButtons::Ok, MessageIcon::Error};
+    if (own && !own->where().isEmpty())
+        message.detail = QStringLiteral("Origen: ") + own->where();
+    sink().show(message);
 }
 
 MessageRecorder::MessageRecorder()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <exception>
 
 namespace platform {
 
@@ -18,6 +19,8 @@ struct Message {
     QString caption;
     MessageButtons buttons = MessageButtons::Ok;
     MessageIcon icon = MessageIcon::None;
+    /// Shown only on request (the box's details): where an error came from, for whoever diagnoses it.
+    QString detail;
 };
 
 /// Where messages go. The default sink shows a modal QMessageBox.
@@ -37,6 +40,9 @@ WX_EXPORT void showMessage(const QString& text);
 WX_EXPORT MessageResult messageBox(const QString& text, const QString& caption,
                                    MessageButtons buttons = MessageButtons::Ok,
                                    MessageIcon icon = MessageIcon::None);
+/// Shows an error as the application's default error handler does: the error's own message as the
+/// text, and where it came from (a component, a provider) in the details.
+WX_EXPORT void showError(const std::exception& error);
 
 /// For tests: while it lives, every message is recorded instead of shown and answered with a preset
 /// button (OK unless told otherwise). Restores the previous sink when it goes.

@@ -62,6 +62,10 @@ void TFrmNotas::showNotes() {
         for (int c = 0; c < cells.size(); ++c)
             GrdNotas->setItem(row, c, new QTableWidgetItem(cells[c]));
     }
+    // Date, user and flag on one line each; the note takes the rest of the width and wraps.
+    for (int c = 0; c < 3; ++c)
+        GrdNotas->resizeColumnToContents(c);
+    GrdNotas->resizeRowsToContents();
 }
 
 void TFrmNotas::addNote() {

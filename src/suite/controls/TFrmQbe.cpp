@@ -46,6 +46,9 @@ void TFrmQbe::buildRows(const QbeCriteria& current, const QString& dateMask) {
         grid->addWidget(row.value, line, 2);
         rows_.append(row);
     }
+    // The rows stay under their headings however tall the form is.
+    grid->setRowStretch(grid->rowCount(), 1);
+    grid->setColumnStretch(2, 1);
     auto* inner = new QWidget;
     inner->setLayout(grid);
     auto* scroll = new QScrollArea;

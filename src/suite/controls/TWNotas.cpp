@@ -112,6 +112,15 @@ void TWNotas::addNote(const QString& texto, bool alerta) {
         throw DatabaseError(QStringLiteral("Grabe el registro antes de agregarle notas"), objectName());
     const QString key = valorLlave();
     openNotes(key);
+    // Said before the row is started: a note is never stored cut.
+    const platform::Field* text = cdsNotas_->fieldByName(QStringLiteral("TEX_NOTA"));
+    if (text->size() > 0 && texto.size() > text->size())
+        throw DatabaseError(
+            QStringLiteral("La nota tiene %1 caracteres y admite como máximo %2: acórtela para "
+                           "agregarla.")
+                .arg(texto.size())
+                .arg(text->size()),
+            objectName());
     cdsNotas_->append();
     setValue(*cdsNotas_, "NOM_FORM", Forma);
     setValue(*cdsNotas_, "CAM_LLAV", CampoLlave);

@@ -146,9 +146,17 @@ void TWSDBQbe::Ejecutar() {
     form.validate = [this](const QbeCriteria& typed) { build(typed); };
     if (form.exec() != QDialog::Accepted)
         return;
+    const QbeCriteria previous = criteria_;
     setCriteria(form.criteria());
-    if (Refrescar)
+    if (!Refrescar)
+        return;
+    try {
         Kquery(QString());
+    } catch (const platform::Abort&) {
+        // The owner kept its rows (Cancel on its question about unsaved changes): so do the criteria.
+        setCriteria(previous);
+        throw;
+    }
 }
 
 TWSDBQbe::Built TWSDBQbe::build(const QbeCriteria& criteria) const {

@@ -32,13 +32,15 @@ public:
     /// Forgets the criteria typed so far; with `abrir`, opens the set on the base query at once.
     void Inicializar(bool abrir);
     /// Closes the set, sets its command text to the base query + `condition` + the fixed condition +
-    /// the criteria, binds their parameters and opens it. Errors of the provider leave the set closed.
+    /// the criteria, binds their parameters and opens it. Errors of the provider leave the set closed;
+    /// an Abort from the set's close (its owner kept unsaved changes) leaves everything as it was.
     void Kquery(const QString& condition);
     /// A condition ANDed into every query, with its parameters (by name); empty text removes it.
     void setFixedCondition(const QString& condition, const platform::ParamList& params = {});
 
     /// Opens the criteria form over the set's fields (not the excluded ones); when the user accepts
-    /// it, keeps the criteria and, with `Refrescar`, opens the set with them. Run by a click.
+    /// it, keeps the criteria and, with `Refrescar`, opens the set with them (an Abort of that puts the
+    /// previous criteria back). Run by a click.
     void Ejecutar();
 
     const QbeCriteria& criteria() const { return criteria_; }

@@ -6,13 +6,17 @@
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/EventGuard.h"
 #include "platform/runtime/MessageBox.h"
+#include "suite/controls/TWNavegador.h"
 #include "suite/controls/TWNotas.h"
 #include "suite/controls/TWSDBQbe.h"
 #include "suite/controls/TWendaxDBgrid.h"
 #include "suite/controls/TWsCmbCodigo.h"
+#include "suite/form/CompanyChange.h"
 #include "suite/form/CompanySelector.h"
 #include "suite/form/DataSetSilencer.h"
 #include "suite/form/MasterDetailSaver.h"
+#include "suite/form/PendingChanges.h"
+#include "suite/form/RecordCommands.h"
 #include "suite/form/RecordNumbering.h"
 #include "suite/form/SaveFailure.h"
 #include "suite/providers/SClientDataSet.h"
@@ -23,6 +27,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -31,11 +36,13 @@ using platform::DataSet;
 using platform::DataSetState;
 using platform::MessageButtons;
 using platform::MessageIcon;
-using platform::MessageResult;
 
 namespace {
 
 const QString companyParam = QStringLiteral("FRM_EMPRESA");
+const QString closeQuestion = QStringLiteral("Hay cambios sin grabar. ¿Desea grabarlos antes de cerrar?");
+const QString reloadQuestion =
+    QStringLiteral("Hay cambios sin grabar. ¿Desea grabarlos antes de volver a leer los datos?");
 
 QString caption() {
     return platform::application().title;
@@ -44,6 +51,15 @@ QString caption() {
 bool hasDeclaredDataFields(const DataSet& dataSet) {
     return std::any_of(dataSet.fields().begin(), dataSet.fields().end(),
                        [](const platform::Field* f) { return f->fieldKind() == platform::FieldKind::Data; });
+}
+
+// The key field goes into the query text: it must be a plain identifier and one of the master's
+// fields, known once the master declares or has read its fields.
+void checkKeyField(const DataSet& master, const QString& name) {
+    const bool fieldsKnown = master.active() || hasDeclaredDataFields(master);
+    if (!isSqlIdentifier(name) || (fieldsKnown && !master.findField(name)))
+        throw platform::DatabaseError(
+            QStringLiteral("El campo llave «%1» no es un campo de «%2»").arg(name, master.objectName()));
 }
 
 QString stateWord(const QString& code) {
@@ -58,8 +74,20 @@ QString stateWord(const QString& code) {
 
 TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent)
     : QWidget(parent)
-    , saver_(std::make_unique<MasterDetailSaver>()) {
+    , saver_(std::make_unique<MasterDetailSaver>())
+    , pending_(std::make_unique<PendingChanges>(*saver_, [this] { return save(); }))
+    , commands_(std::make_unique<RecordCommands>(*this)) {
     buildComponents();
+    companyChange_ = std::make_unique<CompanyChange>(*cmbEmpresa, *pending_, [this] {
+        openMaster();
+        updateStatus();
+    });
+    // The navigator's refresh reads the master again: what is pending is settled first.
+    WNvgdrFrm->beforeAction = [this](platform::DBNavigator::Button button) {
+        if (button == platform::DBNavigator::Refresh &&
+            !pending_->resolve(reloadQuestion, PendingChanges::Close::Refusable))
+            throw platform::Abort();
+    };
     updateStatus();
 }
 
@@ -95,6 +123,14 @@ void TfrmFormaMaestro::bindMaster() {
 }
 
 void TfrmFormaMaestro::hookMaster(DataSet& master) {
+    // Whatever closes the master to read it again (the filter bar, a refresh) would drop what is
+    // pending: the user answers first, and Cancel calls the close off.
+    master.beforeClose = [this, previous = master.beforeClose](DataSet& ds) {
+        if (!saving_)
+            pending_->resolveBeforeMasterClose(reloadQuestion);
+        if (previous)
+            previous(ds);
+    };
     // Moving to another row reloads the details: what is pending is saved first, or the move fails.
     master.beforeScroll = [this, previous = master.beforeScroll](DataSet& ds) {
         if (deleting_)
@@ -136,13 +172,8 @@ void TfrmFormaMaestro::bindNotes() {
 
 QString TfrmFormaMaestro::keyField() const {
     const QString name = gStCampoLlave.trimmed();
-    SClientDataSet* master = masterDataSet();
-    if (name.isEmpty() || !master)
-        return name;
-    // The name goes into the query text: it must be a plain identifier and one of the master's fields.
-    if (!isSqlIdentifier(name) || (hasDeclaredDataFields(*master) && !master->findField(name)))
-        throw platform::DatabaseError(
-            QStringLiteral("El campo llave «%1» no es un campo de «%2»").arg(name, master->objectName()));
+    if (SClientDataSet* master = masterDataSet(); master && !name.isEmpty())
+        checkKeyField(*master, name);
     return name;
 }
 
@@ -162,10 +193,13 @@ void TfrmFormaMaestro::openMaster() {
                                   {{companyParam, type, company}});
     }
     DBQbe1->Kquery({});
-    if (!key.isEmpty() && !master->findField(key)) {
+    if (key.isEmpty())
+        return;
+    try {
+        checkKeyField(*master, key);
+    } catch (const platform::DatabaseError&) {
         master->close();
-        throw platform::DatabaseError(
-            QStringLiteral("El campo llave «%1» no es un campo de «%2»").arg(key, master->objectName()));
+        throw;
     }
 }
 
@@ -178,49 +212,7 @@ void TfrmFormaMaestro::OwAsignarRptPreview(const QList<QObject*>& components, in
 // ---------------------------------------------------------------- company
 
 void TfrmFormaMaestro::cmbEmpresaChange(QObject* /*sender*/) {
-    bool ok = false;
-    const int company = cmbEmpresa->currentCode().toInt(&ok);
-    const int previous = platform::application().tag;
-    if (!ok || company == previous)
-        return;
-    if (!resolvePendingChanges(
-            QStringLiteral("Hay cambios sin grabar. ¿Desea grabarlos antes de cambiar de empresa?"))) {
-        company_selector::select(*cmbEmpresa, previous);
-        return;
-    }
-    platform::application().tag = company;
-    openMaster();
-    updateStatus();
-}
-
-bool TfrmFormaMaestro::resolvePendingChanges(const QString& question) {
-    if (!hasPendingChanges())
-        return true;
-    switch (platform::messageBox(question, caption(), MessageButtons::YesNoCancel, MessageIcon::Question)) {
-    case MessageResult::Yes:
-        return save();
-    case MessageResult::No:
-        discardChanges();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TfrmFormaMaestro::discardChanges() {
-    // Reading the rows again drops the change log; the details first, so the master's reload finds
-    // nothing pending.
-    for (const MasterDetailSaver::Detail& d : saver_->details())
-        if (d.dataSet && d.dataSet->active()) {
-            d.dataSet->cancel();
-            DataSetSilencer quiet(*d.dataSet);
-            d.dataSet->close();
-            d.dataSet->open();
-        }
-    if (SClientDataSet* master = masterDataSet(); master && master->active()) {
-        master->cancel();
-        master->close();
-    }
+    companyChange_->run();
 }
 
 // ---------------------------------------------------------------- saving
@@ -340,80 +332,8 @@ bool TfrmFormaMaestro::isRecordView() const {
     return PnlGrdFrm->currentWidget() == ScBFrm;
 }
 
-void TfrmFormaMaestro::insertRecord() {
-    DataSet* master = dtsFrm->dataSet();
-    if (!master || !master->active())
-        return;
-    showRecordView();
-    master->insert();
-}
-
-void TfrmFormaMaestro::editRecord() {
-    DataSet* master = dtsFrm->dataSet();
-    if (!master || !master->active() || master->isEmpty())
-        return;
-    showRecordView();
-    master->edit();
-}
-
-void TfrmFormaMaestro::deleteRecord() {
-    DataSet* master = dtsFrm->dataSet();
-    if (!master || !master->active() || master->isEmpty())
-        return;
-    if (master->state() == DataSetState::Insert) {
-        master->cancel();
-        return;
-    }
-    if (platform::messageBox(QStringLiteral("¿Borrar el registro?"), QStringLiteral("Confirmación"),
-                             MessageButtons::OkCancel, MessageIcon::Question) != MessageResult::Ok)
-        return;
-    master->remove();
-}
-
-void TfrmFormaMaestro::cancelRecord() {
-    DataSet* master = dtsFrm->dataSet();
-    if (master && (master->state() == DataSetState::Edit || master->state() == DataSetState::Insert))
-        master->cancel();
-    else if (isRecordView())
-        showListView();
-}
-
 bool TfrmFormaMaestro::handleKey(QKeyEvent* event, bool fromList) {
-    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
-    if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
-        save();
-        return true;
-    }
-    if (!plain)
-        return false;
-    static const QList<int> commands{Qt::Key_Insert, Qt::Key_Delete, Qt::Key_F2, Qt::Key_F3};
-    if (commands.contains(event->key()))
-        finishPendingEdit();
-    switch (event->key()) {
-    case Qt::Key_Insert:
-        insertRecord();
-        return true;
-    case Qt::Key_Delete:
-        deleteRecord();
-        return true;
-    case Qt::Key_F2:
-        editRecord();
-        return true;
-    case Qt::Key_F3:
-        isRecordView() ? showListView() : showRecordView();
-        return true;
-    case Qt::Key_Escape:
-        cancelRecord();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!fromList)
-            return false;
-        showRecordView();
-        return true;
-    default:
-        return false;
-    }
+    return commands_->handleKey(event, fromList);
 }
 
 bool TfrmFormaMaestro::eventFilter(QObject* watched, QEvent* event) {
@@ -436,10 +356,15 @@ void TfrmFormaMaestro::keyPressEvent(QKeyEvent* event) {
 void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
     bool close = true;
     platform::guarded([&] {
-        close = resolvePendingChanges(
-            QStringLiteral("Hay cambios sin grabar. ¿Desea grabarlos antes de cerrar?"));
+        const auto kind = unloading_ ? PendingChanges::Close::Unrefusable : PendingChanges::Close::Refusable;
+        close = pending_->resolve(closeQuestion, kind) || unloading_;
     });
     close ? event->accept() : event->ignore();
+}
+
+void TfrmFormaMaestro::closeForUnload() {
+    const QScopedValueRollback unloading(unloading_, true);
+    close();
 }
 
 // ---------------------------------------------------------------- panels

@@ -8,7 +8,10 @@
 #include <QWidget>
 #include <memory>
 
+class CompanyChange;
 class MasterDetailSaver;
+class PendingChanges;
+class RecordCommands;
 class QAction;
 class QLabel;
 class QMenu;
@@ -37,9 +40,12 @@ class DBEdit;
 /// shows the current company's rows only.
 ///
 /// Saving: the master's and the details' changes stay in the client until `save()` (Ctrl+S, the save
-/// button), a move of the master to another row, a delete, a company change or closing the window
-/// (the last two ask first). A save that collides with another workstation's either takes the next
-/// free number (see setNumberedColumn) or is refused with nothing written and nothing typed lost.
+/// button), a move of the master to another row or a delete. Every path that closes or reads the
+/// master again (the filter bar, the navigator's refresh, a company change, closing the window)
+/// asks first: save, discard or cancel, which keeps everything as it was; closing for the module's
+/// unload cannot be refused and asks save or discard. A save that collides with another
+/// workstation's either takes the next free number (see setNumberedColumn) or is refused with nothing
+/// written and nothing typed lost.
 class WX_EXPORT TfrmFormaMaestro : public QWidget, public platform::Creatable {
     Q_OBJECT
 public:
@@ -83,12 +89,14 @@ public:
     void showRecordView();
     bool isRecordView() const;
 
-    // The record commands of the keyboard, also for the derived forms.
-    void insertRecord();
-    void editRecord();
-    /// Asks first; deleting a master row deletes its detail rows too and saves at once.
-    void deleteRecord();
-    void cancelRecord();
+    /// The record commands of the keyboard, also for the derived forms.
+    RecordCommands& recordCommands() const { return *commands_; }
+    /// Writes what is being typed in the form's focused editor into its record, so that a command
+    /// sees it.
+    void finishPendingEdit();
+    /// Closes the window where the close cannot be refused (the module's unload): unsaved changes are
+    /// saved or discarded, as the user answers, and the window closes either way.
+    void closeForUnload();
 
     // Components, by the names the forms give them.
     SDCOMConnection* DCOMCnction = nullptr;
@@ -150,19 +158,20 @@ private:
     QString keyField() const;
     void saveOrThrow();
     void tellRenumbered(const QList<int>& numbers) const;
-    bool resolvePendingChanges(const QString& question);
-    void discardChanges();
     void deleteDetailRows();
     void updateStatus();
     void updateAudit();
     void focusRecordArea();
-    void finishPendingEdit();
     bool handleKey(QKeyEvent* event, bool fromList);
 
     std::unique_ptr<MasterDetailSaver> saver_;
+    std::unique_ptr<PendingChanges> pending_;
+    std::unique_ptr<RecordCommands> commands_;
+    std::unique_ptr<CompanyChange> companyChange_;
     QList<QPointer<QObject>> rptComponents_;
     QString renumberedText_;
     bool created_ = false;
     bool saving_ = false;
     bool deleting_ = false;
+    bool unloading_ = false;
 };

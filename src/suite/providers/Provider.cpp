@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/providers/StorableText.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/PgWriter.h"
@@ -257,17 +258,20 @@ void Provider::applyUpdates(const Delta& delta) {
             QStringLiteral("El proveedor %1 es de solo lectura: no guarda cambios").arg(name_), name_);
     if (delta.isEmpty())
         return;
+    storable_text::check(delta, name_);
     DriverConnections& link = connection_.link();
     try {
         apply(link, delta);
     } catch (const SqlFailure& f) {
         // This provider may write: the refusal is the database's (a file or a database set
         // read-only), not the provider's.
-        if (link.dialect().isReadOnlyViolation(f.error()))
+        if (link.dialect().isReadOnlyViolation(f.error())) {
+            link.reopenBeforeNextWrite();
             throw platform::DatabaseError(
                 QStringLiteral(
                     "La base de datos es de solo lectura: no admite cambios. No se guardó ningún cambio."),
                 name_);
+        }
         raise(link, f.error());
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/sql/DriverConnections.h"
 
 SClientDataSet::SClientDataSet(QObject* parent, const QString& name)
     : platform::DataSet(parent) {
@@ -41,9 +42,96 @@ SDCOMConnection& SClientDataSet::connection() const {
 }
 
 platform::DataPacket SClientDataSet::fetchPacket() {
+    serverFilter_ = {};
+    packetKey_.clear();
+    lastKey_.clear();
     if (providerName_.isEmpty())
         return DataSet::fetchPacket();
-    return connection().provider(providerName_).open(commandText_, params().list());
+    // The rows the client filter would hide stay on the server; the filter still decides what shows.
+    const ServerFilter filter = serverFilterOf(*this, commandText_);
+    packetKey_ = packetKey();
+    platform::DataPacket packet = readPacket(filter, false);
+    serverFilter_ = filter;
+    return packet;
+}
+
+std::vector<QVector<QVariant>> SClientDataSet::fetchMoreRows(bool all) {
+    if (packetKey_.isEmpty() || lastKey_.isEmpty()) {
+        setMoreRowsPending(false);
+        return {};
+    }
+    const ServerFilter filter = serverFilterOf(*this, commandText_);
+    if (!(filter == serverFilter_)) {
+        // The filter changed since the open: keep reading what the open read.
+        setMoreRowsPending(false);
+        return {};
+    }
+    return std::move(readPacket(filter, true, all).rows);
+}
+
+QStringList SClientDataSet::packetKey() {
+    if (packetRecords_ <= 0 || sMainTable_.isEmpty() || !isSingleSelect(commandText_))
+        return {};
+    QStringList key;
+    for (const QString& column : connection().link().shape(sMainTable_).key) {
+        const platform::Field* field = findField(column);
+        if (!field || field->fieldKind() != platform::FieldKind::Data || !isPlainName(field->fieldName()))
+            return {};
+        key.append(field->fieldName());
+    }
+    return key;
+}
+
+// One packet in the key's order: the first, or the one after the last key read.
+platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool afterLastKey, bool all) {
+    Provider& provider = connection().provider(providerName_);
+    if (packetKey_.isEmpty()) {
+        if (filter.condition.isEmpty())
+            return provider.open(commandText_, params().list());
+        return provider.open(filteredCommand(commandText_, filter), params().list() + filter.params);
+    }
+    platform::ParamList values = params().list() + filter.params;
+    QStringList conditions;
+    if (!filter.condition.isEmpty())
+        conditions.append(filter.condition);
+    if (afterLastKey) {
+        QStringList marks;
+        for (int i = 0; i < packetKey_.size(); ++i) {
+            const QString name = QStringLiteral("WxClave%1").arg(i + 1);
+            const platform::Field* field = fieldByName(packetKey_.at(i));
+            values.append({name, field->dataType(), lastKey_.at(i)});
+            marks.append(QLatin1Char(':') + name);
+        }
+        conditions.append(QLatin1Char('(') + packetKey_.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
+                          marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    }
+    QString text = QStringLiteral("SELECT * FROM (\n") + commandText_ + QStringLiteral("\n) wx_paquete");
+    if (!conditions.isEmpty())
+        text += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    text += QStringLiteral(" ORDER BY ") + packetKey_.join(QStringLiteral(", "));
+    if (!all)
+        text += QStringLiteral(" LIMIT %1").arg(packetRecords_);
+    platform::DataPacket packet = provider.open(text, values);
+    setMoreRowsPending(!all && int(packet.rows.size()) == packetRecords_);
+    if (!packet.rows.empty()) {
+        lastKey_.clear();
+        for (const QString& column : std::as_const(packetKey_))
+            for (qsizetype c = 0; c < packet.columns.size(); ++c)
+                if (packet.columns.at(c).name.compare(column, Qt::CaseInsensitive) == 0)
+                    lastKey_.append(packet.rows.back().at(c));
+    }
+    return packet;
+}
+
+void SClientDataSet::filterChanged() {
+    // Rows left on the server under the old filter may pass the new one: read them again, unless
+    // that would drop changes not saved yet (those rows then come with the next open).
+    const bool narrowed =
+        !serverFilter_.condition.isEmpty() && !(serverFilterOf(*this, commandText_) == serverFilter_);
+    if (narrowed && state() == platform::DataSetState::Browse && changeCount() == 0)
+        refresh();
+    else
+        DataSet::filterChanged();
 }
 
 void SClientDataSet::applyUpdates() {
@@ -80,6 +168,7 @@ void SClientDataSet::refresh() {
     open();
     if (keys.isEmpty() || isEmpty())
         return;
+    fetchAllRows();
     for (int row = 0; row < recordCount(); ++row) {
         bool same = true;
         for (const auto& [name, value] : keys)

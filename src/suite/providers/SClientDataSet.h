@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/runtime/Export.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/providers/ServerFilter.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -34,6 +35,14 @@ public:
     void setSMainTable(const QString& table) { sMainTable_ = table; }
     bool sAuditFields() const { return sAuditFields_; }
     void setSAuditFields(bool on) { sAuditFields_ = on; }
+    /// Rows per packet: -1 (the default) reads every row at the open. A positive count reads that
+    /// many, in the order of the main table's key, and the rest in packets of that size while the
+    /// program is idle or as soon as a move needs them. Taken only for a command that is one SELECT
+    /// over a main table whose key columns are fields of the set; otherwise every row comes at once.
+    int packetRecords() const { return packetRecords_; }
+    /// The condition the server applied at the last open for the client filter; empty for none.
+    const QString& serverCondition() const { return serverFilter_.condition; }
+    void setPacketRecords(int rows) { packetRecords_ = rows; }
 
     /// Posts a pending edit, then writes every inserted, changed and deleted row through the provider in
     /// one transaction. On success the rows are taken as saved. On any error (a collision, a lost
@@ -50,9 +59,14 @@ public:
 
 protected:
     platform::DataPacket fetchPacket() override;
+    std::vector<QVector<QVariant>> fetchMoreRows(bool all) override;
+    void filterChanged() override;
 
 private:
     SDCOMConnection& connection() const;
+    /// The key columns by which packets are read, empty when this set is read at once.
+    QStringList packetKey();
+    platform::DataPacket readPacket(const ServerFilter& filter, bool afterLastKey, bool all = false);
 
     QString commandText_;
     QStringList sql_;
@@ -61,4 +75,9 @@ private:
     int company_ = 0;
     QString sMainTable_;
     bool sAuditFields_ = false;
+    /// The condition the server applied at the last open: the rows it left out are not here.
+    ServerFilter serverFilter_;
+    int packetRecords_ = -1;
+    QStringList packetKey_;
+    QVector<QVariant> lastKey_;
 };

@@ -1,9 +1,9 @@
 #include "suite/providers/SDCOMConnection.h"
 
 #include "platform/runtime/Errors.h"
-#include "suite/providers/ApplicationServer.h"
 #include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/Provider.h"
+#include "suite/providers/ProviderRegistry.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/TransactionGuard.h"
 

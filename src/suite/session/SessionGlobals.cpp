@@ -23,10 +23,23 @@ QString gStCampoLlave;
 std::uint8_t gByParametro = 0;
 QString gStCodiUsua;
 
-QStringList* newParamList() {
+namespace {
+
+std::vector<std::unique_ptr<QStringList>>& paramLists() {
     static std::vector<std::unique_ptr<QStringList>> lists;
-    lists.push_back(std::make_unique<QStringList>());
-    return lists.back().get();
+    return lists;
+}
+
+} // namespace
+
+QStringList* newParamList() {
+    paramLists().push_back(std::make_unique<QStringList>());
+    return paramLists().back().get();
+}
+
+void releaseEarlierParamLists() {
+    std::erase_if(paramLists(),
+                  [](const std::unique_ptr<QStringList>& list) { return list.get() != gSlParams; });
 }
 
 void setNombProg(const QString& name) {

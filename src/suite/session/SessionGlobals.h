@@ -31,8 +31,11 @@ extern WX_EXPORT std::uint8_t gByParametro;
 extern WX_EXPORT QString gStCodiUsua; // logged-in user's code
 
 /// A new, empty parameter list for gSlParams. The library keeps every list it hands out alive until
-/// the process ends, so whoever still holds an earlier one may go on reading it.
+/// releaseEarlierParamLists(), so whoever still holds an earlier one may go on reading it.
 WX_EXPORT QStringList* newParamList();
+/// Frees every list that newParamList() handed out except the one gSlParams points to. The module's
+/// unload calls it, once nothing of the module can hold an earlier list.
+WX_EXPORT void releaseEarlierParamLists();
 
 /// Replaces gStNombProg with a copy of `name`, freeing the previous string.
 WX_EXPORT void setNombProg(const QString& name);

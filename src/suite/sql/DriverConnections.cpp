@@ -2,8 +2,10 @@
 
 #include "platform/runtime/Errors.h"
 #include "suite/sql/PgReader.h"
+#include "suite/sql/PostgresServer.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/SqliteReader.h"
+#include "suite/sql/SqliteUnicodeFunctions.h"
 
 #include <QFile>
 #include <QSqlField>
@@ -46,6 +48,7 @@ QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly) 
                  : QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         openFailed(db);
+    registerSqliteUnicodeFunctions(db);
     return db;
 }
 
@@ -127,16 +130,10 @@ void DriverConnections::openSqlite(const SessionValues& session) {
 
 void DriverConnections::openPostgres(const SessionValues& session) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    const qsizetype colon = session.server.lastIndexOf(QLatin1Char(':'));
-    bool numeric = false;
-    const int port = colon > 0 ? session.server.mid(colon + 1).toInt(&numeric) : 0;
-    db.setHostName(numeric ? session.server.left(colon) : session.server);
-    if (numeric)
-        db.setPort(port);
+    applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     const bool opened = db.open();
     db.setPassword(QString()); // libpq keeps what it needs; Qt need not hold a copy
     if (!opened)
@@ -162,6 +159,8 @@ DriverConnections::~DriverConnections() {
 }
 
 QSqlDatabase DriverConnections::readWrite() const {
+    if (reopenPending_)
+        reopenSqlite();
     return QSqlDatabase::database(name_, false);
 }
 
@@ -196,6 +195,27 @@ const TableShape& DriverConnections::shape(const QString& table) {
     for (int i = 0; i < key.count(); ++i)
         shape.key << key.fieldName(i);
     return *shapes_.insert(table.toUpper(), shape);
+}
+
+void DriverConnections::reopenBeforeNextWrite() {
+    reopenPending_ = !dialect_.isPostgres();
+}
+
+void DriverConnections::reopenSqlite() const {
+    reopenPending_ = false;
+    // Both connections go: while either is open, the process keeps the file's shared-memory index as
+    // the first connection opened it, read-only.
+    for (const QString& name : {name_, readOnlyName_}) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    try {
+        QSqlDatabase db = addSqlite(name_, file_, false);
+        useWriteAheadLog(db, dialect_);
+        addSqlite(readOnlyName_, file_, true);
+    } catch (const platform::DatabaseError&) {
+        // The file cannot be opened now: the next operation reports it through the closed connection.
+    }
 }
 
 bool DriverConnections::stillReachable() const {

@@ -45,6 +45,10 @@ public:
     const TableShape& shape(const QString& table);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
     bool stillReachable() const;
+    /// After a save refused as read-only. SQLite opens a file that cannot be written read-only and
+    /// keeps it so: the next write opens the file again, so that it succeeds once the file may be
+    /// written. Nothing to do on PostgreSQL.
+    void reopenBeforeNextWrite();
     /// Where whoever sends a statement on these connections counts it.
     SqlTraffic& traffic() const { return traffic_; }
 
@@ -58,6 +62,7 @@ private:
     DriverConnections(const SqlDialect& dialect, const QString& name, SqlTraffic& traffic);
     void openSqlite(const SessionValues& session);
     void openPostgres(const SessionValues& session);
+    void reopenSqlite() const;
 
     SqlDialect dialect_;
     SqlTraffic& traffic_;
@@ -69,4 +74,5 @@ private:
     SqliteCatalog catalog_;
     QHash<QString, TableShape> shapes_;
     bool insideWrite_ = false;
+    mutable bool reopenPending_ = false;
 };

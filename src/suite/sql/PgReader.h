@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/data/DataPacket.h"
+#include "platform/runtime/Export.h"
 
 #include <QSqlDatabase>
 
 struct pg_conn;
 
 /// libpq's connection behind a QPSQL connection, or null.
-pg_conn* pgConnectionOf(const QSqlDatabase& db);
+WX_EXPORT pg_conn* pgConnectionOf(const QSqlDatabase& db);
 
 /// Runs one statement read-only on a PostgreSQL connection and returns all its rows.
 ///

@@ -6,9 +6,11 @@
 #include "platform/controls/DBNavigator.h"
 #include "platform/runtime/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 using namespace platform;
 using widgettest::WidgetFixture;
@@ -96,6 +98,47 @@ TEST_F(DBEditTest, ARefusedTextStaysAndAnEditThatIsNotAllowedTypesNothing) {
     edit->setEnabled(false);
     QTest::keyClicks(edit, QStringLiteral("9"));
     EXPECT_EQ(ds->state(), DataSetState::Browse);
+}
+
+TEST_F(DBEditTest, TextStopsAtTheFieldsSizeWholeCharactersOnlyAndAPasteThatDoesNotFitSaysSo) {
+    const QString emoji = QString::fromUtf16(u"\U0001F600");
+    const auto key = [&](const QString& text) {
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text, Qt::NoModifier);
+    };
+    struct Case {
+        const char* name;
+        QString start;
+        std::function<void()> act;
+        QString shown;
+        bool told;
+    };
+    const Case cases[] = {
+        {"typing stops at the size", QStringLiteral("Ana"),
+         [&] { QTest::keyClicks(edit, QStringLiteral("1234567890")); }, QStringLiteral("Ana1234567"), false},
+        {"a paste that does not fit is refused whole", QStringLiteral("Ana"),
+         [&] { edit->insert(QStringLiteral("12345678")); }, QStringLiteral("Ana"), true},
+        {"a paste that fits", QStringLiteral("Ana"), [&] { edit->insert(QStringLiteral("1234") + emoji); },
+         QStringLiteral("Ana1234") + emoji, false},
+        {"a whole character fills the last two places", QStringLiteral("Ana12345"), [&] { key(emoji); },
+         QStringLiteral("Ana12345") + emoji, false},
+        {"half a character never goes in", QStringLiteral("Ana123456"), [&] { key(emoji); },
+         QStringLiteral("Ana123456"), false},
+    };
+    MessageRecorder messages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        edit->setText(c.start);
+        edit->end(false);
+        c.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit->text(), c.shown);
+        EXPECT_EQ(messages.texts(), c.told
+                                        ? QStringList{QStringLiteral(
+                                              "El texto no cabe: el campo admite como máximo 10 caracteres y "
+                                              "quedaría con 11. No se pegó nada.")}
+                                        : QStringList{});
+    }
 }
 
 // ---------------------------------------------------------------- lookup combo box

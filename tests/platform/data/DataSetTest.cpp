@@ -209,8 +209,23 @@ TEST(DataSetFields, ValuesConvertByTypeAndNullReadsAsZeroOrEmpty) {
     EXPECT_EQ(fl->asString(), QStringLiteral("345")); // a whole number shows without decimals
     EXPECT_THROW(small->setAsString(QStringLiteral("abc")), ConversionError);
     EXPECT_THROW(small->setAsInteger(40000), ConversionError);
-    str->setAsString(QStringLiteral("0123456789ABCDEF"));
-    EXPECT_EQ(str->asString(), QStringLiteral("0123456789AB")); // cut to the width
+    // A text longer than the width is refused, never cut (nor a character split in two).
+    str->setAsString(QStringLiteral("0123456789AB"));
+    const QString emoji = QString::fromUtf16(u"\U0001F600");
+    for (const QString& tooLong :
+         QStringList{QStringLiteral("0123456789ABC"), QStringLiteral("0123456789A") + emoji}) {
+        try {
+            str->setAsString(tooLong);
+            ADD_FAILURE() << "written";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("El texto de «NRO_CONT» tiene 13 caracteres y el campo admite "
+                                     "como máximo 12"));
+        }
+        EXPECT_EQ(str->asString(), QStringLiteral("0123456789AB"));
+    }
+    str->setAsString(QStringLiteral("0123456789") + emoji);
+    EXPECT_EQ(str->asString(), QStringLiteral("0123456789") + emoji);
     str->setAsString(QString());
     EXPECT_FALSE(str->isNull()); // an empty text is a value, not null
     str->clear();

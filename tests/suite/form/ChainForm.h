@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/ModuleServer.h"
 #include "platform/controls/DBEdit.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -21,6 +22,7 @@ class ChainForm : public TfrmFormaMaestro {
 public:
     explicit ChainForm(const testsupport::TestDatabase& db)
         : db_(db) {
+        useModuleServer(*DCOMCnction);
         QryNmTivar = new SClientDataSet(this, QStringLiteral("QryNmTivar"));
         QryNmTivar->setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR "));
         QryNmTivar->setProviderName(QStringLiteral("DtsPNmTivar"));

@@ -4,10 +4,12 @@
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/MessageBox.h"
 #include "suite/controls/TFrmNotas.h"
+#include "suite/controls/TWNavegador.h"
 #include "suite/controls/TWNotas.h"
 #include "suite/controls/TWsCmbCodigo.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,6 +18,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -448,6 +451,73 @@ TEST_F(MasterForm, ClosingWithUnsavedChangesAsksFirst) {
     EXPECT_EQ(description(1, 1), QStringLiteral("Sin grabar"));
 }
 
+// ---------------------------------------------------------------- paths that read the master again
+
+struct ReloadPath {
+    const char* name;
+    bool canRefuse;
+    std::function<void(ChainForm&)> run;
+};
+
+const ReloadPath reloadPaths[] = {
+    {"filter bar", true,
+     [](ChainForm& form) {
+         // The criteria form is accepted as it comes.
+         QTimer::singleShot(0, [] {
+             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                 dialog->accept();
+         });
+         QTest::mouseClick(form.DBQbe1, Qt::LeftButton);
+     }},
+    {"refresh", true, [](ChainForm& form) { form.WNvgdrFrm->click(platform::DBNavigator::Refresh); }},
+    {"company change", true,
+     [](ChainForm& form) {
+         form.cmbEmpresa->setFocus();
+         QTest::keyClick(form.cmbEmpresa, Qt::Key_Down);
+     }},
+    {"close", true, [](ChainForm& form) { form.close(); }},
+    {"unload", false, [](ChainForm& form) { form.closeForUnload(); }},
+};
+
+TEST_F(MasterForm, EveryPathThatReadsTheMasterAgainAsksAboutANewChainAndItsLine) {
+    for (const ReloadPath& path : reloadPaths)
+        for (MessageResult answer : {MessageResult::Cancel, MessageResult::No, MessageResult::Yes}) {
+            if (answer == MessageResult::Cancel && !path.canRefuse)
+                continue;
+            SCOPED_TRACE(::testing::Message() << path.name << ", answer " << int(answer));
+            db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_CADE = 3"));
+            platform::application().tag = 0;
+            auto form = openForm();
+            showActive(*form);
+            form->addHeader(QStringLiteral("Nueva"));
+            form->addLine(101, QStringLiteral("0042"));
+            messages.clear();
+            errors.clear();
+            messages.setAnswer(answer);
+
+            path.run(*form);
+
+            ASSERT_EQ(messages.messages().size(), 1) << messages.texts().join(u'\n').toStdString();
+            EXPECT_EQ(messages.messages()[0].buttons, path.canRefuse ? platform::MessageButtons::YesNoCancel
+                                                                     : platform::MessageButtons::YesNo);
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+            const int saved = count(QStringLiteral("COD_EMPR = 1 AND COD_CADE = 3"));
+            if (answer == MessageResult::Cancel) {
+                EXPECT_TRUE(form->isVisible());
+                EXPECT_EQ(platform::application().tag, 1);
+                EXPECT_EQ(form->cmbEmpresa->currentCode(), QStringLiteral("1"));
+                EXPECT_TRUE(form->hasPendingChanges());
+                EXPECT_EQ(form->QryNmTivar->recordCount(), 3);
+                EXPECT_EQ(form->QryNmTivar->fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 3);
+                EXPECT_EQ(form->QryDetNmTivar->recordCount(), 1);
+                EXPECT_EQ(saved, 0);
+            } else {
+                EXPECT_FALSE(form->hasPendingChanges());
+                EXPECT_EQ(saved, answer == MessageResult::Yes ? 2 : 0);
+            }
+        }
+}
+
 // ---------------------------------------------------------------- notes
 
 TEST_F(MasterForm, NotesBelongToTheCurrentRecordAndKeepTheirTextAsTyped) {
@@ -488,6 +558,31 @@ TEST_F(MasterForm, NotesBelongToTheCurrentRecordAndKeepTheirTextAsTyped) {
     EXPECT_TRUE(notes.notas().isEmpty());
     form->QryNmTivar->append();
     EXPECT_THROW(notes.addNote(QStringLiteral("Antes de grabar"), false), platform::DatabaseError);
+}
+
+TEST_F(MasterForm, ANoteLongerThanItsColumnIsRefusedWithItsTextKeptAndAFullOneIsStoredWhole) {
+    auto form = openForm();
+    TWNotas& notes = *form->NotasWendax;
+    ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+    const QString full = QString(1999, QChar(u'n')) + QChar(u'ñ');
+    QString kept;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFrmNotas*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->MemNota->setPlainText(full + QStringLiteral("x"));
+        QTest::mouseClick(dialog->BtnAgregar, Qt::LeftButton);
+        kept = dialog->MemNota->toPlainText();
+        QTest::mouseClick(dialog->BtnCerrar, Qt::LeftButton);
+    });
+    QTest::mouseClick(&notes, Qt::LeftButton);
+    EXPECT_EQ(errors,
+              QStringList{QStringLiteral(
+                  "La nota tiene 2001 caracteres y admite como máximo 2000: acórtela para agregarla.")});
+    EXPECT_EQ(kept, full + QStringLiteral("x"));
+    EXPECT_TRUE(notes.notas().isEmpty());
+
+    notes.addNote(full, false);
+    EXPECT_EQ(value(QStringLiteral("SELECT TEX_NOTA FROM GN_NOTAS")).toString(), full);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/ModuleServer.h"
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Errors.h"
 #include "suite/providers/Provider.h"
@@ -15,7 +16,7 @@ class ProviderFixture : public ::testing::Test {
 protected:
     std::unique_ptr<SDCOMConnection> connect() const {
         auto connection = std::make_unique<SDCOMConnection>();
-        connection->setServerName(QStringLiteral("WNmTivar.WNmTivarDmr"));
+        useModuleServer(*connection);
         const testsupport::TestSession& s = db.session();
         connection->open({s.protocol, s.server, s.alias, s.user, s.password});
         return connection;

@@ -88,6 +88,56 @@ TEST_F(ProviderSave, NullsAndHostileTextsAreStoredAsValues) {
     EXPECT_EQ(count(QStringLiteral("EJE_CUTA = 'S' AND COD_EMPL IS NULL")), 1);
 }
 
+TEST_F(ProviderSave, TextsBothEnginesCannotReadBackAlikeAreRefusedBeforeSendingAndTheRestIsStored) {
+    const char16_t emoji[] = u"Cadena \U0001F600";
+    struct Case {
+        const char* name;
+        QString text;
+        const char* problem; // null: stored as it is
+    };
+    const Case cases[] = {
+        {"NUL", QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("después"),
+         "contiene un carácter nulo"},
+        {"lone high surrogate at the end", QStringLiteral("Cadena ") + QChar(0xD83D),
+         "contiene un carácter no válido (medio par sustituto UTF-16)"},
+        {"lone low surrogate", QChar(0xDE00) + QStringLiteral("x"),
+         "contiene un carácter no válido (medio par sustituto UTF-16)"},
+        {"pair in the wrong order", QString(QChar(0xDE00)) + QChar(0xD83D),
+         "contiene un carácter no válido (medio par sustituto UTF-16)"},
+        {"a whole pair and accents", QString::fromUtf16(emoji) + QStringLiteral(" ñáÜ"), nullptr},
+    };
+    Provider& p = provider("DtsPNmTivar");
+    const DataPacket empty = readChains(p);
+    int chain = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++chain;
+        QVector<QVariant> bad = line(empty, chain, -1, QStringLiteral("-1"));
+        bad[column(empty, "DES_CADE")] = c.text;
+        Delta insert = deltaFor(empty);
+        insert.rows.push_back(
+            {RowUpdate::Kind::Insert, {}, line(empty, 100 + chain, -1, QStringLiteral("-1"))});
+        insert.rows.push_back({RowUpdate::Kind::Insert, {}, bad});
+        if (c.problem) {
+            try {
+                p.applyUpdates(insert);
+                ADD_FAILURE() << "stored";
+            } catch (const platform::DatabaseError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("El campo «DES_CADE» %1, que la base de datos no puede "
+                                                      "guardar. Corríjalo; no se guardó ningún cambio.")
+                                           .arg(QString::fromUtf8(c.problem)));
+            }
+            EXPECT_EQ(count(QStringLiteral("COD_CADE IN (%1, %2)").arg(chain).arg(100 + chain)), 0);
+        } else {
+            p.applyUpdates(insert);
+            const DataPacket saved =
+                p.open(QStringLiteral("SELECT DES_CADE FROM NM_TIVAR WHERE COD_CADE = %1").arg(chain));
+            ASSERT_EQ(saved.rows.size(), 1u);
+            EXPECT_EQ(saved.rows[0].at(0).toString(), c.text);
+        }
+    }
+}
+
 TEST_F(ProviderSave, RefusesColumnsTheTableDoesNotHave) {
     Provider& p = provider("DtsPNmTivar");
     const DataPacket empty = readChains(p);

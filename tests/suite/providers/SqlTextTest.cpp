@@ -1,6 +1,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/sql/SqlCommand.h"
 #include "suite/sql/SqlDialect.h"
+#include "suite/sql/SqliteUnicodeFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,38 @@ TEST(SqlCommand, BindsByNameThenByPositionAndRepeatsForSqlite) {
     const platform::ParamList positional{{{}, FieldType::Integer, 1}, {{}, FieldType::Integer, 2}};
     EXPECT_EQ(command.values(positional, pg), (QVector<QVariant>{1, 2}));
     EXPECT_THROW(command.values({{QStringLiteral("A"), FieldType::Integer, 1}}, pg), platform::DatabaseError);
+}
+
+TEST(SqliteLike, MatchesAsLikeDoesIgnoringTheCaseOfEveryLetter) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        char32_t escape;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"NÚÑEZ", "Núñez", 0, true},
+        {"%ángel%", "ÁNGELA", 0, true},
+        {"_ñez", "Núñez", 0, false},
+        {"__ñez", "Núñez", 0, true},
+        {"%a%b%", "xAyyBz", 0, true},
+        {"%a%b", "xAyyBz", 0, false},
+        {"", "", 0, true},
+        {"%", "", 0, true},
+        {"a", "", 0, false},
+        {"100!%", "100%", u'!', true},
+        {"100!%", "1000", u'!', false},
+        {"%!_%", "a_b", u'!', true},
+        {"%!_%", "ab", u'!', false},
+        {"!!", "!", u'!', true},
+        {"%ß", "STRASSE", 0, false}, // one letter is one letter
+        {"%😀_", "x😀y", 0, true},     // beyond the basic plane, one character each
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.text);
+        EXPECT_EQ(sqliteLikeMatches(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text), c.escape),
+                  c.matches);
+    }
 }
 
 } // namespace

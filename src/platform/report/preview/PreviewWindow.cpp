@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
@@ -66,11 +67,13 @@ struct PreviewWindow::Private {
     QPrinter printer{QPrinter::HighResolution};
     bool usePrinterPaper = false;
 
-    QToolBar* toolBar = nullptr;
+    QToolBar* toolBar = nullptr; // printing, files and exports
+    QToolBar* viewBar = nullptr; // zoom, find and pages
     QScrollArea* scroll = nullptr;
     PreviewPageView* view = nullptr;
     QListWidget* outline = nullptr;
     QComboBox* zoomBox = nullptr;
+    QToolButton* outlineButton = nullptr;
     QLineEdit* pageEdit = nullptr;
     QLabel* pageCount = nullptr;
     QLineEdit* findEdit = nullptr;
@@ -107,6 +110,7 @@ void PreviewWindow::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     buildToolBar();
     layout->addWidget(d->toolBar);
+    layout->addWidget(d->viewBar);
 
     auto* body = new QHBoxLayout;
     d->outline = new QListWidget(this);
@@ -143,30 +147,39 @@ void PreviewWindow::build() {
     layout->addLayout(bottom);
 }
 
+// Two rows, so that every button shows in the default window, also at 200 % scale: at one row the
+// last ones sat behind the overflow arrow.
 void PreviewWindow::buildToolBar() {
     d->toolBar = new QToolBar(this);
     d->toolBar->setObjectName(QStringLiteral("tbPreview"));
-    const auto button = [this](const char* name, const QString& text, const QString& tip, auto slot,
-                               bool needsPages = true) {
-        auto* b = new QToolButton(d->toolBar);
+    d->viewBar = new QToolBar(this);
+    d->viewBar->setObjectName(QStringLiteral("tbPreviewView"));
+    QToolBar* bar = d->toolBar;
+    const auto button = [this, &bar](const char* name, const QString& text, const QString& tip, auto slot,
+                                     bool needsPages = true) {
+        auto* b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setToolTip(tip);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QToolButton::clicked, this, [this, slot] { platform::guarded([&] { slot(); }); });
-        d->toolBar->addWidget(b);
+        bar->addWidget(b);
         if (needsPages)
             d->needPages.append(b);
         return b;
     };
     button("btnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir el informe (Ctrl+P)"),
            [this] { printReport(); });
+    button("btnPageSetup", QStringLiteral("Configurar página"),
+           QStringLiteral("Papel, orientación y márgenes de la impresión"), [this] { pageSetup(); });
+    bar->addSeparator();
     button(
         "btnOpen", QStringLiteral("Abrir"), QStringLiteral("Abrir un informe preparado"),
         [this] { openReport(); }, false);
     button("btnSave", QStringLiteral("Guardar"), QStringLiteral("Guardar el informe preparado"),
            [this] { saveReport(); });
+    bar->addSeparator();
     button("btnExportPdf", QStringLiteral("PDF"), QStringLiteral("Exportar a PDF"),
            [this] { exportPdf(true); });
     button("btnExportXlsx", QStringLiteral("Excel"), QStringLiteral("Exportar a hoja de cálculo (.xlsx)"),
@@ -174,9 +187,25 @@ void PreviewWindow::buildToolBar() {
     button("btnQuickExport", QStringLiteral("Exportación rápida"),
            QStringLiteral("Exportar a PDF en la carpeta de documentos, sin preguntas"),
            [this] { exportPdf(false); });
-    d->toolBar->addSeparator();
+    bar->addSeparator();
+    // The report does not allow editing its prepared pages, and the engine has no page editor.
+    auto* edit = button(
+        "btnEdit", QStringLiteral("Editar"), QStringLiteral("Editar la página (este informe no lo permite)"),
+        [] {}, false);
+    edit->setEnabled(false);
+    auto* tools = button("btnTools", QStringLiteral("Herramientas"),
+                         QStringLiteral("Ajustes de la vista: tamaño de la página e índice"), [] {});
+    tools->setPopupMode(QToolButton::InstantPopup);
+    buildToolsMenu(*tools);
+    auto* spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    button(
+        "btnClose", QStringLiteral("Cerrar"), QStringLiteral("Cerrar la vista previa (Esc)"),
+        [this] { reject(); }, false);
 
-    d->zoomBox = new QComboBox(d->toolBar);
+    bar = d->viewBar;
+    d->zoomBox = new QComboBox(bar);
     d->zoomBox->setObjectName(QStringLiteral("cmbZoom"));
     d->zoomBox->setToolTip(QStringLiteral("Zoom"));
     d->zoomBox->setFocusPolicy(Qt::NoFocus);
@@ -192,55 +221,67 @@ void PreviewWindow::buildToolBar() {
         else
             setZoomPercent(d->zoomBox->itemData(index).toInt());
     });
-    d->toolBar->addWidget(d->zoomBox);
+    bar->addWidget(d->zoomBox);
     button("btnZoomOut", QStringLiteral("−"), QStringLiteral("Alejar (-)"), [this] { stepZoom(-1); });
     button("btnZoomIn", QStringLiteral("+"), QStringLiteral("Acercar (+)"), [this] { stepZoom(+1); });
-    d->toolBar->addSeparator();
+    bar->addSeparator();
 
-    d->findEdit = new QLineEdit(d->toolBar);
+    d->findEdit = new QLineEdit(bar);
     d->findEdit->setObjectName(QStringLiteral("edtFind"));
     d->findEdit->setPlaceholderText(QStringLiteral("Buscar texto"));
     d->findEdit->setToolTip(QStringLiteral("Texto a buscar (Ctrl+F); Intro busca el siguiente"));
     d->findEdit->setMaximumWidth(160);
     connect(d->findEdit, &QLineEdit::returnPressed, this, [this] { findFromBox(true); });
-    d->toolBar->addWidget(d->findEdit);
+    bar->addWidget(d->findEdit);
     d->needPages.append(d->findEdit);
     button("btnFindPrior", QStringLiteral("Anterior"), QStringLiteral("Buscar hacia atrás"),
            [this] { findFromBox(false); });
     button("btnFindNext", QStringLiteral("Siguiente"), QStringLiteral("Buscar hacia adelante"),
            [this] { findFromBox(true); });
-    auto* outline = button("btnOutline", QStringLiteral("Índice"),
-                           QStringLiteral("Mostrar u ocultar la lista de páginas"),
-                           [this] { d->outline->setVisible(!d->outline->isVisible()); });
-    outline->setCheckable(true);
-    button("btnPageSetup", QStringLiteral("Configurar página"),
-           QStringLiteral("Papel, orientación y márgenes de la impresión"), [this] { pageSetup(); });
-    d->toolBar->addSeparator();
+    bar->addSeparator();
+    d->outlineButton = button("btnOutline", QStringLiteral("Índice"),
+                              QStringLiteral("Mostrar u ocultar la lista de páginas"),
+                              [this] { showOutline(!d->outline->isVisible()); });
+    d->outlineButton->setCheckable(true);
+    bar->addSeparator();
 
     button("btnFirst", QStringLiteral("|◀"), QStringLiteral("Primera página (Inicio)"),
            [this] { setCurrentPage(0); });
     button("btnPrior", QStringLiteral("◀"), QStringLiteral("Página anterior (RePág)"),
            [this] { setCurrentPage(d->page - 1); });
-    d->pageEdit = new QLineEdit(d->toolBar);
+    d->pageEdit = new QLineEdit(bar);
     d->pageEdit->setObjectName(QStringLiteral("edtPage"));
     d->pageEdit->setToolTip(QStringLiteral("Número de página; Intro la muestra"));
     d->pageEdit->setMaximumWidth(50);
     d->pageEdit->setValidator(new QIntValidator(1, 999999, d->pageEdit));
     connect(d->pageEdit, &QLineEdit::returnPressed, this,
             [this] { setCurrentPage(d->pageEdit->text().toInt() - 1); });
-    d->toolBar->addWidget(d->pageEdit);
+    bar->addWidget(d->pageEdit);
     d->needPages.append(d->pageEdit);
-    d->pageCount = new QLabel(d->toolBar);
+    d->pageCount = new QLabel(bar);
     d->pageCount->setObjectName(QStringLiteral("lblPageCount"));
-    d->toolBar->addWidget(d->pageCount);
+    bar->addWidget(d->pageCount);
     button("btnNext", QStringLiteral("▶"), QStringLiteral("Página siguiente (AvPág)"),
            [this] { setCurrentPage(d->page + 1); });
     button("btnLast", QStringLiteral("▶|"), QStringLiteral("Última página (Fin)"),
            [this] { setCurrentPage(int(d->report.pages.size()) - 1); });
-    d->toolBar->addSeparator();
-    button(
-        "btnClose", QStringLiteral("Cerrar"), QStringLiteral("Cerrar la vista previa (Esc)"),
-        [this] { reject(); }, false);
+}
+
+void PreviewWindow::buildToolsMenu(QToolButton& tools) {
+    auto* menu = new QMenu(&tools);
+    menu->setObjectName(QStringLiteral("mnuTools"));
+    menu->addAction(QStringLiteral("Página completa"), this, [this] { setZoomMode(ZoomMode::WholePage); });
+    menu->addAction(QStringLiteral("Ancho de página"), this, [this] { setZoomMode(ZoomMode::PageWidth); });
+    menu->addAction(QStringLiteral("Tamaño real (100 %)"), this, [this] { setZoomPercent(100); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Índice de páginas"), this,
+                    [this] { showOutline(!d->outline->isVisible()); });
+    tools.setMenu(menu);
+}
+
+void PreviewWindow::showOutline(bool on) {
+    d->outline->setVisible(on);
+    d->outlineButton->setChecked(on);
 }
 
 int PreviewWindow::exec() {
@@ -513,11 +554,26 @@ QPrinter& PreviewWindow::printer() {
 }
 
 QString PreviewWindow::chooseFile(const QString& caption, const QString& filter, const QString& suggested,
-                                  bool save) {
+                                  bool save, bool confirmOverwrite) {
     if (d->chooser)
         return d->chooser(caption, filter, suggested, save);
-    return save ? QFileDialog::getSaveFileName(this, caption, suggested, filter)
+    const QFileDialog::Options options =
+        confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite);
+    return save ? QFileDialog::getSaveFileName(this, caption, suggested, filter, nullptr, options)
                 : QFileDialog::getOpenFileName(this, caption, suggested, filter);
+}
+
+ProgressFn PreviewWindow::exportProgress(bool show, int total) {
+    if (!show)
+        return {};
+    d->progress->setRange(0, total);
+    d->progress->setValue(0);
+    d->progress->show();
+    return [this](int pages, int) {
+        d->progress->setValue(pages);
+        d->progress->repaint(); // the export runs without returning to the event loop
+        return true;
+    };
 }
 
 QString PreviewWindow::suggestedName(const QString& extension) const {
@@ -558,28 +614,31 @@ void PreviewWindow::saveReport() {
 
 void PreviewWindow::exportPdf(bool ask) {
     const QString suggested = suggestedName(QStringLiteral(".pdf"));
-    const QString path =
-        ask ? chooseFile(QStringLiteral("Exportar a PDF"), kPdfFilter, suggested, true) : suggested;
+    const QString path = ask ? chooseFile(QStringLiteral("Exportar a PDF"), kPdfFilter, suggested, true,
+                                          d->pdfSettings.overwritePrompt)
+                             : suggested;
     if (path.isEmpty())
         return;
-    const int total = int(d->report.pages.size());
-    d->progress->setRange(0, total);
-    d->progress->show();
-    const bool done = PdfExporter(d->pdfSettings).exportTo(d->report, path, [this](int pages, int) {
-        d->progress->setValue(pages);
-        return true;
-    });
+    const bool done = PdfExporter(d->pdfSettings)
+                          .exportTo(d->report, path,
+                                    exportProgress(d->pdfSettings.showProgress, int(d->report.pages.size())));
     d->progress->hide();
     if (done)
         showStatus(QStringLiteral("Exportado a %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void PreviewWindow::exportXlsx() {
-    const QString path = chooseFile(QStringLiteral("Exportar a hoja de cálculo"), kXlsxFilter,
-                                    suggestedName(QStringLiteral(".xlsx")), true);
+    const QString path =
+        chooseFile(QStringLiteral("Exportar a hoja de cálculo"), kXlsxFilter,
+                   suggestedName(QStringLiteral(".xlsx")), true, d->xlsxSettings.overwritePrompt);
     if (path.isEmpty())
         return;
-    if (XlsxExporter(d->xlsxSettings).exportTo(d->report, path))
+    const bool done =
+        XlsxExporter(d->xlsxSettings)
+            .exportTo(d->report, path,
+                      exportProgress(d->xlsxSettings.showProgress, int(d->report.pages.size())));
+    d->progress->hide();
+    if (done)
         showStatus(QStringLiteral("Exportado a %1").arg(QDir::toNativeSeparators(path)));
 }
 

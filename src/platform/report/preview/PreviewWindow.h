@@ -10,12 +10,14 @@
 #include <memory>
 
 class QPrinter;
+class QToolButton;
 
 namespace report {
 
 /// The report's preview: shows the prepared pages one at a time and offers printing, opening and saving a
 /// prepared report, PDF and spreadsheet export (and a quick export that asks nothing), zoom, find,
-/// an outline of the pages, page set-up and navigation. The pages cannot be edited.
+/// an outline of the pages, page set-up, view tools and navigation. The pages cannot be edited: the edit
+/// button is there, disabled.
 ///
 /// Given a preparer instead of pages, the window shows itself at once with a progress bar and prepares
 /// the pages on the interface thread: the preparer's progress callback keeps the window responsive and
@@ -80,6 +82,8 @@ private:
 
     void build();
     void buildToolBar();
+    void buildToolsMenu(QToolButton& tools);
+    void showOutline(bool on);
     void prepare();
     void setReport(PreparedReport report);
     void refresh();
@@ -93,7 +97,12 @@ private:
     void exportPdf(bool ask);
     void exportXlsx();
     void findFromBox(bool forward);
-    QString chooseFile(const QString& caption, const QString& filter, const QString& suggested, bool save);
+    /// The file chooser, or the system's file dialog (asking before it replaces a file when
+    /// `confirmOverwrite`).
+    QString chooseFile(const QString& caption, const QString& filter, const QString& suggested, bool save,
+                       bool confirmOverwrite = true);
+    /// Shows the export's progress when `show`; the callback to hand the exporter (empty when not shown).
+    ProgressFn exportProgress(bool show, int total);
     QString suggestedName(const QString& extension) const;
 
     std::unique_ptr<Private> d;

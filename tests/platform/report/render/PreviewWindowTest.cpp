@@ -3,12 +3,17 @@
 #include "platform/report/preview/PreviewPageView.h"
 #include "platform/runtime/Errors.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -183,6 +188,72 @@ TEST_F(PreviewWindowTest, SavesOpensAndExportsThroughItsButtons) {
     EXPECT_EQ(other.report().pages.size(), 5u);
     EXPECT_EQ(other.currentPage(), 0);
     EXPECT_TRUE(print->isEnabled());
+}
+
+// Through the system's file dialog, taking the name it suggests: it asks before replacing a file only when
+// the export's setting says so, and the export shows its progress only when asked.
+TEST_F(PreviewWindowTest, ExportsFollowTheirOverwriteAndProgressSettings) {
+    const struct {
+        const char* button;
+        const char* file;
+        bool overwritePrompt;
+        bool showProgress;
+    } cases[] = {
+        {"btnExportPdf", "Informe.pdf", false, true},
+        {"btnExportPdf", "Informe.pdf", true, false},
+        {"btnExportXlsx", "Informe.xlsx", false, false},
+        {"btnExportXlsx", "Informe.xlsx", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.overwritePrompt ? " prompt" : "") +
+                     (c.showProgress ? " progress" : ""));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("antes");
+        }
+        PreviewWindow preview{sample::chainLikeReport(5)};
+        report::PdfExportSettings pdf;
+        pdf.overwritePrompt = c.overwritePrompt;
+        pdf.showProgress = c.showProgress;
+        preview.setPdfSettings(pdf);
+        report::XlsxExportSettings xlsx;
+        xlsx.overwritePrompt = c.overwritePrompt;
+        xlsx.showProgress = c.showProgress;
+        preview.setXlsxSettings(xlsx);
+        preview.setQuickExportFolder(dir.path()); // where the dialog starts, with the suggested name
+        preview.show();
+
+        int dialogs = 0, questions = 0;
+        // Two timers: the question comes up inside the file dialog's accept, while the first one runs.
+        QTimer dialogPoll, questionPoll;
+        QObject::connect(&dialogPoll, &QTimer::timeout, [&] {
+            if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                static_cast<QDialog*>(files)->accept(); // runs the file dialog's own accept
+            }
+        });
+        QObject::connect(&questionPoll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++questions;
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        dialogPoll.start(10);
+        questionPoll.start(10);
+        preview.findChild<QToolButton*>(QString::fromLatin1(c.button))->click();
+        dialogPoll.stop();
+        questionPoll.stop();
+
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(questions, c.overwritePrompt ? 1 : 0);
+        EXPECT_GT(QFileInfo(path).size(), 5) << "the earlier file was replaced";
+        const auto* progress = preview.findChild<QProgressBar*>(QStringLiteral("prbPrepare"));
+        EXPECT_EQ(progress->maximum() == 5 && progress->value() > 0, c.showProgress);
+        EXPECT_FALSE(progress->isVisible());
+    }
 }
 
 // A preparer as the engine runs one: a page at a time, asking the callback whether to go on.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ClerkLogins.h"
+
+#include <QString>
+#include <QStringList>
+
+/// The command line of wxsetup: where the database is, who logs in, and which step to run.
+/// Passwords never come from the command line.
+struct SetupOptions {
+    enum class Step { Schema, Demo, Clerk };
+
+    QString protocol = QStringLiteral("sqlite");
+    QString server;
+    QString alias;
+    QString user;
+    Step step = Step::Schema;
+    site::ClerkRequest clerk; // for Step::Clerk
+
+    /// Reads `arguments` (argument 0 is the program); throws std::runtime_error with a sentence for
+    /// people on a bad command line.
+    static SetupOptions parse(const QStringList& arguments);
+};

@@ -1,0 +1,179 @@
+// Opening the chain window (the list with its first screen shown) and scrolling the list to its end, for a
+// company of 50,000 chains of 20 lines, for the same company's 50,000 headers alone, and for the demo
+// company. Runs on SQLite, and on PostgreSQL when WX_PG_PORT names a running cluster. Counters: the heap
+// that the open window holds, and the process's peak resident size so far.
+
+#include "DemoDatabase.h"
+#include "ScratchDatabase.h"
+#include "data/TDtmNmTivar.h"
+#include "host/ModuleLoader.h"
+#include "platform/data/DataSet.h"
+#include "platform/runtime/Application.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/session/SessionGlobals.h"
+#include "window/TFrmNmTivar.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kChains = 50000;
+constexpr int kLinesPerChain = 20;
+constexpr int kWithLines = 11;
+constexpr int kHeadersAlone = 12;
+
+void run(QSqlDatabase& db, const QString& statement) {
+    QSqlQuery q(db);
+    if (!q.exec(statement))
+        throw std::runtime_error(q.lastError().text().toStdString());
+}
+
+double heapMB() {
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+double peakRssMB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+/// One database per engine: the demo data, a company of kChains chains of kLinesPerChain lines, and a
+/// company of kChains headers alone.
+class BenchDatabase {
+public:
+    explicit BenchDatabase(fixtures::ScratchDatabase::Engine engine)
+        : scratch_(engine) {
+        QSqlDatabase db = scratch_.sql();
+        demo::createSchema(db);
+        demo::fillDemo(db);
+        demo::fillVolume(db, kWithLines, kChains, kLinesPerChain, 1000);
+        demo::fillVolume(db, kHeadersAlone, kChains, 0, 0);
+        for (int company : {1, kWithLines, kHeadersAlone})
+            run(db, QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', %2)")
+                        .arg(user())
+                        .arg(company));
+        run(db, QStringLiteral("ANALYZE"));
+    }
+
+    QString user() const {
+        return scratch_.session().user.isEmpty() ? QStringLiteral("BENCH") : scratch_.session().user;
+    }
+
+    void load(int company) const {
+        const SessionValues& s = scratch_.session();
+        ModuleLoader::load(
+            {s.protocol, s.alias, s.server, user(), s.password, QString::number(company), {}, {}});
+        FrmNmTivar->show();
+        QApplication::processEvents();
+    }
+
+private:
+    fixtures::ScratchDatabase scratch_;
+};
+
+struct Case {
+    const BenchDatabase* database;
+    int company;
+    void load() const { database->load(company); }
+};
+
+platform::DataSet& headers() {
+    return *DtmNmTivar->QryNmTivar;
+}
+
+void openWindow(benchmark::State& state, const Case* c) {
+    double held = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const double before = heapMB();
+        c->load();
+        state.PauseTiming();
+        held = heapMB() - before;
+        rows = headers().recordCount();
+        ModuleLoader::unload();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["heap_MB"] = held;
+    state.counters["peak_rss_MB"] = peakRssMB();
+    state.counters["headers"] = rows;
+}
+
+void scrollToEnd(benchmark::State& state, const Case* c) {
+    int rows = 0;
+    for (auto _ : state) {
+        c->load();
+        headers().last();
+        QApplication::processEvents();
+        state.PauseTiming();
+        rows = headers().recNo();
+        ModuleLoader::unload();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["last_row"] = rows;
+}
+
+void registerCase(const std::string& name, const Case* c) {
+    benchmark::RegisterBenchmark((name + "/OpenWindow").c_str(), openWindow, c)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark((name + "/OpenAndScrollToEnd").c_str(), scrollToEnd, c)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+}
+
+std::vector<std::unique_ptr<BenchDatabase>>& databases() {
+    static std::vector<std::unique_ptr<BenchDatabase>> all;
+    return all;
+}
+
+std::vector<std::unique_ptr<Case>>& cases() {
+    static std::vector<std::unique_ptr<Case>> all;
+    return all;
+}
+
+void registerEngine(const std::string& engine, fixtures::ScratchDatabase::Engine kind) {
+    databases().push_back(std::make_unique<BenchDatabase>(kind));
+    const struct {
+        const char* name;
+        int company;
+    } kinds[] = {{"chains_with_lines", kWithLines}, {"headers_alone", kHeadersAlone}, {"demo", 1}};
+    for (const auto& k : kinds) {
+        cases().push_back(std::make_unique<Case>(Case{databases().back().get(), k.company}));
+        registerCase(engine + "/" + k.name, cases().back().get());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::application();
+    platform::application().setErrorHandler(
+        [](const std::exception& e) { throw std::runtime_error(e.what()); });
+    benchmark::Initialize(&argc, argv);
+    registerEngine("sqlite", fixtures::ScratchDatabase::Engine::Sqlite);
+    if (!qgetenv("WX_PG_PORT").isEmpty())
+        registerEngine("postgres", fixtures::ScratchDatabase::Engine::Postgres);
+    benchmark::RunSpecifiedBenchmarks();
+    ModuleLoader::unload();
+    cases().clear();
+    databases().clear();
+    benchmark::Shutdown();
+    return 0;
+}

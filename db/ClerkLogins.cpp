@@ -1,0 +1,125 @@
+#include "ClerkLogins.h"
+
+#include "SiteSchema.h"
+#include "SqlSteps.h"
+#include "suite/sql/PgReader.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <libpq-fe.h>
+
+namespace site {
+namespace {
+
+using sqlsteps::exec;
+using sqlsteps::scalar;
+
+void checkRequest(const ClerkRequest& request) {
+    // User codes are 8 characters at most (GN_UEMPR.COD_USUA) and name a role without quoting tricks.
+    static const QRegularExpression kName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,7}$"));
+    if (!kName.match(request.name).hasMatch())
+        throw SetupError(
+            QStringLiteral("El nombre «%1» no sirve como usuario: de 1 a 8 letras, dígitos o «_», "
+                           "empezando por una letra.")
+                .arg(request.name));
+    if (request.companies.isEmpty())
+        throw SetupError(QStringLiteral("Indique las empresas del usuario con --companies, por ejemplo "
+                                        "--companies 1,2."));
+}
+
+void checkCompanies(QSqlDatabase& db, const QList<int>& companies) {
+    for (int company : companies)
+        if (scalar(db, QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE WHERE COD_EMPR = ?"), {company})
+                .toInt() == 0)
+            throw SetupError(QStringLiteral("La empresa %1 no existe.").arg(company));
+}
+
+QString quotedRole(QSqlDatabase& db, const QString& role) {
+    return db.driver()->escapeIdentifier(role, QSqlDriver::TableName);
+}
+
+QString verifier(QSqlDatabase& db, const ClerkRequest& request) {
+    char* encrypted = PQencryptPasswordConn(pgConnectionOf(db), request.password.toUtf8().constData(),
+                                            request.name.toUtf8().constData(), nullptr);
+    if (!encrypted)
+        throw SetupError(QStringLiteral("No se pudo cifrar la contraseña: ") +
+                         QString::fromUtf8(PQerrorMessage(pgConnectionOf(db))).trimmed());
+    QSqlField field(QStringLiteral("v"), QMetaType(QMetaType::QString));
+    field.setValue(QString::fromUtf8(encrypted));
+    PQfreemem(encrypted);
+    return db.driver()->formatValue(field);
+}
+
+// A statement that carries a password verifier: its text stays out of the error message.
+void execWithSecret(QSqlDatabase& db, const QString& text) {
+    QSqlQuery q(db);
+    if (!q.exec(text))
+        throw SetupError(QStringLiteral("El servidor rechazó el usuario: ") + q.lastError().databaseText());
+}
+
+// The login of a clerk: created, or its password changed when one is given; always in the group.
+void upsertLogin(QSqlDatabase& db, const ClerkRequest& request) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT rolname, rolsuper OR rolcreaterole OR rolcreatedb OR rolbypassrls "
+                             "OR rolreplication FROM pg_roles WHERE UPPER(rolname) = UPPER(?)"));
+    q.addBindValue(request.name);
+    if (!q.exec())
+        sqlsteps::fail(q.lastQuery(), q.lastError());
+    bool exists = false;
+    while (q.next()) {
+        if (q.value(0).toString() != request.name)
+            throw SetupError(
+                QStringLiteral("Ya existe el rol «%1», que solo difiere de «%2» en mayúsculas: los "
+                               "códigos de usuario no distinguen mayúsculas.")
+                    .arg(q.value(0).toString(), request.name));
+        if (q.value(1).toBool())
+            throw SetupError(QStringLiteral("El rol «%1» ya existe con permisos de administración: no se "
+                                            "convierte en usuario de nómina.")
+                                 .arg(request.name));
+        exists = true;
+    }
+    const QString role = quotedRole(db, request.name);
+    if (!exists && request.password.isEmpty())
+        throw SetupError(QStringLiteral("Falta la contraseña del usuario nuevo «%1».").arg(request.name));
+    if (!exists)
+        execWithSecret(db,
+                       QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2").arg(role, verifier(db, request)));
+    else if (!request.password.isEmpty())
+        execWithSecret(db,
+                       QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD %2").arg(role, verifier(db, request)));
+    exec(db, QStringLiteral("GRANT %1 TO %2").arg(quotedRole(db, clerkGroup(db)), role));
+}
+
+} // namespace
+
+void setClerk(QSqlDatabase& db, const ClerkRequest& request) {
+    checkRequest(request);
+    if (sqlsteps::isPostgres(db) && !request.revoke)
+        requireRoleMaker(db, false);
+    if (layoutVersion(db) < kLayoutVersion)
+        throw SetupError(
+            QStringLiteral("La base de datos no tiene el esquema al día: ejecute antes «schema»."));
+    const QString code = request.name.toUpper();
+    asOneStep(QStringLiteral("No se pudo guardar el usuario"), [&] {
+        sqlsteps::Transaction tx(db);
+        checkCompanies(db, request.companies);
+        if (sqlsteps::isPostgres(db) && !request.revoke)
+            upsertLogin(db, request);
+        for (int company : request.companies) {
+            if (request.revoke)
+                exec(db, QStringLiteral("DELETE FROM GN_UEMPR WHERE UPPER(COD_USUA) = ? AND COD_EMPR = ?"),
+                     {code, company});
+            else
+                exec(db,
+                     QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) SELECT CAST(? AS VARCHAR(8)), "
+                                    "CAST(? AS SMALLINT) WHERE NOT EXISTS "
+                                    "(SELECT 1 FROM GN_UEMPR WHERE UPPER(COD_USUA) = ? AND COD_EMPR = ?)"),
+                     {code, company, code, company});
+        }
+        tx.commit();
+    });
+}
+
+} // namespace site

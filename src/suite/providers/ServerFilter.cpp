@@ -1,0 +1,109 @@
+#include "suite/providers/ServerFilter.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/FilterExpression.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+using Test = platform::FilterExpression::RequiredTest;
+
+bool isNumeric(platform::FieldType type) {
+    return type == platform::FieldType::SmallInt || type == platform::FieldType::Integer ||
+           type == platform::FieldType::Float;
+}
+
+QString comparison(Test::Kind kind) {
+    switch (kind) {
+    case Test::Kind::Eq:
+        return QStringLiteral(" = ");
+    case Test::Kind::Ne:
+        return QStringLiteral(" <> ");
+    case Test::Kind::Lt:
+        return QStringLiteral(" < ");
+    case Test::Kind::Gt:
+        return QStringLiteral(" > ");
+    case Test::Kind::Le:
+        return QStringLiteral(" <= ");
+    case Test::Kind::Ge:
+        return QStringLiteral(" >= ");
+    case Test::Kind::IsNull:
+        return QStringLiteral(" IS NULL");
+    case Test::Kind::IsNotNull:
+        break;
+    }
+    return QStringLiteral(" IS NOT NULL");
+}
+
+bool isNullTest(Test::Kind kind) {
+    return kind == Test::Kind::IsNull || kind == Test::Kind::IsNotNull;
+}
+
+bool isWhole(double value) {
+    return std::floor(value) == value && std::abs(value) < 2147483648.0;
+}
+
+platform::Param numberParam(const QString& name, double value) {
+    if (isWhole(value))
+        return {name, platform::FieldType::Integer, int(value)};
+    return {name, platform::FieldType::Float, value};
+}
+
+} // namespace
+
+bool isPlainName(const QString& name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch();
+}
+
+bool isSingleSelect(const QString& text) {
+    return text.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
+           !text.contains(QLatin1Char(';'));
+}
+
+bool ServerFilter::operator==(const ServerFilter& other) const {
+    if (condition != other.condition || params.size() != other.params.size())
+        return false;
+    for (qsizetype i = 0; i < params.size(); ++i)
+        if (params.at(i).value != other.params.at(i).value)
+            return false;
+    return true;
+}
+
+ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& commandText) {
+    ServerFilter result;
+    const platform::FilterExpression* filter = dataSet.activeFilter();
+    if (!filter || !isSingleSelect(commandText))
+        return result;
+    QStringList parts;
+    for (const Test& test : filter->requiredTests()) {
+        const platform::Field* field = dataSet.findField(test.field);
+        if (!field || field->fieldKind() != platform::FieldKind::Data || !isPlainName(field->fieldName()))
+            continue;
+        if (isNullTest(test.kind)) {
+            parts.append(field->fieldName() + comparison(test.kind));
+            continue;
+        }
+        // Texts and dates compare by the client's rules, which a server's collation may not share;
+        // an integer column takes a whole number only, as the server reads the parameter by the column.
+        if (!isNumeric(field->dataType()) || test.literal.typeId() != QMetaType::Double)
+            continue;
+        const double number = test.literal.toDouble();
+        if (field->dataType() != platform::FieldType::Float && !isWhole(number))
+            continue;
+        const QString name = QStringLiteral("WxFiltro%1").arg(result.params.size() + 1);
+        result.params.append(numberParam(name, number));
+        parts.append(field->fieldName() + comparison(test.kind) + QLatin1Char(':') + name);
+    }
+    result.condition = parts.join(QStringLiteral(" AND "));
+    return result;
+}
+
+QString filteredCommand(const QString& commandText, const ServerFilter& filter) {
+    if (filter.condition.isEmpty())
+        return commandText;
+    return QStringLiteral("SELECT * FROM (\n") + commandText + QStringLiteral("\n) wx_filtro WHERE ") +
+           filter.condition;
+}

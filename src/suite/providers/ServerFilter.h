@@ -1,0 +1,32 @@
+#pragma once
+// Suite, provider level: the part of a data set's client filter that the server can apply.
+
+#include "platform/data/DataPacket.h"
+
+#include <QString>
+
+namespace platform {
+class DataSet;
+}
+
+/// A condition on the columns of a command's result, with its values as parameters, that leaves on
+/// the server only rows the data set's client filter would hide.
+struct ServerFilter {
+    QString condition; // empty: nothing can be sent
+    platform::ParamList params;
+
+    bool operator==(const ServerFilter& other) const;
+};
+
+/// The client filter's required tests that the server decides as the client does: a numeric data
+/// field against a number, or any data field tested for null. Only for a command that is one SELECT.
+ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& commandText);
+
+/// True for a command that is one SELECT, which may then stand as a sub-query.
+bool isSingleSelect(const QString& commandText);
+/// True for a name that may stand in SQL as it is: letters, digits and underscores.
+bool isPlainName(const QString& name);
+
+/// The command narrowed by the filter: the command as a sub-query, so that its own clauses keep their
+/// meaning.
+QString filteredCommand(const QString& commandText, const ServerFilter& filter);

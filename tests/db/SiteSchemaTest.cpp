@@ -1,0 +1,253 @@
+// The set-up command on both engines: the layout and its version, the earlier layout brought up to
+// date with its data, clerks given and refused companies, and clear refusals that change nothing.
+#include "SiteSchema.h"
+#include "DemoDatabase.h"
+#include "support/TestDatabase.h"
+
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::TestDatabase;
+
+struct SetupRun {
+    int code;
+    QString output; // standard output and error together
+};
+
+SetupRun setup(const TestDatabase& db, const QStringList& step, const QString& clerkPassword = {},
+               const testsupport::TestSession* as = nullptr) {
+    const testsupport::TestSession& s = as ? *as : db.session();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WX_PASSWORD"), s.password);
+    if (clerkPassword.isEmpty())
+        env.remove(QStringLiteral("WX_CLERK_PASSWORD"));
+    else
+        env.insert(QStringLiteral("WX_CLERK_PASSWORD"), clerkPassword);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args{QStringLiteral("--protocol"), s.protocol, QStringLiteral("--server"), s.server};
+    args << QStringLiteral("--user") << s.user;
+    if (db.isPostgres())
+        args << QStringLiteral("--alias") << s.alias;
+    p.start(qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/bin/wxsetup"), args + step);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000))
+        return {-1, QStringLiteral("wxsetup did not finish")};
+    return {p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+QStringList rowsOf(const TestDatabase& db, const QString& query) {
+    QSqlQuery q(db.sql());
+    EXPECT_TRUE(q.exec(query)) << q.lastError().text().toStdString();
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.value(i).toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// Tables, columns, keys and, on PostgreSQL, owners, grants and policies, with the database's own name
+// taken out of role names so two databases compare.
+QStringList layoutOf(const TestDatabase& db) {
+    QStringList layout;
+    if (!db.isPostgres()) {
+        layout = rowsOf(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+    } else {
+        for (const char* query :
+             {"SELECT table_name, column_name, data_type, is_nullable FROM information_schema.columns "
+              "WHERE table_schema = 'public' ORDER BY 1, 2",
+              "SELECT indexdef FROM pg_indexes WHERE schemaname = 'public' ORDER BY 1",
+              "SELECT tablename, tableowner, rowsecurity FROM pg_tables WHERE schemaname = 'public' ORDER BY "
+              "1",
+              "SELECT grantee, table_name, privilege_type FROM information_schema.role_table_grants "
+              "WHERE table_schema = 'public' ORDER BY 1, 2, 3",
+              "SELECT tablename, policyname, roles::text, cmd, qual, with_check FROM pg_policies ORDER BY 1, "
+              "2"})
+            layout += rowsOf(db, QString::fromLatin1(query));
+    }
+    layout.replaceInStrings(db.session().alias, QStringLiteral("DB"));
+    return layout;
+}
+
+QMap<QString, int> rowCounts(const TestDatabase& db) {
+    QMap<QString, int> counts;
+    for (const char* table :
+         {"GN_EMPRE", "GN_UEMPR", "BI_EMPLE", "NM_CONTR", "NM_TIVAR", "GN_NOTAS", "GN_ERROR"})
+        counts[QLatin1String(table)] =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
+    return counts;
+}
+
+TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunChangesNothing) {
+    TestDatabase fresh(false);
+    SetupRun first = setup(fresh, {QStringLiteral("schema")});
+    ASSERT_EQ(first.code, 0) << first.output.toStdString();
+    EXPECT_TRUE(first.output.contains(QStringLiteral("versión 2 (estaba en la 0)")))
+        << first.output.toStdString();
+    const QStringList layout = layoutOf(fresh);
+    SetupRun second = setup(fresh, {QStringLiteral("schema")});
+    ASSERT_EQ(second.code, 0) << second.output.toStdString();
+    EXPECT_TRUE(second.output.contains(QStringLiteral("no se cambió nada"))) << second.output.toStdString();
+    EXPECT_EQ(layoutOf(fresh), layout);
+
+    TestDatabase earlier; // made by the schema file alone, as sites were before versions
+    QSqlDatabase sql = earlier.sql();
+    demo::fillDemo(sql);
+    const QMap<QString, int> counts = rowCounts(earlier);
+    EXPECT_EQ(site::applySchema(sql), 1);
+    EXPECT_EQ(site::layoutVersion(sql), site::kLayoutVersion);
+    EXPECT_EQ(layoutOf(earlier), layout);
+    EXPECT_EQ(rowCounts(earlier), counts);
+}
+
+TEST(SiteSchema, DemoGivesItsCompaniesToTheLoginUserAndRefusesAFilledDatabase) {
+    TestDatabase db(false);
+    SetupRun demo = setup(db, {QStringLiteral("demo")});
+    ASSERT_EQ(demo.code, 0) << demo.output.toStdString();
+    const QString user = db.session().user.toUpper();
+    EXPECT_EQ(
+        rowsOf(db,
+               QStringLiteral("SELECT COD_EMPR FROM GN_UEMPR WHERE COD_USUA = '%1' ORDER BY 1").arg(user)),
+        (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    const QMap<QString, int> counts = rowCounts(db);
+    SetupRun again = setup(db, {QStringLiteral("demo")});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.output.contains(QStringLiteral("ya tiene empresas"))) << again.output.toStdString();
+    EXPECT_EQ(rowCounts(db), counts);
+}
+
+class Clerk : public ::testing::Test {
+protected:
+    Clerk() {
+        QSqlDatabase sql = db.sql();
+        site::fillDemo(sql, {});
+        clerk = db.session();
+        clerk.user = QStringLiteral("c") + clerk.alias.mid(4, 7);
+        clerk.password = QUuid::createUuid().toString();
+    }
+
+    QStringList companiesOf(const QString& user) const {
+        return rowsOf(db, QStringLiteral("SELECT COD_EMPR FROM GN_UEMPR WHERE COD_USUA = '%1' ORDER BY 1")
+                              .arg(user.toUpper()));
+    }
+
+    // The companies the clerk's own login sees (PostgreSQL).
+    QStringList seenByClerk() const {
+        QStringList seen;
+        {
+            QSqlDatabase c = testsupport::connectAs(clerk, QStringLiteral("clerk-login"));
+            QSqlQuery q(c);
+            q.exec(QStringLiteral("SELECT DISTINCT COD_EMPR FROM NM_TIVAR ORDER BY 1"));
+            while (q.next())
+                seen << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("clerk-login"));
+        return seen;
+    }
+
+    TestDatabase db{false};
+    testsupport::TestSession clerk;
+};
+
+TEST_F(Clerk, IsGivenCompaniesAndTheRevokeTakesThemAway) {
+    SetupRun given =
+        setup(db, {QStringLiteral("clerk"), clerk.user, QStringLiteral("--companies"), QStringLiteral("1,3")},
+              clerk.password);
+    ASSERT_EQ(given.code, 0) << given.output.toStdString();
+    EXPECT_EQ(companiesOf(clerk.user), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    if (db.isPostgres()) {
+        EXPECT_EQ(seenByClerk(), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    }
+
+    // Running it again changes nothing; the revoke takes one company away and keeps the other.
+    ASSERT_EQ(
+        setup(db, {QStringLiteral("clerk"), clerk.user, QStringLiteral("--companies"), QStringLiteral("1,3")})
+            .code,
+        0);
+    SetupRun revoked = setup(db, {QStringLiteral("clerk"), clerk.user, QStringLiteral("--companies"),
+                                  QStringLiteral("3"), QStringLiteral("--revoke")});
+    ASSERT_EQ(revoked.code, 0) << revoked.output.toStdString();
+    EXPECT_EQ(companiesOf(clerk.user), QStringList{QStringLiteral("1")});
+    if (db.isPostgres()) {
+        EXPECT_EQ(seenByClerk(), QStringList{QStringLiteral("1")});
+    }
+}
+
+TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
+    ASSERT_EQ(setup(db,
+                    {QStringLiteral("clerk"), clerk.user, QStringLiteral("--companies"), QStringLiteral("1")},
+                    clerk.password)
+                  .code,
+              0);
+    testsupport::TestSession noServer = db.session();
+    noServer.server =
+        db.isPostgres() ? QStringLiteral("127.0.0.1:1") : noServer.server + QStringLiteral(".none");
+    struct Case {
+        const char* name;
+        QStringList step;
+        const testsupport::TestSession* as;
+        int code;
+        QString says;
+    };
+    const QStringList newClerk{QStringLiteral("clerk"), QStringLiteral("nuevo"),
+                               QStringLiteral("--companies")};
+    std::vector<Case> cases{
+        {"unknown company", newClerk + QStringList{QStringLiteral("1,9")}, nullptr, 1,
+         QStringLiteral("La empresa 9 no existe")},
+        {"password on the command line",
+         newClerk + QStringList{QStringLiteral("1"), QStringLiteral("--password"), QStringLiteral("x")},
+         nullptr, 2, QStringLiteral("no se escribe en la línea de órdenes")},
+        {"bad name",
+         {QStringLiteral("clerk"), QStringLiteral("x;DROP"), QStringLiteral("--companies"),
+          QStringLiteral("1")},
+         nullptr,
+         1,
+         QStringLiteral("no sirve como usuario")},
+        {"no companies",
+         {QStringLiteral("clerk"), QStringLiteral("nuevo")},
+         nullptr,
+         1,
+         QStringLiteral("Indique las empresas")},
+        {"no server", newClerk + QStringList{QStringLiteral("1")}, &noServer, 1,
+         db.isPostgres() ? QStringLiteral("No se pudo conectar")
+                         : QStringLiteral("No existe la base de datos")},
+    };
+    if (db.isPostgres()) {
+        cases.push_back({"new clerk without a password", newClerk + QStringList{QStringLiteral("1")}, nullptr,
+                         1, QStringLiteral("Falta la contraseña")});
+        cases.push_back({"a clerk setting roles up", newClerk + QStringList{QStringLiteral("1")}, &clerk, 1,
+                         QStringLiteral("no puede crear roles")});
+        cases.push_back({"a clerk changing the schema",
+                         {QStringLiteral("schema")},
+                         &clerk,
+                         1,
+                         QStringLiteral("no es superusuario")});
+    }
+    const QString roles = QStringLiteral("SELECT COUNT(*) FROM pg_roles");
+    const QMap<QString, int> counts = rowCounts(db);
+    const QStringList layout = layoutOf(db);
+    const int rolesBefore = db.isPostgres() ? db.scalar(roles).toInt() : 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SetupRun run = setup(db, c.step, {}, c.as);
+        EXPECT_EQ(run.code, c.code) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(c.says)) << run.output.toStdString();
+        EXPECT_EQ(rowCounts(db), counts);
+    }
+    EXPECT_EQ(layoutOf(db), layout);
+    if (db.isPostgres()) {
+        EXPECT_EQ(db.scalar(roles).toInt(), rolesBefore);
+    }
+}
+
+} // namespace

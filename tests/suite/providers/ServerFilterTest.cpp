@@ -1,0 +1,176 @@
+#include "ProviderFixture.h"
+
+#include "platform/data/Field.h"
+#include "suite/providers/SClientDataSet.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+using platform::FieldType;
+
+namespace {
+
+constexpr int kChains = 7;
+
+/// Seven chains of company 1, each with two lines; the second line of chain 3 has no employee, even
+/// chains are executed.
+class ClientFilterOnServer : public ProviderFixture {
+protected:
+    void SetUp() override {
+        for (int chain = 1; chain <= kChains; ++chain) {
+            seedHeader(chain, QStringLiteral("Cadena %1").arg(chain));
+            for (int cons = 0; cons < 2; ++cons)
+                db.exec(
+                    QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, "
+                                   "DES_CADE, EJE_CUTA) VALUES (1, %1, %2, %3, '0042', 'Cadena %1', '%4')")
+                        .arg(chain)
+                        .arg(cons)
+                        .arg(chain == 3 && cons == 1 ? QStringLiteral("NULL") : QStringLiteral("345"))
+                        .arg(chain % 2 == 0 ? QLatin1Char('S') : QLatin1Char('N')));
+        }
+        db.exec(QStringLiteral("UPDATE NM_TIVAR SET EJE_CUTA = 'S' WHERE COD_CADE % 2 = 0"));
+    }
+
+    /// The chain rows as the chain window's master declares them.
+    std::unique_ptr<SClientDataSet> chains(const QString& filter, int packetRecords = -1) const {
+        auto ds = std::make_unique<SClientDataSet>(nullptr, QStringLiteral("QryNmTivar"));
+        const struct {
+            const char* name;
+            FieldType type;
+            int size;
+        } fields[] = {{"COD_EMPR", FieldType::SmallInt, 0},  {"COD_CADE", FieldType::Integer, 0},
+                      {"COD_CONS", FieldType::Integer, 0},   {"COD_EMPL", FieldType::Float, 0},
+                      {"NRO_CONT", FieldType::String, 12},   {"DES_CADE", FieldType::String, 100},
+                      {"EJE_CUTA", FieldType::FixedChar, 1}, {"ACT_USUA", FieldType::String, 8},
+                      {"ACT_HORA", FieldType::DateTime, 0},  {"ACT_ESTA", FieldType::FixedChar, 1}};
+        for (const auto& f : fields)
+            new platform::Field(ds.get(), QString::fromLatin1(f.name), f.type, f.size);
+        ds->setProviderName(QStringLiteral("DtsPNmTivar"));
+        ds->setRemoteServer(connection.get());
+        ds->setSMainTable(QStringLiteral("NM_TIVAR"));
+        ds->setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1"));
+        ds->setPacketRecords(packetRecords);
+        if (!filter.isEmpty()) {
+            ds->setFilter(filter);
+            ds->setFiltered(true);
+        }
+        return ds;
+    }
+
+    /// The visible rows as "chain/consecutive", walked with the cursor as a report walks them.
+    static QStringList walk(platform::DataSet& ds) {
+        QStringList rows;
+        for (ds.first(); !ds.eof(); ds.next())
+            rows << ds.fieldByName(QStringLiteral("COD_CADE"))->asString() + QLatin1Char('/') +
+                        ds.fieldByName(QStringLiteral("COD_CONS"))->asString();
+        return rows;
+    }
+
+    static QStringList sorted(QStringList rows) {
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    /// What the filter shows when every row is read and the client alone decides.
+    QStringList clientOnly(const QString& filter) const {
+        auto ds = chains({});
+        ds->open();
+        ds->setFilter(filter);
+        ds->setFiltered(true);
+        return walk(*ds);
+    }
+};
+
+TEST_F(ClientFilterOnServer, ShowsWhatTheClientFilterShowsWhetherOrNotTheServerCanApplyIt) {
+    const struct {
+        const char* filter;
+        bool sent;
+    } cases[] = {
+        {"COD_CONS = -1", true},
+        {"COD_CONS > -1", true},
+        {"-1 = COD_CONS", true},
+        {"COD_CONS = -1 AND EJE_CUTA = 'S'", true},
+        {"COD_CONS >= 0 AND COD_EMPL IS NOT NULL", true},
+        {"COD_EMPL IS NULL", true},
+        {"COD_CONS < 0.5", false},
+        {"COD_EMPL > 344.5", true},
+        {"COD_CONS = 0 OR COD_CONS = 1", false},
+        {"NOT COD_CONS = -1", false},
+        {"DES_CADE = 'Cadena 3'", false},
+        {"EJE_CUTA <> 'S' AND (COD_CADE < 3 OR COD_CADE > 5)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        const QString filter = QString::fromLatin1(c.filter);
+        const QStringList expected = sorted(clientOnly(filter));
+        for (int packet : {-1, 2}) {
+            SCOPED_TRACE(packet);
+            auto ds = chains(filter, packet);
+            ds->open();
+            EXPECT_EQ(!ds->serverCondition().isEmpty(), c.sent);
+            const QStringList rows = walk(*ds);
+            EXPECT_EQ(sorted(rows), expected);
+            EXPECT_EQ(ds->recordCount(), expected.size());
+            if (packet > 0) {
+                EXPECT_EQ(rows, sorted(rows)) << "packets come in the key's order";
+            }
+        }
+    }
+}
+
+TEST_F(ClientFilterOnServer, ChangingTheFilterOfAnOpenSetBringsTheRowsTheServerKept) {
+    auto ds = chains(QStringLiteral("COD_CONS = -1"));
+    ds->open();
+    ASSERT_EQ(ds->recordCount(), kChains);
+    ds->setFilter(QStringLiteral("COD_CONS = 1"));
+    EXPECT_EQ(sorted(walk(*ds)), sorted(clientOnly(QStringLiteral("COD_CONS = 1"))));
+    ds->setFiltered(false);
+    EXPECT_EQ(ds->recordCount(), kChains * 3);
+}
+
+TEST_F(ClientFilterOnServer, EditsSavedThroughANarrowedSetLandAndItsLinesStay) {
+    auto ds = chains(QStringLiteral("COD_CONS = -1"), 2);
+    ds->open();
+    ASSERT_TRUE(ds->locate(QStringLiteral("COD_CADE"), 6));
+    ds->edit();
+    ds->fieldByName(QStringLiteral("DES_CADE"))->setAsString(QStringLiteral("Cadena seis"));
+    ds->post();
+    ds->append();
+    for (const auto& [name, value] : {std::pair{"COD_EMPR", QVariant(1)},
+                                      {"COD_CADE", QVariant(8)},
+                                      {"COD_CONS", QVariant(-1)},
+                                      {"DES_CADE", QVariant(QStringLiteral("Nueva"))}})
+        ds->fieldByName(QString::fromLatin1(name))->setValue(value);
+    ds->post();
+    ds->applyUpdates();
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 6 AND DES_CADE = 'Cadena seis'")), 1);
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 6 AND COD_CONS > -1")), 2);
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 8")), 1);
+    ds->refresh();
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 8);
+    EXPECT_EQ(ds->recordCount(), kChains + 1);
+}
+
+TEST_F(ClientFilterOnServer, PacketsArriveWhileIdleAndAtOnceWhereAMoveNeedsThem) {
+    auto ds = chains(QStringLiteral("COD_CONS = -1"), 2);
+    ds->open();
+    EXPECT_EQ(ds->recordCount(), 2);
+    EXPECT_FALSE(ds->allRowsFetched());
+    ds->last();
+    EXPECT_EQ(ds->recNo(), kChains);
+    EXPECT_TRUE(ds->allRowsFetched());
+
+    ds->close();
+    ds->open();
+    for (int turn = 0; turn < 100 && !ds->allRowsFetched(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ds->recordCount(), kChains);
+    EXPECT_EQ(ds->recNo(), 1) << "the cursor stays where the clerk is";
+
+    // A filter the server cannot apply that hides the whole first packet: the open reads on.
+    auto hidden = chains(QStringLiteral("DES_CADE = 'Cadena 7' AND COD_CONS = -1"), 2);
+    hidden->open();
+    EXPECT_EQ(hidden->fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 7);
+}
+
+} // namespace

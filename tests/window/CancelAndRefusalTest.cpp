@@ -1,0 +1,143 @@
+#include "WindowFixture.h"
+
+#include "data/TDtmNmTivar.h"
+#include "platform/controls/DBEdit.h"
+#include "platform/controls/DBGrid.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "suite/controls/TWendaxDBgrid.h"
+#include "window/TFrmNmTivar.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using platform::DataSetState;
+
+class CancelAndRefusal : public WindowFixture {
+protected:
+    /// The chain numbers of the current chain's lines, as the line grid shows them.
+    QStringList lineChains() const {
+        QStringList chains;
+        const platform::Field* f = lines().fieldByName(QStringLiteral("COD_CADE"));
+        for (int row = 0; row < lines().recordCount(); ++row)
+            chains << f->textOf(lines().valueAt(row, f));
+        return chains;
+    }
+
+    static int lineCount(int chain) {
+        const int counts[] = {0, 4, 3, 6, 0};
+        return counts[chain];
+    }
+
+    /// The chain the list, the record view and the data set are on; fails when they disagree.
+    static QString chainShown(TFrmNmTivar& w) {
+        const QString row = w.DBGFrm->model()->index(w.DBGFrm->currentIndex().row(), 0).data().toString();
+        EXPECT_EQ(w.DBEdit1->text(), row);
+        return row;
+    }
+
+    /// Types a text into a column of the line grid's current row and presses Enter.
+    static void typeIntoLine(TFrmNmTivar& w, const char* column, const QString& text) {
+        platform::DBGrid& grid = *w.DBGDetalle;
+        const int row = std::max(0, grid.currentIndex().row());
+        int c = 0;
+        while (c < grid.model()->columnCount() && grid.columns().at(c).fieldName != QLatin1String(column))
+            ++c;
+        grid.setCurrentIndex(grid.model()->index(row, c));
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_F2);
+        ASSERT_NE(grid.cellEditor(), nullptr);
+        grid.cellEditor()->selectAll();
+        QTest::keyClicks(grid.cellEditor(), text);
+        QTest::keyClick(grid.cellEditor(), Qt::Key_Return);
+    }
+};
+
+TEST_F(CancelAndRefusal, InsertThenEscInTheListStaysOnTheChainItStartedFromWithItsLines) {
+    TFrmNmTivar& w = load();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    for (int chain : {1, 2, 4}) {
+        w.showListView();
+        goToChain(chain);
+        w.DBGFrm->setFocus();
+        QTest::keyClick(w.DBGFrm, Qt::Key_Insert);
+        ASSERT_EQ(headers().state(), DataSetState::Insert) << chain;
+        EXPECT_EQ(lines().recordCount(), 0) << chain;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_EQ(headers().state(), DataSetState::Browse) << chain;
+        EXPECT_EQ(headers().fieldByName(QStringLiteral("COD_CADE"))->asInteger(), chain);
+        EXPECT_EQ(chainShown(w), QString::number(chain));
+        EXPECT_EQ(lines().params().paramByName(QStringLiteral("COD_CADE")).value.toInt(), chain);
+        EXPECT_EQ(lineChains(), QStringList(lineCount(chain), QString::number(chain))) << chain;
+        w.showListView();
+        EXPECT_EQ(chainShown(w), QString::number(chain));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+TEST_F(CancelAndRefusal, InsertThenEscInTheLineGridStaysOnTheLineItStartedFrom) {
+    TFrmNmTivar& w = load();
+    showRecordView(w);
+    goToChain(3);
+    platform::DBGrid& grid = *w.DBGDetalle;
+    for (int row : {0, 2, lineCount(3) - 1}) {
+        lines().moveTo(row);
+        const QString consecutive = lines().fieldByName(QStringLiteral("COD_CONS"))->asString();
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Insert);
+        ASSERT_EQ(lines().state(), DataSetState::Insert) << row;
+        QTest::keyClick(&grid, Qt::Key_Escape);
+        ASSERT_EQ(lines().state(), DataSetState::Browse) << row;
+        EXPECT_EQ(lines().recNo(), row + 1);
+        EXPECT_EQ(lines().fieldByName(QStringLiteral("COD_CONS"))->asString(), consecutive) << row;
+        EXPECT_EQ(grid.currentIndex().row(), row);
+        EXPECT_EQ(grid.model()->index(row, 0).data().toString(), consecutive);
+    }
+    EXPECT_EQ(lines().recordCount(), lineCount(3));
+}
+
+// The clerk sees the rule's message exactly, once, even when F2 reopens the refused text; where it
+// came from is in the box's details only.
+TEST_F(CancelAndRefusal, ARefusedContractShowsTheRulesMessageOnceAndWhole) {
+    TFrmNmTivar& w = load();
+    showRecordView(w);
+    goToChain(4);
+    const QStringList contracts = activeContracts(1);
+    const QString employee = contracts.first().section(u'|', 0, 0);
+    const struct {
+        const char* name;
+        QString employee; // empty: none chosen
+        const char* message;
+    } cases[] = {
+        {"no employee", {}, "No se ha selecionado la identificación del empleado"},
+        {"no such contract", employee, "Numero de contrato no existe o no esta activo"},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        w.DBGDetalle->setFocus();
+        QTest::keyClick(w.DBGDetalle, Qt::Key_Insert);
+        ASSERT_EQ(lines().state(), DataSetState::Insert);
+        if (!c.employee.isEmpty())
+            typeIntoLine(w, "COD_EMPL", c.employee);
+        ASSERT_TRUE(messages.messages().isEmpty()) << messages.texts().join(u'|').toStdString();
+        typeIntoLine(w, "NRO_CONT", QStringLiteral("NO-EXISTE"));
+        ASSERT_NE(w.DBGDetalle->cellEditor(), nullptr) << c.name; // the text stays to be fixed
+        QTest::keyClick(w.DBGDetalle->cellEditor(), Qt::Key_F2);
+        QTest::keyClick(w.DBGDetalle, Qt::Key_F2);
+        ASSERT_EQ(messages.messages().size(), 1) << c.name << messages.texts().join(u'|').toStdString();
+        const platform::Message& shown = messages.messages().first();
+        EXPECT_EQ(shown.text, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(shown.detail, QStringLiteral("Origen: QryDetNmTivarNRO_CONT")) << c.name;
+        EXPECT_EQ(shown.icon, platform::MessageIcon::Error);
+        QTest::keyClick(w.DBGDetalle->cellEditor(), Qt::Key_Escape);
+        QTest::keyClick(w.DBGDetalle, Qt::Key_Escape);
+        ASSERT_EQ(lines().state(), DataSetState::Browse) << c.name;
+    }
+}
+
+} // namespace
