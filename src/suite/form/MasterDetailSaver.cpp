@@ -196,6 +196,11 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::saveOnce(QList<Rewrite>&
 }
 
 bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
+    const QList<SClientDataSet*> sets = dataSets();
+    if (std::none_of(sets.begin(), sets.end(), [](SClientDataSet* ds) { return ds->changeCount() > 0; })) {
+        inDoubt_.reset(); // the clerk discarded the rows: nothing left to send twice
+        return false;
+    }
     InDoubt doubt = std::move(*inDoubt_);
     inDoubt_.reset();
     redo(doubt.rewrites);
@@ -217,7 +222,8 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
     }
     if (!same) {
         undo(doubt.rewrites);
-        throw platform::DatabaseError(
+        inDoubt_ = std::move(doubt); // sending would store the chain twice, until the rows are discarded
+        throw EarlierSaveLanded(
             QStringLiteral("La grabación anterior sí quedó en el servidor, pero después hubo más cambios en "
                            "la pantalla; no se grabó nada ahora para no duplicarla. Refresque los datos y "
                            "repita los cambios posteriores."));

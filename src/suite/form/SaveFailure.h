@@ -12,5 +12,11 @@ public:
     using ConnectionLostError::ConnectionLostError;
 };
 
+/// A save refused because an earlier one whose answer was lost did land, and the rows changed since.
+class EarlierSaveLanded : public platform::DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 /// What the user reads when a save is refused: the reason in Spanish, and that nothing typed is lost.
 QString saveFailureText(const std::exception& error);

@@ -108,6 +108,26 @@ TEST_F(SaveOutcome, ALostCommitThatCollidedAndWasRenumberedIsToldUnderItsNewNumb
     EXPECT_EQ(count(QStringLiteral("DES_CADE = 'Nueva'")), 3);
 }
 
+TEST_F(SaveOutcome, RowsChangedAfterALostCommitThatLandedAreNotSentAgain) {
+    typeChain();
+    relay->dropAfterCommit(true);
+    EXPECT_FALSE(form->save());
+    form->QryNmTivar->edit();
+    form->QryNmTivar->fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("Otra"));
+    form->QryNmTivar->post();
+    messages.clear();
+
+    EXPECT_FALSE(form->save());
+    EXPECT_FALSE(form->save()); // and again: the chain is never stored twice
+
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("La grabación anterior sí quedó en el servidor")))
+        << messages.texts()[1].toStdString();
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 3")), 3);
+    EXPECT_EQ(count(QStringLiteral("COD_CONS = -1")), 3);
+    EXPECT_TRUE(form->hasPendingChanges());
+}
+
 TEST_F(SaveOutcome, AConnectionLostWhileACollidedChainIsRenumberedKeepsTheRowsAsTypedAndNothingLands) {
     typeChain();
     db.exec(QStringLiteral(
@@ -125,7 +145,8 @@ TEST_F(SaveOutcome, AConnectionLostWhileACollidedChainIsRenumberedKeepsTheRowsAs
             if (++sent == n) {
                 relay->dropAll();
                 dropped = true;
-                // The relay closes on its own thread: wait until the client's link is gone.
+                // The relay closes on a thread of its own; ending the server's side too makes the loss
+                // certain before the statement is sent.
                 db.exec(
                     QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
                                    "current_database() AND pid <> pg_backend_pid()"));
