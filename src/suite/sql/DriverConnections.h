@@ -23,7 +23,8 @@ struct TableShape {
 };
 
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
-/// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions.
+/// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions (under
+/// a savepoint while a write transaction is open).
 /// Everything sent through them is counted in the owner's SqlTraffic.
 class DriverConnections {
 public:
