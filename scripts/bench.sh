@@ -8,7 +8,7 @@ cmake --preset release
 cmake --build --preset release
 out=build/release/bench-results
 rm -rf "$out" && mkdir -p "$out"
-port=${WX_BENCH_PG_PORT:-55470}
+port=${WX_BENCH_PG_PORT:-25470}
 cluster=/tmp/wx-pg-bench-$port
 bash tests/support/pg-cluster.sh start "$cluster" "$port" >/dev/null
 trap 'bash tests/support/pg-cluster.sh stop "$cluster" "$port"' EXIT

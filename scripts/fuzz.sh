@@ -27,6 +27,7 @@ targets=(
   report_expression:2048
   report_script:4096
   template_reader:16384
+  prepared_report:8192
   qbe:1024
   lookup_query:2048
 )

@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql libpq-dev
   xvfb xauth x11-utils imagemagick poppler-utils
-  fonts-liberation2 fontconfig
+  fonts-liberation2 fonts-crosextra-carlito fontconfig
   libreoffice-calc-nogui
   binutils sqlite3 libsqlite3-dev python3 util-linux
   lintian file dpkg-dev

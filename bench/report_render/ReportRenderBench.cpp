@@ -95,12 +95,23 @@ void setRows(benchmark::State& state, long rows) {
         benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The sheet's grid of each page, placed as the exporter places it.
+std::vector<report::XlsxPageGrid> sheetGrids(const report::PreparedReport& prepared) {
+    report::XlsxPrintedAreas areas(prepared.fonts);
+    const auto areasOf = [&](int page) { return areas.of(prepared.pages[std::size_t(page)]); };
+    const report::XlsxEdges columns =
+        report::xlsxColumns(prepared, areasOf, report::XlsxExporter::kEdgeTolerance);
+    std::vector<report::XlsxPageGrid> grids;
+    for (int p = 0; p < int(prepared.pages.size()); ++p)
+        grids.push_back(report::XlsxPageGrid::build(prepared.pages[std::size_t(p)], areasOf(p), columns,
+                                                    report::XlsxExporter::kEdgeTolerance));
+    return grids;
+}
+
 long sheetRows(const report::PreparedReport& prepared) {
-    const report::XlsxEdges columns = report::xlsxColumns(prepared, report::XlsxExporter::kEdgeTolerance);
     long rows = 0;
-    for (const report::PreparedPage& page : prepared.pages)
-        rows +=
-            report::XlsxPageGrid::build(page, columns, report::XlsxExporter::kEdgeTolerance).rows.count() - 1;
+    for (const report::XlsxPageGrid& grid : sheetGrids(prepared))
+        rows += grid.rows.count() - 1;
     return rows;
 }
 
@@ -124,10 +135,8 @@ void BM_XlsxPlainLoop(benchmark::State& state) {
         bool isNumber;
     };
     std::vector<Cell> cells;
-    const report::XlsxEdges columns = report::xlsxColumns(prepared, report::XlsxExporter::kEdgeTolerance);
     long rows = 0;
-    for (const report::PreparedPage& page : prepared.pages) {
-        const auto grid = report::XlsxPageGrid::build(page, columns, report::XlsxExporter::kEdgeTolerance);
+    for (const report::XlsxPageGrid& grid : sheetGrids(prepared)) {
         for (const report::XlsxCell& cell : grid.cells) {
             double number = 0;
             const bool isNumber = report::XlsxExporter::numberOf(cell.text, number);

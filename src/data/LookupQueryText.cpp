@@ -2,23 +2,13 @@
 
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/RuntimeText.h"
 
 namespace {
 
 const QLatin1Char kQuote('\'');
 const QLatin1String kAnd(" AND ");
 const QLatin1String kCompanyColumn("COD_EMPR");
-
-// Blanks and control characters count as blanks, as the runtime's trim has it.
-QString trimBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] <= QLatin1Char(' '))
-        ++start;
-    while (end > start && text[end - 1] <= QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start);
-}
 
 bool EsFecha(const QString& text) {
     QDate date;
@@ -74,7 +64,7 @@ private:
 };
 
 QString condition(const QString& value, const Builder& builder) {
-    const QString trimmed = trimBlanks(value);
+    const QString trimmed = platform::trimControls(value);
     if (trimmed.isEmpty())
         throw platform::DatabaseError(QStringLiteral("Valor vacío en una condición de la consulta"));
     const QChar first = trimmed.front();

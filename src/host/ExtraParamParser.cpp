@@ -7,20 +7,6 @@ namespace {
 constexpr QChar kBlank = u' ';
 constexpr QChar kQuote = u'"';
 
-bool isControl(QChar c) {
-    return c.unicode() <= 32;
-}
-
-QString trimmedView(QStringView s) {
-    qsizetype first = 0;
-    qsizetype last = s.size();
-    while (first < last && isControl(s[first]))
-        ++first;
-    while (last > first && isControl(s[last - 1]))
-        --last;
-    return s.sliced(first, last - first).toString();
-}
-
 // Walks the string once. S, the part not yet split, is text[pos, size); since only its front is ever
 // taken off, trimming its tail on every pass comes to the same as stopping at the last character above
 // code 32, `end`. Within a pass T is S's front up to the current character, so "T trimmed equals S
@@ -30,15 +16,15 @@ public:
     explicit Splitter(const QString& text)
         : text_(text)
         , end_(text.size()) {
-        while (end_ > 0 && isControl(text_[end_ - 1]))
+        while (end_ > 0 && platform::isTrimmedOff(text_[end_ - 1]))
             --end_;
     }
 
     QStringList split() {
         QStringList params;
         while (pos_ < end_) {
-            params.append(trimmedView(takeParameter()));
-            while (pos_ < text_.size() && isControl(text_[pos_]))
+            params.append(platform::trimControls(takeParameter()));
+            while (pos_ < text_.size() && platform::isTrimmedOff(text_[pos_]))
                 ++pos_;
         }
         return params;
@@ -56,7 +42,7 @@ private:
             if (c == kQuote) {
                 // A quote after other characters of a word ends that word, and then opens the next
                 // parameter; control characters in front of it are trimmed off.
-                if (!trimmedView(s.sliced(pos_, i - pos_)).isEmpty())
+                if (!platform::trimControls(s.sliced(pos_, i - pos_)).isEmpty())
                     return take(i);
                 return takeQuoted(i + 1);
             }
@@ -92,11 +78,6 @@ bool isCondition(const QString& param) {
 }
 
 } // namespace
-
-// Not QString::trimmed: the runtime's trim removes every code up to 32, and only those.
-QString trimControls(const QString& s) {
-    return trimmedView(s);
-}
 
 ExtraParams parseExtraParams(const QString& text) {
     ExtraParams result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/runtime/RuntimeText.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +12,8 @@ struct ExtraParams {
     QString condition;
 };
 
-/// `s` without the characters of codes 0 to 32 at either end.
-QString trimControls(const QString& s);
+/// The parser trims as the runtime does: codes 0 to 32 at either end.
+using platform::trimControls;
 
 /// Splits an extra-parameter string: blanks (code 32 only) separate parameters, a parameter in double
 /// quotes may hold blanks, every parameter is trimmed of codes 0 to 32. Strings of any length are

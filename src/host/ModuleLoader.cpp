@@ -9,12 +9,6 @@
 #include "valuelist/TCaptura.h"
 #include "window/TFrmNmTivar.h"
 
-QPointer<TDtmNmTivar> DtmNmTivar;
-QPointer<TDtmReporte> DtmReporte;
-QPointer<TFrmNmTivar> FrmNmTivar;
-QPointer<TCaptura> Captura;
-QPointer<TFrmNmTivar> gFrmPrincipal;
-
 namespace {
 
 template <class T> void freeObject(QPointer<T>& ref) {

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "host/ModuleObjects.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class SDCOMConnection;
-class TCaptura;
 class TWPField;
 namespace platform {
 class DataSet;
 }
 
-// The value-list unit: the opener and its module-wide state. Everything here runs on the interface
-// thread; the modal dialog keeps it from being entered twice.
+// The value-list unit: the opener and its module-wide state; the dialog Captura is one of the module's
+// objects. Everything here runs on the interface thread; the modal dialog keeps it from being entered
+// twice.
 
-/// The one dialog instance, created and freed by the module's entry points.
-extern QPointer<TCaptura> Captura;
 /// The picker being served; it keeps pointing at the last one after the dialog closed.
 extern QPointer<TWPField> gPField;
 /// The titles list of the last opening (the picker's own list, not a copy); valid while it lives.

@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/EventGuard.h"
+#include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/MessageBox.h"
 #include "suite/controls/TWNavegador.h"
 #include "suite/controls/TWPField.h"
@@ -12,6 +13,7 @@
 #include "suite/controls/TWsCmbCodigo.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/sql/SqlTextChecks.h"
 #include "valuelist/DllUForm.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -256,6 +259,45 @@ void TCaptura::showEvent(QShowEvent* event) {
 }
 
 // ---------------------------------------------------------------- opening
+
+bool TCaptura::showList(const ValueListDefinition& definition) {
+    FVariables.clear();
+    FValores.clear();
+    FDestino.clear();
+    FVariables.append(definition.variables);
+    FDestino.append(definition.destino);
+    FDataSet = definition.dataSet;
+    setWindowTitle(definition.caption);
+
+    // The list is closed between openings, also when one ends by an error.
+    const auto closeList = [](SClientDataSet* ds) { ds->close(); };
+    std::unique_ptr<SClientDataSet, decltype(closeList)> closing(CdsTmp, closeList);
+    prepareList(definition);
+    // Never true: the list opens on its columns, and its after-open event sets their titles.
+    WSDBQbe1->Kquery(WSDBQbe1->Tag == 0 ? QStringLiteral(" WHERE 1=0") : QStringLiteral(" AND 1=0"));
+    DBGrid1->setEnabled(true);
+
+    // The show step runs before the modal loop, so that its errors leave the opening as the caller's.
+    FormShow(this);
+    return exec() == QDialog::Accepted;
+}
+
+// The list's command and the query-by-example button, set again at each opening.
+void TCaptura::prepareList(const ValueListDefinition& definition) {
+    CdsTmp->close();
+    CdsTmp->setRemoteServer(definition.remoteServer);
+    CdsTmp->setCommandText(QString());
+    CdsTmp->setSql(definition.sql);
+    WSDBQbe1->SetDataset(CdsTmp);
+    WSDBQbe1->Tag = anyLineHoldsWhere(definition.sql) ? 1 : 0;
+    // Repairs the date format of the whole process, not only the dialog's.
+    platform::FormatSettings& formats = platform::formatSettings();
+    if (formats.shortDateFormat.trimmed().isEmpty())
+        formats.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+    WSDBQbe1->MascaraFecha = formats.shortDateFormat;
+    WSDBQbe1->ListaValores = true;
+    WSDBQbe1->Inicializar(false);
+}
 
 void TCaptura::CdsTmpAfterOpen(platform::DataSet* dataSet) {
     const QStringList titles = gSlTitulos ? *gSlTitulos : QStringList();

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class SClientDataSet;
+class SDCOMConnection;
 class TWendaxDBgrid;
 class TWNavegador;
 class TWSDBQbe;
@@ -22,10 +23,20 @@ class DataSource;
 class Field;
 } // namespace platform
 
+/// A picker's list definition as one opening hands it to the dialog.
+struct ValueListDefinition {
+    SDCOMConnection* remoteServer = nullptr;
+    platform::DataSet* dataSet = nullptr; // the target record's; may be null
+    QStringList sql;
+    QStringList variables;
+    QStringList destino;
+    QString caption;
+};
+
 /// The value-list dialog: a modal pick list over the rows of a picker's query, with an incremental
 /// search, a search by value and a query-by-example button. The opener (AbrirListaValores) loads a
-/// picker's definition into it and shows it; accepting a row gathers the values of the columns named in
-/// FVariables into FValores and writes them into the fields named in FDestino of FDataSet.
+/// picker's definition into it (showList) and shows it; accepting a row gathers the values of the columns
+/// named in FVariables into FValores and writes them into the fields named in FDestino of FDataSet.
 class TCaptura : public QDialog, public platform::Creatable {
     Q_OBJECT
 public:
@@ -33,6 +44,11 @@ public:
     ~TCaptura() override;
     /// The form is complete once constructed.
     void create() override;
+
+    /// Loads a list definition, opens the list on its columns only, shows the dialog modally and closes
+    /// the list again, also when an error ends the opening. True when the dialog ended with OK; FValores
+    /// then holds what the accept gathered. The list's titles are gSlTitulos, set by the opener.
+    bool showList(const ValueListDefinition& definition);
 
     // Components, in the order the form declares them.
     QFrame* Panel2 = nullptr;
@@ -56,8 +72,10 @@ public:
     TWNavegador* WNavegador1 = nullptr;
     TWendaxDBgrid* DBGrid1 = nullptr;
 
-    /// True: the list opens with all its rows; false: the query-by-example form comes first.
+    /// True: the list opens with all its rows; false: the query-by-example form comes first. Set by
+    /// the opener from the picker's Tag; showList keeps it.
     bool FBoAbrir = true;
+    // The state of the current opening, loaded by showList. FValores keeps the last accepted values.
     QStringList FValores;
     QStringList FVariables;
     QStringList FDestino;
@@ -86,6 +104,7 @@ private:
     void buildSearchBar();
     void buildList();
     void setTabOrders();
+    void prepareList(const ValueListDefinition& definition);
     /// Writes one target field with its Tag raised by 1000, restoring the Tag whatever happens.
     static void writeTarget(platform::Field& target, const QString& text);
     void updateLookUpValue();

@@ -88,7 +88,6 @@ private:
     void setTabOrders();
     void connectCommands();
     void linkModules();
-    int px(int pixels) const;
     void place(QWidget* widget, int left, int top, int width = -1, int height = -1) const;
     void stretchEditPanel();
 

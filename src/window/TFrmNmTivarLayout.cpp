@@ -77,14 +77,10 @@ TFrmNmTivar::TFrmNmTivar(QWidget* parent)
     buildWindow();
 }
 
-int TFrmNmTivar::px(int pixels) const {
-    return qRound(pixels * logicalDpiX() / 96.0);
-}
-
 void TFrmNmTivar::place(QWidget* widget, int left, int top, int width, int height) const {
-    widget->move(px(left), px(top));
+    widget->move(scaled(left), scaled(top));
     if (width >= 0 && height >= 0)
-        widget->resize(px(width), px(height));
+        widget->resize(scaled(width), scaled(height));
 }
 
 void TFrmNmTivar::buildWindow() {
@@ -102,9 +98,9 @@ void TFrmNmTivar::buildWindow() {
 }
 
 void TFrmNmTivar::buildFrameSettings() {
-    DBGFrm->setColumns({{QStringLiteral("COD_CADE"), {}, px(64)},
+    DBGFrm->setColumns({{QStringLiteral("COD_CADE"), {}, scaled(64)},
                         {QStringLiteral("DES_CADE")},
-                        {QStringLiteral("dtfEjeCuta"), {}, px(64)}});
+                        {QStringLiteral("dtfEjeCuta"), {}, scaled(64)}});
     // The description takes the room the other two leave.
     DBGFrm->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     DBQbe1->SQLUpperCase = true;
@@ -173,11 +169,11 @@ void TFrmNmTivar::buildLines() {
     DBGDetalle->setObjectName(QStringLiteral("DBGDetalle"));
     place(DBGDetalle, 16, 61, 713, 124);
     // Wider than the 64 pixels of old: surnames, names and contract numbers showed cut.
-    DBGDetalle->setColumns({{QStringLiteral("COD_CONS"), {}, px(80)},
-                            {QStringLiteral("COD_EMPL"), {}, px(110), true},
-                            {QStringLiteral("DtfApeEmpl"), {}, px(220)},
-                            {QStringLiteral("DtfNomEmpl"), {}, px(130)},
-                            {QStringLiteral("NRO_CONT"), {}, px(90)}});
+    DBGDetalle->setColumns({{QStringLiteral("COD_CONS"), {}, scaled(80)},
+                            {QStringLiteral("COD_EMPL"), {}, scaled(110), true},
+                            {QStringLiteral("DtfApeEmpl"), {}, scaled(220)},
+                            {QStringLiteral("DtfNomEmpl"), {}, scaled(130)},
+                            {QStringLiteral("NRO_CONT"), {}, scaled(90)}});
     QFont titles(QStringLiteral("Arial"));
     titles.setPointSize(8);
     DBGDetalle->horizontalHeader()->setFont(titles);
@@ -247,7 +243,8 @@ void TFrmNmTivar::linkModules() {
 }
 
 void TFrmNmTivar::stretchEditPanel() {
-    const int width = std::max(px(kPanelWidth), ScBFrm->widget()->width() - Pnl1->x() - px(kPanelRight));
+    const int width =
+        std::max(scaled(kPanelWidth), ScBFrm->widget()->width() - Pnl1->x() - scaled(kPanelRight));
     Pnl1->resize(width, Pnl1->height());
 }
 

@@ -7,24 +7,13 @@
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/sql/SqlSelectList.h"
+#include "suite/sql/SqlTextChecks.h"
 
 #include <QDate>
-#include <QRegularExpression>
 
 using platform::FieldType;
 
 namespace {
-
-bool holdsWhere(const QString& text) {
-    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return where.match(text).hasMatch();
-}
-
-bool isIdentifier(const QString& name) {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return identifier.match(name).hasMatch();
-}
 
 bool isText(FieldType type) {
     return type == FieldType::String || type == FieldType::FixedChar;
@@ -73,7 +62,7 @@ TWSDBQbe::~TWSDBQbe() = default;
 void TWSDBQbe::SetDataset(SClientDataSet* dataSet) {
     dataSet_ = dataSet;
     baseQuery_ = dataSet ? dataSet->commandText() : QString();
-    Tag = holdsWhere(baseQuery_) ? 1 : 0;
+    Tag = holdsWhereWord(baseQuery_) ? 1 : 0;
 }
 
 SClientDataSet& TWSDBQbe::requireDataSet() const {
@@ -98,7 +87,7 @@ void TWSDBQbe::Kquery(const QString& condition) {
     SClientDataSet& ds = requireDataSet();
     ds.close();
     QString text = baseQuery_ + condition;
-    bool hasWhere = Tag != 0 || holdsWhere(condition);
+    bool hasWhere = Tag != 0 || holdsWhereWord(condition);
     const auto add = [&](const QString& part) {
         text += (hasWhere ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + part;
         hasWhere = true;
@@ -124,7 +113,7 @@ QList<QbeField> TWSDBQbe::criteriaFields() const {
     for (const platform::Field* f : dataSet_->fields()) {
         if (f->fieldKind() != platform::FieldKind::Data || f->dataType() == FieldType::Blob)
             continue;
-        if (ExcluirCampos.contains(f->fieldName(), Qt::CaseInsensitive) || !isIdentifier(f->fieldName()))
+        if (ExcluirCampos.contains(f->fieldName(), Qt::CaseInsensitive) || !isSqlIdentifier(f->fieldName()))
             continue;
         list.append({f->fieldName(), f->displayLabel(), f->dataType()});
     }
@@ -162,7 +151,7 @@ void TWSDBQbe::Ejecutar() {
 TWSDBQbe::Built TWSDBQbe::build(const QbeCriteria& criteria) const {
     Built built;
     for (const QbeCriterion& c : criteria) {
-        if (!isIdentifier(c.fieldName))
+        if (!isSqlIdentifier(c.fieldName))
             throw platform::DatabaseError(QStringLiteral("Campo '%1' no válido").arg(c.fieldName),
                                           objectName());
         const QString name = QStringLiteral("QBE%1").arg(built.params.size() + 1);

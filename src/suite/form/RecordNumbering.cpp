@@ -2,13 +2,7 @@
 
 #include "platform/runtime/Errors.h"
 #include "suite/providers/SClientDataSet.h"
-
-#include <QRegularExpression>
-
-bool isSqlIdentifier(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return pattern.match(name).hasMatch();
-}
+#include "suite/sql/SqlTextChecks.h"
 
 namespace {
 

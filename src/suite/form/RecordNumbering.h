@@ -19,10 +19,6 @@ struct NumberScope {
     platform::FieldType type = platform::FieldType::Integer;
 };
 
-/// Whether a name may stand in SQL as an identifier: letters, digits and underscores, not starting
-/// with a digit. Names checked by it never carry a quote, a blank or a second statement.
-bool isSqlIdentifier(const QString& name);
-
 /// One more than the largest `column` of `table` among the rows of the scope (each scope column equal
 /// to its value, bound as a parameter); 1 when there is none. Runs on `lookup`, which is left closed.
 /// Raises platform::DatabaseError for a name that is not an identifier, and the provider's errors.

@@ -22,6 +22,7 @@
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/session/SessionGlobals.h"
+#include "suite/sql/SqlTextChecks.h"
 
 #include <QApplication>
 #include <QCloseEvent>

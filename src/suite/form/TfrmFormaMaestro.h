@@ -138,6 +138,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// A length of the 96-dpi layout in pixels of this screen.
+    int scaled(int pixels) const;
 
 private:
     // Construction of the frame (TfrmFormaMaestroLayout.cpp).
@@ -148,7 +150,6 @@ private:
     QWidget* buildAuditPanel();
     QWidget* buildStatusPanel();
     void connectControls();
-    int scaled(int pixels) const;
 
     // Behaviour.
     void bindMaster();

@@ -4,6 +4,7 @@
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/sql/DriverConnections.h"
+#include "suite/sql/SqlTextChecks.h"
 
 SClientDataSet::SClientDataSet(QObject* parent, const QString& name)
     : platform::DataSet(parent) {
@@ -75,7 +76,7 @@ QStringList SClientDataSet::packetKey() {
     QStringList key;
     for (const QString& column : connection().link().shape(sMainTable_).key) {
         const platform::Field* field = findField(column);
-        if (!field || field->fieldKind() != platform::FieldKind::Data || !isPlainName(field->fieldName()))
+        if (!field || field->fieldKind() != platform::FieldKind::Data || !isSqlIdentifier(field->fieldName()))
             return {};
         key.append(field->fieldName());
     }

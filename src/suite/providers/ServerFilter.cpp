@@ -2,8 +2,8 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/FilterExpression.h"
+#include "suite/sql/SqlTextChecks.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -53,11 +53,6 @@ platform::Param numberParam(const QString& name, double value) {
 
 } // namespace
 
-bool isPlainName(const QString& name) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
-}
-
 bool isSingleSelect(const QString& text) {
     return text.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
            !text.contains(QLatin1Char(';'));
@@ -80,7 +75,7 @@ ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& com
     QStringList parts;
     for (const Test& test : filter->requiredTests()) {
         const platform::Field* field = dataSet.findField(test.field);
-        if (!field || field->fieldKind() != platform::FieldKind::Data || !isPlainName(field->fieldName()))
+        if (!field || field->fieldKind() != platform::FieldKind::Data || !isSqlIdentifier(field->fieldName()))
             continue;
         if (isNullTest(test.kind)) {
             parts.append(field->fieldName() + comparison(test.kind));

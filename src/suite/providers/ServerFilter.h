@@ -24,8 +24,6 @@ ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& com
 
 /// True for a command that is one SELECT, which may then stand as a sub-query.
 bool isSingleSelect(const QString& commandText);
-/// True for a name that may stand in SQL as it is: letters, digits and underscores.
-bool isPlainName(const QString& name);
 
 /// The command narrowed by the filter: the command as a sub-query, so that its own clauses keep their
 /// meaning.

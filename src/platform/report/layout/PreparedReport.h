@@ -40,6 +40,10 @@ enum FrameSide : std::uint8_t {
 };
 
 enum class HAlign : std::uint8_t { Left, Center, Right, Justify };
+
+/// The band an item of a prepared page came from: page headers (with the objects placed on the page
+/// itself) and page footers repeat on every page, and an export may print them once.
+enum class PageBand : std::uint8_t { Body, Header, Footer };
 enum class VAlign : std::uint8_t { Top, Center, Bottom };
 
 /// A positioned text box of a prepared page; all lengths in millimetres from the page's top-left corner.
@@ -55,6 +59,7 @@ struct TextItem {
     QColor fill;             // invalid: no fill
     QColor frameColor = Qt::black;
     bool wordWrap = true;
+    PageBand band = PageBand::Body;
 };
 
 /// A straight line of a prepared page, in millimetres.
@@ -63,6 +68,7 @@ struct LineItem {
     QPointF to;
     float widthPx = 1.0f;
     QColor color = Qt::black;
+    PageBand band = PageBand::Body;
 };
 
 /// A picture of a prepared page; the image is stored once in PreparedReport::images.
@@ -71,6 +77,7 @@ struct ImageItem {
     std::uint32_t image = 0;
     bool center = true;
     bool keepAspect = true;
+    PageBand band = PageBand::Body;
 };
 
 /// One page of positioned primitives, ready for any renderer.

@@ -2,9 +2,14 @@
 
 #include "platform/runtime/Errors.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QImageReader>
 #include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
 
 namespace report {
 
@@ -20,15 +25,15 @@ QDataStream& operator<<(QDataStream& out, const FontSpec& font) {
 QDataStream& operator<<(QDataStream& out, const TextItem& item) {
     return out << item.rect << item.text << quint16(item.font) << quint8(item.hAlign) << quint8(item.vAlign)
                << quint8(item.frames) << item.frameWidth << item.gapPx << item.fill << item.frameColor
-               << item.wordWrap;
+               << item.wordWrap << quint8(item.band);
 }
 
 QDataStream& operator<<(QDataStream& out, const LineItem& item) {
-    return out << item.from << item.to << item.widthPx << item.color;
+    return out << item.from << item.to << item.widthPx << item.color << quint8(item.band);
 }
 
 QDataStream& operator<<(QDataStream& out, const ImageItem& item) {
-    return out << item.rect << quint32(item.image) << item.center << item.keepAspect;
+    return out << item.rect << quint32(item.image) << item.center << item.keepAspect << quint8(item.band);
 }
 
 template <typename T> void writeList(QDataStream& out, const std::vector<T>& items) {
@@ -37,30 +42,72 @@ template <typename T> void writeList(QDataStream& out, const std::vector<T>& ite
         out << item;
 }
 
+// What a file may declare. A prepared page is paper, so its sides stay within a few metres; a font
+// within a poster's letters; a picture is decoded at most at the size it is shown, and what the
+// pictures declare is bounded before any is decoded, so a small file cannot make the reader hold
+// gigabytes.
+constexpr double kMaxPageMm = 5000;
+constexpr int kMaxFontPx = 1000;
+constexpr double kMaxLinePx = 1000;
+constexpr quint64 kMaxPicturePixels = 48ull * 1000 * 1000;
+constexpr quint64 kMaxPicturesPixels = 128ull * 1000 * 1000;
+constexpr double kPictureDpi = 300; // print quality; the preview's largest zoom is close to it
+constexpr qint64 kReadBlock = 64 * 1024;
+
+bool finiteWithin(double value, double limit) {
+    return std::isfinite(value) && std::abs(value) <= limit;
+}
+
+bool finiteWithin(const QRectF& rect) {
+    return finiteWithin(rect.x(), kMaxPageMm) && finiteWithin(rect.y(), kMaxPageMm) &&
+           finiteWithin(rect.width(), kMaxPageMm) && finiteWithin(rect.height(), kMaxPageMm);
+}
+
+bool finiteWithin(const QPointF& point) {
+    return finiteWithin(point.x(), kMaxPageMm) && finiteWithin(point.y(), kMaxPageMm);
+}
+
+quint32 bigEndian32(const QByteArray& bytes, qsizetype at) {
+    return qFromBigEndian<quint32>(bytes.constData() + at);
+}
+
 /// Reads with checks: every count and index is validated before it is trusted, so a damaged file
 /// gives a ParseError, never a huge allocation or an out-of-range index later in a renderer.
 class Reader {
 public:
     Reader(QIODevice& device, const QString& where)
-        : in_(&device)
+        : device_(device)
+        , in_(&device)
         , where_(where) {
         in_.setVersion(kStreamVersion);
     }
 
     PreparedReport report() {
-        quint32 magic = 0, version = 0;
-        in_ >> magic >> version;
+        quint32 magic = 0;
+        in_ >> magic >> version_;
         check(magic == PreparedReportFile::kMagic, QStringLiteral("no es un informe preparado"));
-        check(version >= 1 && version <= PreparedReportFile::kVersion,
-              QStringLiteral("versión %1 del formato no admitida").arg(version));
+        check(version_ >= 1 && version_ <= PreparedReportFile::kVersion,
+              QStringLiteral("versión %1 del formato no admitida").arg(version_));
         PreparedReport result;
         readList(result.fonts, [this](FontSpec& f) { font(f); });
-        readList(result.images, [this](QImage& image) { in_ >> image; });
-        readList(result.pages, [this, &result](PreparedPage& p) { page(p, result); });
+        fontCount_ = result.fonts.size();
+        std::vector<Picture> pictures;
+        readList(pictures, [this](Picture& picture) { readPicture(picture); });
+        readList(result.pages, [this, &pictures](PreparedPage& p) { page(p, pictures); });
+        result.images.reserve(pictures.size());
+        for (const Picture& picture : pictures)
+            result.images.push_back(decode(picture));
         return result;
     }
 
 private:
+    /// A picture as the file holds it (PNG), decoded only once the pages tell the size it is shown at.
+    struct Picture {
+        QByteArray png;
+        QSize declared;
+        double shownScale = 0; // the largest share of its pixels any page shows; 0: not shown
+    };
+
     void check(bool condition, const QString& detail) const {
         if (!condition || in_.status() != QDataStream::Ok)
             throw platform::ParseError(QStringLiteral("Archivo de informe preparado no válido: ") + detail,
@@ -81,40 +128,163 @@ private:
 
     void font(FontSpec& font) {
         qint32 height = 0;
-        in_ >> font.family >> height >> font.bold >> font.italic >> font.underline >> font.color;
+        in_ >> font.family >> height >> font.bold >> font.italic >> font.underline;
+        font.color = color();
+        check(std::abs(qint64(height)) <= kMaxFontPx, QStringLiteral("una fuente de tamaño desmedido"));
         font.height = height;
     }
 
-    void page(PreparedPage& page, const PreparedReport& report) {
-        in_ >> page.size >> page.printable;
-        readList(page.texts, [this, &report](TextItem& t) { text(t, report); });
-        readList(page.lines, [this](LineItem& l) { in_ >> l.from >> l.to >> l.widthPx >> l.color; });
-        readList(page.images, [this, &report](ImageItem& i) { image(i, report); });
+    // Qt takes a stored colour's kind on trust (an unknown one is undefined behaviour), so the bytes are
+    // checked first: the engine only writes plain RGB colours and "no colour".
+    QColor color() {
+        constexpr int kStoredColour = 11; // kind, then alpha, red, green, blue and padding in 16 bits each
+        const QByteArray stored = device_.read(kStoredColour);
+        check(stored.size() == kStoredColour, QStringLiteral("archivo incompleto"));
+        const int spec = qint8(stored.front());
+        check(spec == int(QColor::Invalid) || spec == int(QColor::Rgb),
+              QStringLiteral("un color desconocido"));
+        QDataStream colour(stored);
+        colour.setVersion(kStreamVersion);
+        QColor result;
+        colour >> result;
+        return result;
     }
 
-    void text(TextItem& item, const PreparedReport& report) {
+    PageBand band() {
+        quint8 value = 0;
+        if (version_ >= 2)
+            in_ >> value;
+        check(value <= quint8(PageBand::Footer), QStringLiteral("banda desconocida"));
+        return PageBand(value);
+    }
+
+    void page(PreparedPage& page, std::vector<Picture>& pictures) {
+        in_ >> page.size >> page.printable;
+        check(page.size.width() > 0 && page.size.height() > 0 && page.size.width() <= kMaxPageMm &&
+                  page.size.height() <= kMaxPageMm && finiteWithin(page.printable),
+              QStringLiteral("una página de tamaño desmedido"));
+        readList(page.texts, [this](TextItem& t) { text(t); });
+        readList(page.lines, [this](LineItem& l) { line(l); });
+        readList(page.images, [this, &pictures](ImageItem& i) { image(i, pictures); });
+    }
+
+    void text(TextItem& item) {
         quint16 font = 0;
         quint8 hAlign = 0, vAlign = 0, frames = 0;
-        in_ >> item.rect >> item.text >> font >> hAlign >> vAlign >> frames >> item.frameWidth >>
-            item.gapPx >> item.fill >> item.frameColor >> item.wordWrap;
-        check(font < report.fonts.size(), QStringLiteral("un texto usa una fuente que no existe"));
+        in_ >> item.rect >> item.text >> font >> hAlign >> vAlign >> frames >> item.frameWidth >> item.gapPx;
+        item.fill = color();
+        item.frameColor = color();
+        in_ >> item.wordWrap;
+        item.band = band();
+        check(font < fontCount_, QStringLiteral("un texto usa una fuente que no existe"));
         check(hAlign <= quint8(HAlign::Justify) && vAlign <= quint8(VAlign::Bottom) && frames <= FrameAll,
               QStringLiteral("alineación o marco desconocidos"));
+        check(finiteWithin(item.rect) && finiteWithin(item.frameWidth, kMaxLinePx) &&
+                  finiteWithin(item.gapPx, kMaxLinePx),
+              QStringLiteral("un texto fuera de la página"));
         item.font = font;
         item.hAlign = HAlign(hAlign);
         item.vAlign = VAlign(vAlign);
         item.frames = frames;
     }
 
-    void image(ImageItem& item, const PreparedReport& report) {
-        quint32 index = 0;
-        in_ >> item.rect >> index >> item.center >> item.keepAspect;
-        check(index < report.images.size(), QStringLiteral("una imagen que no existe"));
-        item.image = index;
+    void line(LineItem& item) {
+        in_ >> item.from >> item.to >> item.widthPx;
+        item.color = color();
+        item.band = band();
+        check(finiteWithin(item.from) && finiteWithin(item.to) && finiteWithin(item.widthPx, kMaxLinePx),
+              QStringLiteral("una línea fuera de la página"));
     }
 
+    void image(ImageItem& item, std::vector<Picture>& pictures) {
+        quint32 index = 0;
+        in_ >> item.rect >> index >> item.center >> item.keepAspect;
+        item.band = band();
+        check(index < pictures.size(), QStringLiteral("una imagen que no existe"));
+        check(finiteWithin(item.rect), QStringLiteral("una imagen fuera de la página"));
+        item.image = index;
+        Picture& picture = pictures[index];
+        if (picture.declared.isEmpty())
+            return;
+        const double sx = item.rect.width() / 25.4 * kPictureDpi / picture.declared.width();
+        const double sy = item.rect.height() / 25.4 * kPictureDpi / picture.declared.height();
+        const double scale = item.keepAspect ? std::min(sx, sy) : std::max(sx, sy);
+        picture.shownScale = std::max(picture.shownScale, std::min(1.0, std::abs(scale)));
+    }
+
+    // A picture is stored as Qt streams an image: a marker (0: none), then a PNG, read here chunk by
+    // chunk without decoding; its header gives the size it declares.
+    void readPicture(Picture& picture) {
+        qint32 present = 0;
+        in_ >> present;
+        check(true, QStringLiteral("archivo incompleto"));
+        if (present == 0)
+            return;
+        static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+        picture.png = device_.read(signature.size());
+        check(picture.png == signature, QStringLiteral("una imagen que no es PNG"));
+        for (;;) {
+            const QByteArray head = device_.read(8);
+            check(head.size() == 8, QStringLiteral("archivo incompleto"));
+            const quint32 length = bigEndian32(head, 0);
+            check(length <= 0x7FFFFFFFu, QStringLiteral("una imagen dañada"));
+            picture.png += head;
+            const qsizetype bodyStart = picture.png.size();
+            readRaw(picture.png, qint64(length) + 4); // data and CRC
+            const QByteArray type = head.mid(4, 4);
+            if (type == "IHDR") {
+                check(length >= 8, QStringLiteral("una imagen dañada"));
+                declare(picture, bigEndian32(picture.png, bodyStart),
+                        bigEndian32(picture.png, bodyStart + 4));
+            }
+            check(!picture.declared.isEmpty(), QStringLiteral("una imagen dañada"));
+            if (type == "IEND")
+                return;
+        }
+    }
+
+    void readRaw(QByteArray& into, qint64 size) {
+        // In blocks, so a length the file does not hold costs no more than the file.
+        while (size > 0) {
+            const QByteArray block = device_.read(std::min(size, kReadBlock));
+            check(!block.isEmpty(), QStringLiteral("archivo incompleto"));
+            into += block;
+            size -= block.size();
+        }
+    }
+
+    void declare(Picture& picture, quint32 width, quint32 height) {
+        const quint64 pixels = quint64(width) * height;
+        check(width > 0 && height > 0 && pixels <= kMaxPicturePixels,
+              QStringLiteral("una imagen de tamaño desmedido (%1 x %2 píxeles)").arg(width).arg(height));
+        declaredPixels_ += pixels;
+        check(declaredPixels_ <= kMaxPicturesPixels,
+              QStringLiteral("imágenes de tamaño desmedido (más de %1 millones de píxeles en total)")
+                  .arg(kMaxPicturesPixels / 1000000));
+        picture.declared = QSize(int(width), int(height));
+    }
+
+    QImage decode(const Picture& picture) const {
+        if (picture.png.isEmpty() || picture.shownScale <= 0)
+            return {}; // no page shows it
+        QBuffer buffer;
+        buffer.setData(picture.png);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        const QSize shown = (QSizeF(picture.declared) * picture.shownScale).toSize().expandedTo(QSize(1, 1));
+        if (shown.width() < picture.declared.width() || shown.height() < picture.declared.height())
+            reader.setScaledSize(shown);
+        QImage image = reader.read();
+        check(!image.isNull(), QStringLiteral("una imagen dañada"));
+        return image;
+    }
+
+    QIODevice& device_;
     QDataStream in_;
     QString where_;
+    quint32 version_ = 0;
+    std::size_t fontCount_ = 0;
+    quint64 declaredPixels_ = 0;
 };
 
 } // namespace

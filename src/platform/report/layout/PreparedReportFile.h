@@ -14,7 +14,7 @@ namespace report {
 class WX_EXPORT PreparedReportFile {
 public:
     static constexpr quint32 kMagic = 0x57585052; // "WXPR"
-    static constexpr quint32 kVersion = 1;
+    static constexpr quint32 kVersion = 2;        // 2: items carry their band
 
     /// Writes `report` to `path`, replacing it only when complete. Throws platform::Error on failure.
     static void save(const PreparedReport& report, const QString& path);

@@ -149,16 +149,19 @@ void ReportPreparer::startPage() {
     for (const TemplateObject& object : templatePage_->objects)
         if (object.visible)
             onPage.objects.push_back({&object, memoText(object, nullptr), object.height});
+    placing_ = PageBand::Header;
     place(onPage, prepared.printable.top(), prepared.printable.bottom());
     inPageHeader_ = true;
     for (const TemplateBand& band : templatePage_->bands)
         if (band.kind == BandKind::PageHeader)
             printBand(band);
     inPageHeader_ = false;
+    placing_ = PageBand::Body;
 }
 
 void ReportPreparer::finishPage() {
     cursorMm_ = footerTopMm_;
+    placing_ = PageBand::Footer;
     for (const TemplateBand& band : templatePage_->bands) {
         if (band.kind != BandKind::PageFooter)
             continue;
@@ -171,6 +174,7 @@ void ReportPreparer::finishPage() {
             cursorMm_ += mm(band.height);
         }
     }
+    placing_ = PageBand::Body;
     const int done = static_cast<int>(out_.pages.size());
     if (in_.progress && !in_.progress(done, 0))
         throw PreparationCancelled(QStringLiteral("Preparación del informe cancelada"));
@@ -243,13 +247,14 @@ void ReportPreparer::placeMemo(const Placed& placed, const QRectF& rect) {
     item.fill = object.fill;
     item.frameColor = object.frameColor;
     item.wordWrap = object.wordWrap;
+    item.band = placing_;
     page().texts.push_back(std::move(item));
 }
 
 void ReportPreparer::placeLine(const TemplateObject& object, const QRectF& rect) {
     const QRectF design(rect.topLeft(), QSizeF(mm(object.width), mm(object.height)));
-    page().lines.push_back(
-        {design.topLeft(), design.bottomRight(), static_cast<float>(object.frameWidth), object.frameColor});
+    page().lines.push_back({design.topLeft(), design.bottomRight(), static_cast<float>(object.frameWidth),
+                            object.frameColor, placing_});
 }
 
 void ReportPreparer::placePicture(const TemplateObject& object, const QRectF& rect) {
@@ -272,7 +277,7 @@ void ReportPreparer::placePicture(const TemplateObject& object, const QRectF& re
         if (object.center)
             target.moveCenter(rect.center());
     }
-    page().images.push_back({target, *index, object.center, object.keepAspect});
+    page().images.push_back({target, *index, object.center, object.keepAspect, placing_});
 }
 
 std::optional<std::uint32_t> ReportPreparer::imageIndex(const QVariant& value, const TemplateObject& object) {

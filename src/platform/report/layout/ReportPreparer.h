@@ -88,6 +88,7 @@ private:
     double footerTopMm_ = 0;
     bool bodyOnPage_ = false;
     bool inPageHeader_ = false;
+    PageBand placing_ = PageBand::Body;       // the band the objects being placed belong to
     QHash<QString, TemplateObject*> objects_; // lower-case name -> object of the run's template
     QHash<QString, TemplateBand*> bands_;
     QHash<const TemplateObject*, const TemplateBand*> owners_;

@@ -28,12 +28,16 @@ const QFontMetricsF& TextMeasurer::metrics(const FontSpec& font) {
 }
 
 double TextMeasurer::heightMm(const FontSpec& font, const QString& text, double widthMm, bool wordWrap) {
+    return sizeMm(font, text, widthMm, wordWrap).height();
+}
+
+QSizeF TextMeasurer::sizeMm(const FontSpec& font, const QString& text, double widthMm, bool wordWrap) {
     const QFontMetricsF& fm = metrics(font);
     const double width = std::max(1.0, widthMm / kMmPerInch * kDeviceDpi);
     const int flags = wordWrap ? Qt::TextWordWrap : 0;
     const QString measured = text.isEmpty() ? QStringLiteral(" ") : text;
     const QRectF bounds = fm.boundingRect(QRectF(0, 0, width, 1e9), flags, measured);
-    return std::max(bounds.height(), fm.height()) / kDeviceDpi * kMmPerInch;
+    return QSizeF(bounds.width(), std::max(bounds.height(), fm.height())) / kDeviceDpi * kMmPerInch;
 }
 
 } // namespace report

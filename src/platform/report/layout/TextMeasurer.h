@@ -18,6 +18,8 @@ public:
 
     /// Height in millimetres of `text` wrapped (when `wordWrap`) within `widthMm`.
     double heightMm(const FontSpec& font, const QString& text, double widthMm, bool wordWrap);
+    /// Width of the widest line and height in millimetres of `text` laid out as heightMm() lays it.
+    QSizeF sizeMm(const FontSpec& font, const QString& text, double widthMm, bool wordWrap);
 
 private:
     const QFontMetricsF& metrics(const FontSpec& font);

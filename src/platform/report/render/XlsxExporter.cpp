@@ -10,16 +10,22 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <xlsxwriter.h>
 
 namespace report {
 
 namespace {
 
-constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kPointsPerPixel = 72.0 / 96.0;
 constexpr double kInchesPerMm = 1.0 / 25.4;
 constexpr std::size_t kMaxPageBreaks = 1023; // the most a sheet keeps
 constexpr int kMaxRows = 1048576;
+// Column widths count digits of the sheet's default font (Calibri 11, metric twin Carlito): the library
+// takes 7 pixels for a digit, and Calc draws one 1.953 mm wide (measured; a little less is taken, so rounding
+// never makes the sheet wider than the paper), so the widths are given in those pixels to make Calc's columns
+// as wide as the page's. Excel, which counts 1.852 mm, shows them 5 % narrower, on as many pages.
+constexpr double kColumnPixelsPerMm = 7.0 / 1.955;
 
 [[noreturn]] void fail(const QString& detail) {
     throw platform::Error(QStringLiteral("No se pudo exportar a hoja de cálculo: ") + detail,
@@ -73,14 +79,16 @@ class SheetWriter {
 public:
     SheetWriter(const PreparedReport& report, const XlsxExportSettings& settings, const QString& path)
         : report_(report)
-        , settings_(settings) {
+        , settings_(settings)
+        , areas_(report.fonts) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         workbook_ = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!workbook_)
             fail(QStringLiteral("no se pudo crear ") + path);
         sheet_ = workbook_add_worksheet(workbook_, "Hoja1");
-        columns_ = xlsxColumns(report, XlsxExporter::kEdgeTolerance);
+        columns_ = xlsxColumns(
+            report, [this](int page) { return areasOf(page); }, XlsxExporter::kEdgeTolerance);
     }
     ~SheetWriter() {
         if (workbook_)
@@ -90,11 +98,14 @@ public:
     SheetWriter& operator=(const SheetWriter&) = delete;
 
     void setUp() {
+        // Rounded at each edge rather than per column, so the columns add up to the printable width.
         const auto& xs = columns_.edges();
+        const auto pixelAt = [&xs](std::size_t c) {
+            return std::llround((xs[c] - xs.front()) * kColumnPixelsPerMm);
+        };
         for (std::size_t c = 0; c + 1 < xs.size(); ++c)
-            worksheet_set_column_pixels(
-                sheet_, lxw_col_t(c), lxw_col_t(c),
-                std::max<std::uint32_t>(1, std::uint32_t((xs[c + 1] - xs[c]) / kMmPerPixel)), nullptr);
+            worksheet_set_column_pixels(sheet_, lxw_col_t(c), lxw_col_t(c),
+                                        std::uint32_t(std::max(1LL, pixelAt(c + 1) - pixelAt(c))), nullptr);
         if (report_.pages.empty())
             return;
         const PreparedPage& first = report_.pages.front();
@@ -107,12 +118,22 @@ public:
                                   (first.size.width() - first.printable.right()) * kInchesPerMm,
                                   first.printable.top() * kInchesPerMm,
                                   (first.size.height() - first.printable.bottom()) * kInchesPerMm);
-        worksheet_fit_to_pages(sheet_, 1, 0);
+        worksheet_fit_to_pages(sheet_, 1, 0); // never wider than the paper, should a column grow
         worksheet_gridlines(sheet_, LXW_HIDE_ALL_GRIDLINES);
     }
 
-    void writePage(const PreparedPage& page, bool last) {
-        const XlsxPageGrid grid = XlsxPageGrid::build(page, columns_, XlsxExporter::kEdgeTolerance);
+    void writePage(int index) {
+        const PreparedPage& page = report_.pages[std::size_t(index)];
+        const bool last = index + 1 == int(report_.pages.size());
+        std::vector<const LineItem*> rules;
+        std::vector<double> ruleRows;
+        for (const LineItem& line : page.lines)
+            if (shows(line.band, index) && std::abs(line.from.y() - line.to.y()) < 1e-6) {
+                rules.push_back(&line);
+                ruleRows.push_back(line.from.y());
+            }
+        const XlsxPageGrid grid =
+            XlsxPageGrid::build(page, areasOf(index), columns_, XlsxExporter::kEdgeTolerance, ruleRows);
         const std::vector<int> sheetRows = mapRows(grid);
         std::vector<std::vector<std::size_t>> active(sheetRows.size());
         for (std::size_t i = 0; i < grid.cells.size(); ++i)
@@ -121,13 +142,16 @@ public:
         for (std::size_t r = 0; r < sheetRows.size(); ++r) {
             if (sheetRows[r] < 0)
                 continue;
-            const double heightMm = grid.rows.edges()[r + 1] - grid.rows.edges()[r];
-            worksheet_set_row(sheet_, lxw_row_t(sheetRows[r]), heightMm * kPointsPerMm, nullptr);
+            worksheet_set_row(sheet_, lxw_row_t(sheetRows[r]), rowHeightPoints(grid.rows, r), nullptr);
             for (const std::size_t i : active[r])
                 writeCellRow(page, grid.cells[i], int(r), sheetRows);
+            for (const LineItem* rule : rules)
+                if (grid.rows.indexOf(rule->from.y()) == int(r))
+                    writeRule(*rule, grid, active[r], lxw_row_t(sheetRows[r]));
         }
         for (const ImageItem& image : page.images)
-            placeImage(image, grid, sheetRows);
+            if (shows(image.band, index))
+                placeImage(image, grid, sheetRows);
         if (!last && settings_.pageBreaks && breaks_.size() < kMaxPageBreaks)
             breaks_.push_back(lxw_row_t(nextRow_));
     }
@@ -144,6 +168,63 @@ public:
     }
 
 private:
+    // With headers and footers suppressed, the first page keeps its header and the last its footer.
+    bool shows(PageBand band, int page) const {
+        if (!settings_.suppressPageHeadersFooters)
+            return true;
+        if (band == PageBand::Header)
+            return page == 0;
+        if (band == PageBand::Footer)
+            return page + 1 == int(report_.pages.size());
+        return true;
+    }
+
+    // A horizontal line becomes the top border of the row it starts, on the columns it crosses that no
+    // text's cell holds (a cell keeps its own frame).
+    void writeRule(const LineItem& rule, const XlsxPageGrid& grid, const std::vector<std::size_t>& inRow,
+                   lxw_row_t row) {
+        const int from = columns_.indexOf(std::min(rule.from.x(), rule.to.x()));
+        const int to = std::max(from, columns_.indexOf(std::max(rule.from.x(), rule.to.x())) - 1);
+        std::vector<bool> taken(std::size_t(columns_.count()), false);
+        for (const std::size_t i : inRow)
+            for (int c = grid.cells[i].col; c <= grid.cells[i].lastCol; ++c)
+                taken[std::size_t(c)] = true;
+        lxw_format* format = ruleFormat(borderOf(rule.widthPx), rgbOf(rule.color));
+        for (int c = from; c <= to; ++c)
+            if (!taken[std::size_t(c)])
+                worksheet_write_blank(sheet_, row, lxw_col_t(c), format);
+    }
+
+    lxw_format* ruleFormat(std::uint8_t border, std::uint32_t color) {
+        lxw_format*& format = rules_[{border, color}];
+        if (!format) {
+            format = workbook_add_format(workbook_);
+            format_set_top(format, border);
+            format_set_top_color(format, color);
+        }
+        return format;
+    }
+
+    // Calc lays rows out in whole pixels (96 dpi); heights rounded at each edge from the page's top keep
+    // the rows where the page has them instead of losing a fraction of a pixel on every row.
+    static long long pixelsFromTop(const XlsxEdges& rows, double y) {
+        return std::llround((y - rows.edges().front()) / kMmPerPixel);
+    }
+
+    static double rowHeightPoints(const XlsxEdges& rows, std::size_t r) {
+        const auto& ys = rows.edges();
+        return double(pixelsFromTop(rows, ys[r + 1]) - pixelsFromTop(rows, ys[r])) * kPointsPerPixel;
+    }
+
+    XlsxAreas areasOf(int index) {
+        const PreparedPage& page = report_.pages[std::size_t(index)];
+        XlsxAreas areas = areas_.of(page);
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            if (!shows(page.texts[i].band, index))
+                areas[i] = {};
+        return areas;
+    }
+
     // Sheet row of each page row, -1 for an empty line that the settings drop.
     std::vector<int> mapRows(const XlsxPageGrid& grid) {
         const std::vector<bool> empty = grid.emptyRows();
@@ -163,7 +244,8 @@ private:
     void writeCellRow(const PreparedPage& page, const XlsxCell& cell, int r,
                       const std::vector<int>& sheetRows) {
         const TextItem& item = page.texts[cell.item];
-        lxw_format* format = formatFor(item, cell.text.contains(QLatin1Char('\n')));
+        lxw_format* format =
+            formatFor(item, cell.text.contains(QLatin1Char('\n')) || (item.wordWrap && !cell.textOnly));
         const auto row = lxw_row_t(sheetRows[std::size_t(r)]);
         if (cell.merged() && r == cell.lastRow)
             worksheet_merge_range(sheet_, lxw_row_t(sheetRows[std::size_t(cell.row)]), lxw_col_t(cell.col),
@@ -186,7 +268,7 @@ private:
             worksheet_write_string(sheet_, row, col, text.toUtf8().constData(), format);
     }
 
-    lxw_format* formatFor(const TextItem& item, bool multiline) {
+    lxw_format* formatFor(const TextItem& item, bool wrap) {
         FormatKey key;
         key.font = item.font;
         key.filled = settings_.background && item.fill.isValid() && item.fill.alpha() > 0;
@@ -196,7 +278,7 @@ private:
         key.frameColor = item.frames ? rgbOf(item.frameColor) : 0;
         key.hAlign = item.hAlign;
         key.vAlign = item.vAlign;
-        key.wrap = item.wordWrap || multiline;
+        key.wrap = wrap;
         const auto found = formats_.find(key);
         if (found != formats_.end())
             return found->second;
@@ -252,6 +334,29 @@ private:
         }
     }
 
+    struct RowPoint {
+        long long sheetRow = 0;
+        long long offset = 0; // pixels below the row's top
+    };
+
+    // The sheet row holding the height `y` (millimetres) of a page and how far into it, in the whole
+    // pixels rowHeightPoints() gives the rows; a point in a dropped row moves to the next row kept.
+    static std::optional<RowPoint> rowPointAt(const XlsxPageGrid& grid, const std::vector<int>& sheetRows,
+                                              double y) {
+        const auto& ys = grid.rows.edges();
+        if (sheetRows.empty())
+            return std::nullopt;
+        const long long target = pixelsFromTop(grid.rows, std::clamp(y, ys.front(), ys.back()));
+        std::size_t r = 0;
+        while (r + 1 < sheetRows.size() && target >= pixelsFromTop(grid.rows, ys[r + 1]))
+            ++r;
+        long long offset = target - pixelsFromTop(grid.rows, ys[r]);
+        for (; r < sheetRows.size(); ++r, offset = 0)
+            if (sheetRows[r] >= 0)
+                return RowPoint{sheetRows[r], offset};
+        return std::nullopt;
+    }
+
     // Pictures float over the cells: anchored at the cell holding their top-left corner, offset and
     // scaled to the box as the page draws them.
     void placeImage(const ImageItem& item, const XlsxPageGrid& grid, const std::vector<int>& sheetRows) {
@@ -266,23 +371,30 @@ private:
             placed.moveCenter(item.rect.center());
 
         const auto& xs = columns_.edges();
-        const auto& ys = grid.rows.edges();
         const int col =
             std::max(0, int(std::upper_bound(xs.begin(), xs.end(), placed.left()) - xs.begin()) - 1);
-        int row = std::max(0, int(std::upper_bound(ys.begin(), ys.end(), placed.top()) - ys.begin()) - 1);
-        row = std::min(row, int(sheetRows.size()) - 1);
-        while (row + 1 < int(sheetRows.size()) && sheetRows[std::size_t(row)] < 0)
-            ++row;
-        if (sheetRows[std::size_t(row)] < 0)
+        const std::optional<RowPoint> top = rowPointAt(grid, sheetRows, placed.top());
+        const std::optional<RowPoint> bottom = rowPointAt(grid, sheetRows, placed.bottom());
+        if (!top || !bottom)
             return;
 
+        // The library finds the picture's far corner by counting rows at the sheet's default height,
+        // since streamed rows are no longer in memory; its height is given in those terms so that the
+        // corner lands in the row and at the offset where the page has it.
+        const int rowPixels = std::max<int>(1, int(sheet_->default_row_pixels));
+        const auto within = [rowPixels](long long offset) {
+            return std::min<long long>(offset, rowPixels - 1);
+        };
+        const long long heightPixels =
+            (bottom->sheetRow - top->sheetRow) * rowPixels + within(bottom->offset) - within(top->offset);
         lxw_image_options options{};
-        options.x_offset = std::int32_t(std::max(0.0, placed.left() - xs[std::size_t(col)]) / kMmPerPixel);
-        options.y_offset = std::int32_t(std::max(0.0, placed.top() - ys[std::size_t(row)]) / kMmPerPixel);
-        options.x_scale = placed.width() / kMmPerPixel / image.width();
-        options.y_scale = placed.height() / kMmPerPixel / image.height();
+        options.x_offset =
+            std::int32_t(std::max(0.0, placed.left() - xs[std::size_t(col)]) * kColumnPixelsPerMm);
+        options.y_offset = std::int32_t(within(top->offset));
+        options.x_scale = placed.width() * kColumnPixelsPerMm / image.width();
+        options.y_scale = double(std::max(1LL, heightPixels)) / image.height();
         const QByteArray& png = pngOf(item.image);
-        worksheet_insert_image_buffer_opt(sheet_, lxw_row_t(sheetRows[std::size_t(row)]), lxw_col_t(col),
+        worksheet_insert_image_buffer_opt(sheet_, lxw_row_t(top->sheetRow), lxw_col_t(col),
                                           reinterpret_cast<const unsigned char*>(png.constData()),
                                           std::size_t(png.size()), &options);
     }
@@ -305,8 +417,10 @@ private:
     const XlsxExportSettings& settings_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
+    XlsxPrintedAreas areas_;
     XlsxEdges columns_;
     std::map<FormatKey, lxw_format*> formats_;
+    std::map<std::pair<std::uint8_t, std::uint32_t>, lxw_format*> rules_;
     std::map<std::uint32_t, QByteArray> pngs_;
     std::vector<lxw_row_t> breaks_;
     int nextRow_ = 0;
@@ -338,7 +452,7 @@ bool XlsxExporter::exportTo(const PreparedReport& report, const QString& path,
         for (int i = 0; i < count; ++i) {
             if (!keepGoing(progress, i, count))
                 return false;
-            writer.writePage(report.pages[std::size_t(i)], i + 1 == count);
+            writer.writePage(i);
         }
         writer.finish();
     }

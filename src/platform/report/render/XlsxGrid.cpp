@@ -79,12 +79,16 @@ private:
 
 } // namespace
 
-XlsxPageGrid XlsxPageGrid::build(const PreparedPage& page, const XlsxEdges& columns, double tolerance) {
-    std::vector<double> ys;
-    ys.reserve(page.texts.size() * 2);
-    for (const TextItem& item : page.texts) {
-        ys.push_back(item.rect.top());
-        ys.push_back(item.rect.bottom());
+XlsxPageGrid XlsxPageGrid::build(const PreparedPage& page, const XlsxAreas& areas, const XlsxEdges& columns,
+                                 double tolerance, const std::vector<double>& rules) {
+    std::vector<double> ys{page.printable.top()};
+    ys.reserve(areas.size() * 2 + rules.size() + 1);
+    ys.insert(ys.end(), rules.begin(), rules.end());
+    for (const XlsxPrintedAreas::Area& area : areas) {
+        if (area.rect.isEmpty())
+            continue;
+        ys.push_back(area.rect.top());
+        ys.push_back(area.rect.bottom());
     }
     XlsxPageGrid grid;
     grid.rows = XlsxEdges::cluster(std::move(ys), tolerance);
@@ -93,13 +97,16 @@ XlsxPageGrid XlsxPageGrid::build(const PreparedPage& page, const XlsxEdges& colu
 
     std::vector<XlsxCell> wanted;
     wanted.reserve(page.texts.size());
-    for (std::size_t i = 0; i < page.texts.size(); ++i) {
-        const TextItem& item = page.texts[i];
+    for (std::size_t i = 0; i < page.texts.size() && i < areas.size(); ++i) {
+        const QRectF& rect = areas[i].rect;
+        if (rect.isEmpty())
+            continue;
         XlsxCell cell;
         cell.item = i;
-        cell.text = item.text;
-        spanOf(grid.rows, item.rect.top(), item.rect.bottom(), cell.row, cell.lastRow);
-        spanOf(columns, item.rect.left(), item.rect.right(), cell.col, cell.lastCol);
+        cell.text = page.texts[i].text;
+        cell.textOnly = areas[i].textOnly;
+        spanOf(grid.rows, rect.top(), rect.bottom(), cell.row, cell.lastRow);
+        spanOf(columns, rect.left(), rect.right(), cell.col, cell.lastCol);
         wanted.push_back(std::move(cell));
     }
     std::stable_sort(wanted.begin(), wanted.end(), [](const XlsxCell& a, const XlsxCell& b) {
@@ -133,13 +140,26 @@ std::vector<bool> XlsxPageGrid::emptyRows() const {
     return empty;
 }
 
-XlsxEdges xlsxColumns(const PreparedReport& report, double tolerance) {
+XlsxEdges xlsxColumns(const PreparedReport& report, const std::function<XlsxAreas(int)>& areasOf,
+                      double tolerance) {
+    if (report.pages.empty())
+        return {};
     // Hundredths of a millimetre: the same edge repeats on every page and is kept once.
-    std::set<long long> seen{0};
-    for (const PreparedPage& page : report.pages)
-        for (const TextItem& item : page.texts) {
-            seen.insert(std::llround(item.rect.left() * 100));
-            seen.insert(std::llround(item.rect.right() * 100));
+    const QRectF printable = report.pages.front().printable;
+    const long long left = std::llround(printable.left() * 100);
+    const long long right = std::llround(printable.right() * 100);
+    std::set<long long> seen{left, right};
+    const auto add = [&](double x) {
+        const long long hundredths = std::llround(x * 100);
+        if (hundredths > left && hundredths < right)
+            seen.insert(hundredths);
+    };
+    for (int p = 0; p < int(report.pages.size()); ++p)
+        for (const XlsxPrintedAreas::Area& area : areasOf(p)) {
+            if (area.rect.isEmpty())
+                continue;
+            add(area.rect.left());
+            add(area.rect.right());
         }
     std::vector<double> xs;
     xs.reserve(seen.size());

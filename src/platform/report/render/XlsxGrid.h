@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/report/layout/PreparedReport.h"
+#include "platform/report/render/XlsxPrintedAreas.h"
 #include "platform/runtime/Export.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace report {
@@ -34,23 +36,30 @@ struct XlsxCell {
     int lastRow = 0;
     int lastCol = 0;
     QString text;
+    bool textOnly = false; // the cell holds the box's text extent only
     bool merged() const { return lastRow > row || lastCol > col; }
 };
 
-/// One page cut into rows: the row boundaries and the placed boxes, ordered by row and column. A box
-/// spans every row and column between its edges; where boxes overlap, the one that starts first keeps
-/// the cells and the later one shrinks to the free cells at its corner.
+using XlsxAreas = std::vector<XlsxPrintedAreas::Area>;
+
+/// One page cut into rows: the row boundaries (from the top of the printable area, and at the height
+/// of each horizontal rule in `rules`) and the placed boxes, ordered by row and column. A box spans every
+/// row and column between the edges of what it prints (`areas`, one per text; an empty one places
+/// nothing); where those still overlap, the one that starts first keeps the cells and the later one
+/// shrinks to the free cells at its corner.
 struct WX_EXPORT XlsxPageGrid {
     XlsxEdges rows;
     std::vector<XlsxCell> cells;
     /// Rows that hold no cell (the page's empty lines).
     std::vector<bool> emptyRows() const;
 
-    static XlsxPageGrid build(const PreparedPage& page, const XlsxEdges& columns, double tolerance);
+    static XlsxPageGrid build(const PreparedPage& page, const XlsxAreas& areas, const XlsxEdges& columns,
+                              double tolerance, const std::vector<double>& rules = {});
 };
 
-/// Column boundaries of a whole report: the left and right edges of every text box of every page, and
-/// the left edge of the paper.
-WX_EXPORT XlsxEdges xlsxColumns(const PreparedReport& report, double tolerance);
+/// Column boundaries of a whole report: the printable area's left and right edges and, between them,
+/// the edges of what every text of every page prints (`areasOf(page)`).
+WX_EXPORT XlsxEdges xlsxColumns(const PreparedReport& report, const std::function<XlsxAreas(int)>& areasOf,
+                                double tolerance);
 
 } // namespace report

@@ -63,7 +63,15 @@ TEST_F(ChainLayout, EveryPageHasHeaderAndFooterAndNothingOverlapsTheFooter) {
             if (!isFooter(item)) {
                 EXPECT_LE(item.rect.bottom(), kFooterTop + kEps) << item.text.toStdString();
             }
+            // Each item knows its band: the company name on the page and the header's texts are the
+            // header, the footer's its own, the rest the body.
+            const report::PageBand band = isFooter(item)                      ? report::PageBand::Footer
+                                          : item.rect.top() < kBodyTop - kEps ? report::PageBand::Header
+                                                                              : report::PageBand::Body;
+            EXPECT_EQ(item.band, band) << item.text.toStdString();
         }
+        for (const report::LineItem& line : page.lines)
+            EXPECT_EQ(line.band, report::PageBand::Header);
     }
 }
 

@@ -3,8 +3,11 @@
 #include "platform/runtime/Errors.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +64,36 @@ TEST(PreparedReportFileTest, DamagedFilesAreRejected) {
     QByteArray hugeCount = good.left(8);
     hugeCount.append("\xff\xff\xff\xff", 4);
 
+    PreparedReport hugePage = sample::chainLikeReport(1);
+    hugePage.pages[0].size = QSizeF(1e9, 1e9);
+    PreparedReport hugeFont = sample::chainLikeReport(1);
+    hugeFont.fonts[0].height = -2000000;
+    PreparedReport nanBox = sample::chainLikeReport(1);
+    nanBox.pages[0].texts[0].rect.setWidth(std::nan(""));
+    PreparedReport unknownBand = sample::chainLikeReport(1);
+    unknownBand.pages[0].texts[0].band = report::PageBand(9);
+
+    // A text that declares two gigabytes in a file of a few.
+    QByteArray hugeText = good;
+    const QString footer = QStringLiteral("Wendax:");
+    QByteArray stored(4, '\0');
+    qToBigEndian<quint32>(quint32(footer.size() * 2), stored.data());
+    for (const QChar c : footer)
+        stored.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    ASSERT_TRUE(hugeText.contains(stored));
+    hugeText.replace(stored, QByteArray(QByteArray("\x7f\xff\xff\xfe", 4) + stored.mid(4)));
+
+    // A colour of a kind Qt does not know (it would take it on trust).
+    QByteArray caption;
+    {
+        QDataStream out(&caption, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << QColor(147, 179, 238);
+    }
+    QByteArray unknownColour = good;
+    ASSERT_TRUE(unknownColour.contains(caption));
+    unknownColour.replace(caption, QByteArray(QByteArray(1, '\x21') + caption.mid(1)));
+
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty", QByteArray()},
         {"not ours", QByteArray("%PDF-1.4 something else entirely")},
@@ -72,6 +105,12 @@ TEST(PreparedReportFileTest, DamagedFilesAreRejected) {
         {"unknown font", bytesOf(badFont)},
         {"unknown image", bytesOf(badImage)},
         {"trailing bytes", good + "junk"},
+        {"page of a kilometre", bytesOf(hugePage)},
+        {"font of two million pixels", bytesOf(hugeFont)},
+        {"box without a width", bytesOf(nanBox)},
+        {"unknown band", bytesOf(unknownBand)},
+        {"text of two gigabytes", hugeText},
+        {"colour of an unknown kind", unknownColour},
     };
     QTemporaryDir dir;
     for (const auto& [name, bytes] : cases) {
@@ -83,6 +122,46 @@ TEST(PreparedReportFileTest, DamagedFilesAreRejected) {
         EXPECT_THROW(PreparedReportFile::load(path), platform::ParseError) << name;
     }
     EXPECT_THROW(PreparedReportFile::load(dir.filePath(QStringLiteral("missing"))), platform::Error);
+}
+
+PreparedReport loadBytes(const QByteArray& bytes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("informe.wxp"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    return PreparedReportFile::load(path);
+}
+
+// Twelve pictures of 8000 x 4000 pixels fit in about a megabyte and would take 1.5 GB decoded; a
+// picture's header alone may declare more than any memory holds.
+TEST(PreparedReportFileTest, PicturesDeclaringMoreThanALimitAreRefusedBeforeDecoding) {
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"twelve large pictures", sample::reportWithPictures(12, sample::blackPng(8000, 4000))},
+        {"one picture of ten gigapixels",
+         sample::reportWithPictures(1, sample::blackPng(100000, 100000, false))},
+        {"a picture without a size", sample::reportWithPictures(1, sample::blackPng(0, 10, false))},
+    };
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_LT(bytes.size(), 2 * 1024 * 1024) << name;
+        try {
+            loadBytes(bytes);
+            ADD_FAILURE() << name << " was opened";
+        } catch (const platform::ParseError& error) {
+            EXPECT_TRUE(error.message().startsWith(u"Archivo de informe preparado no válido")) << name;
+        }
+    }
+}
+
+TEST(PreparedReportFileTest, APictureIsHeldAtTheSizeItIsShownNotAtItsOwn) {
+    const PreparedReport loaded = loadBytes(sample::reportWithPictures(1, sample::blackPng(8000, 4000), 23));
+    ASSERT_EQ(loaded.images.size(), 1u);
+    const QImage& image = loaded.images[0];
+    // 23 mm at 300 dpi, the aspect kept.
+    EXPECT_EQ(image.width(), 272);
+    EXPECT_EQ(image.height(), 136);
+    EXPECT_EQ(image.pixelColor(100, 50), QColor(Qt::black));
 }
 
 } // namespace

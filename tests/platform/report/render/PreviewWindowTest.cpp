@@ -1,6 +1,7 @@
 #include "platform/report/preview/PreviewWindow.h"
 #include "SampleReports.h"
 #include "platform/report/preview/PreviewPageView.h"
+#include "platform/runtime/Application.h"
 #include "platform/runtime/Errors.h"
 
 #include <QApplication>
@@ -188,6 +189,26 @@ TEST_F(PreviewWindowTest, SavesOpensAndExportsThroughItsButtons) {
     EXPECT_EQ(other.report().pages.size(), 5u);
     EXPECT_EQ(other.currentPage(), 0);
     EXPECT_TRUE(print->isEnabled());
+}
+
+// A hostile file reaches the clerk as the file's error, and the report shown stays.
+TEST_F(PreviewWindowTest, OpeningAFileOfHugePicturesIsRefusedAndKeepsTheReportShown) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostil.wxp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sample::reportWithPictures(12, sample::blackPng(8000, 4000)));
+    file.close();
+    QStringList errors;
+    platform::application().setErrorHandler(
+        [&](const std::exception& error) { errors << QString::fromUtf8(error.what()); });
+    window.setFileChooser([&](const QString&, const QString&, const QString&, bool) { return path; });
+    child("btnOpen")->click();
+    platform::application().setErrorHandler({});
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(u"Archivo de informe preparado no válido"))
+        << errors.front().toStdString();
+    EXPECT_EQ(window.report().pages.size(), 5u);
 }
 
 // Through the system's file dialog, taking the name it suggests: it asks before replacing a file only when

@@ -1,8 +1,12 @@
 #include "SampleReports.h"
 
+#include "platform/report/layout/PreparedReportFile.h"
+
+#include <QBuffer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace sample {
@@ -35,7 +39,9 @@ report::PreparedReport chainLikeReport(int pages) {
         page.texts.push_back(
             box({34.15, 18.74, 108, 4}, QStringLiteral("Cadena de Traslados"), report::FrameNone));
         page.texts.push_back(box({190.62, 18.67, 15, 4}, QString::number(p + 1), report::FrameNone));
-        page.lines.push_back({QPointF(10, 32), QPointF(205.9, 32), 2.0f, Qt::black});
+        page.texts[0].band = page.texts[1].band = report::PageBand::Header;
+        page.lines.push_back(
+            {QPointF(10, 32), QPointF(205.9, 32), 2.0f, Qt::black, report::PageBand::Header});
         double y = 34;
         for (int chain = 0; chain < 4; ++chain, y += 24) {
             auto cadena = box({14, y, 21, 4}, QStringLiteral("Cadena"), report::FrameAll, caption);
@@ -55,10 +61,63 @@ report::PreparedReport chainLikeReport(int pages) {
             }
         }
         report::TextItem footer = box({11.91, 262, 11, 4}, QStringLiteral("Wendax:"), report::FrameNone);
+        footer.band = report::PageBand::Footer;
         page.texts.push_back(footer);
         prepared.pages.push_back(std::move(page));
     }
     return prepared;
+}
+
+QByteArray blackPng(quint32 width, quint32 height, bool data) {
+    const auto crc32 = [](const QByteArray& bytes) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char byte : bytes) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto chunk = [&](const char* type, const QByteArray& body) -> QByteArray {
+        QByteArray out(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size()), out.data());
+        const QByteArray typed = QByteArray(type) + body;
+        out += typed;
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(crc32(typed), crc.data());
+        return out + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png += chunk("IHDR", header);
+    if (data) {
+        const QByteArray rows(qsizetype(1 + 3 * width) * height, '\0'); // filter byte and pixels
+        png += chunk("IDAT", qCompress(rows, 9).mid(4));                // zlib stream without Qt's prefix
+    }
+    return png + chunk("IEND", {});
+}
+
+QByteArray reportWithPictures(int count, const QByteArray& png, double shown) {
+    report::PreparedReport prepared = chainLikeReport(1);
+    QImage placeholder(1, 1, QImage::Format_RGB32);
+    placeholder.fill(Qt::white);
+    for (int i = 0; i < count; ++i) {
+        prepared.images.push_back(placeholder);
+        prepared.pages[0].images.push_back({QRectF(10, 10, shown, shown), std::uint32_t(i), true, true});
+    }
+    QByteArray tiny;
+    QBuffer buffer(&tiny);
+    buffer.open(QIODevice::WriteOnly);
+    placeholder.save(&buffer, "PNG");
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
+    report::PreparedReportFile::write(prepared, file);
+    return bytes.replace(tiny, png);
 }
 
 QString runTool(const QString& program, const QStringList& arguments) {

@@ -2,6 +2,7 @@
 
 #include "platform/report/layout/PreparedReport.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +16,17 @@ report::TextItem box(const QRectF& rect, const QString& text, std::uint8_t frame
                      const QColor& fill = QColor());
 
 /// `pages` pages that look like the chain report: a header with the page number, a caption row with a
-/// fill ("Cadena", "Descripción"), value rows with numbers and accented names, and a footer.
+/// fill ("Cadena", "Descripción"), value rows with numbers and accented names, and a footer; the header
+/// and footer items carry their band.
 report::PreparedReport chainLikeReport(int pages);
+
+/// A PNG of `width` x `height` black RGB pixels, built by hand so a test never holds the decoded picture;
+/// with `data` false it has no pixel data at all (its header alone declares the size).
+QByteArray blackPng(quint32 width, quint32 height, bool data = true);
+
+/// A prepared-report file whose page shows `count` pictures in boxes `shown` millimetres a side, with
+/// `png` as every picture's data.
+QByteArray reportWithPictures(int count, const QByteArray& png, double shown = 23);
 
 /// Runs a command-line tool and returns its standard output; a tool that is missing or fails is a
 /// test failure, never a skip.

@@ -23,6 +23,14 @@ Placement placementOf(const XlsxCell& cell) {
     return {cell.row, cell.col, cell.lastRow, cell.lastCol};
 }
 
+// Every box printing its whole rectangle.
+report::XlsxAreas wholeBoxes(const report::PreparedPage& page) {
+    report::XlsxAreas areas;
+    for (const report::TextItem& item : page.texts)
+        areas.push_back({item.rect, false});
+    return areas;
+}
+
 TEST(XlsxGridTest, EdgesWithinTheToleranceAreOneBoundary) {
     const XlsxEdges edges = XlsxEdges::cluster({8.94, 8.67, 12.61, 8.74, 30, 12.67}, 0.5);
     EXPECT_EQ(edges.edges(), (std::vector<double>{8.67, 12.61, 30}));
@@ -46,7 +54,7 @@ TEST(XlsxGridTest, BoxesSpanTheCellsBetweenTheirEdgesAndOverlapsKeepEveryText) {
         sample::box({10, 20, 20, 4}, QStringLiteral("over")),
     };
     const XlsxEdges columns = XlsxEdges::cluster({0, 10, 30, 70, 90}, 0.5);
-    const XlsxPageGrid grid = XlsxPageGrid::build(page, columns, 0.5);
+    const XlsxPageGrid grid = XlsxPageGrid::build(page, wholeBoxes(page), columns, 0.5);
     EXPECT_EQ(grid.rows.edges(), (std::vector<double>{10, 14, 18, 20, 24}));
 
     std::map<QString, Placement> placed;
@@ -67,10 +75,101 @@ TEST(XlsxGridTest, ALaterBoxShrinksToTheFreeCellsAtItsCorner) {
         sample::box({30, 10, 20, 8}, QStringLiteral("first")),
         sample::box({10, 14, 60, 4}, QStringLiteral("wide")),
     };
-    const XlsxPageGrid grid = XlsxPageGrid::build(page, XlsxEdges::cluster({10, 30, 50, 70}, 0.5), 0.5);
+    const XlsxPageGrid grid =
+        XlsxPageGrid::build(page, wholeBoxes(page), XlsxEdges::cluster({10, 30, 50, 70}, 0.5), 0.5);
     ASSERT_EQ(grid.cells.size(), 2u);
     EXPECT_EQ(placementOf(grid.cells[0]), (Placement{0, 1, 1, 1}));
     EXPECT_EQ(placementOf(grid.cells[1]), (Placement{1, 0, 1, 0}));
+}
+
+// A box without frame or fill prints only its text: that is what the sheet gives a cell when the box
+// overlaps others; a framed or filled box prints all of itself.
+TEST(XlsxGridTest, AnUnframedBoxOverOthersPrintsOnlyItsTextByItsAlignment) {
+    report::PreparedReport prepared;
+    prepared.fonts.push_back(report::FontSpec{});
+    report::PreparedPage page = sample::letterPage();
+    const QRectF wide(34, 14, 170, 8);
+    const QString text = QStringLiteral("Comercializadora");
+    page.texts = {sample::box(wide, text, report::FrameNone),
+                  sample::box({150, 18, 20, 4}, QStringLiteral("NIT:"), report::FrameNone),
+                  sample::box(wide, text, report::FrameNone, QColor(200, 200, 200)),
+                  sample::box(wide, QString(), report::FrameNone),
+                  sample::box({10, 40, 20, 4}, QStringLiteral("aparte"), report::FrameNone)};
+    struct Case {
+        report::HAlign h;
+        report::VAlign v;
+    };
+    for (const Case c : {Case{report::HAlign::Left, report::VAlign::Top},
+                         Case{report::HAlign::Right, report::VAlign::Bottom},
+                         Case{report::HAlign::Center, report::VAlign::Center}}) {
+        page.texts[0].hAlign = c.h;
+        page.texts[0].vAlign = c.v;
+        report::XlsxPrintedAreas areas(prepared.fonts);
+        const report::XlsxAreas printed = areas.of(page);
+        const QRectF area = printed[0].rect;
+        EXPECT_TRUE(printed[0].textOnly);
+        // About 22 mm of text at 8 points with a millimetre of room on each side, one line high.
+        EXPECT_GT(area.width(), 20);
+        EXPECT_LT(area.width(), 30);
+        EXPECT_GT(area.height(), 2.5);
+        EXPECT_LT(area.height(), 4.5);
+        EXPECT_TRUE(wide.contains(area));
+        switch (c.h) {
+        case report::HAlign::Left:
+            EXPECT_NEAR(area.left(), wide.left(), 1e-9);
+            EXPECT_NEAR(area.top(), wide.top(), 1e-9);
+            break;
+        case report::HAlign::Right:
+            EXPECT_NEAR(area.right(), wide.right(), 1e-9);
+            EXPECT_NEAR(area.bottom(), wide.bottom(), 1e-9);
+            break;
+        default:
+            EXPECT_NEAR(area.center().x(), wide.center().x(), 0.01);
+            EXPECT_NEAR(area.center().y(), wide.center().y(), 0.01);
+        }
+        EXPECT_TRUE(printed[1].textOnly && page.texts[1].rect.contains(printed[1].rect)) << "covered";
+        EXPECT_EQ(printed[4].rect, page.texts[4].rect) << "a box over no other keeps its edges";
+        EXPECT_FALSE(printed[4].textOnly);
+        EXPECT_EQ(printed[2].rect, wide) << "a filled box prints whole";
+        EXPECT_TRUE(printed[3].rect.isEmpty()) << "an empty unframed box prints nothing";
+    }
+}
+
+// The demo report's header: the company name's box covers the title, the tax number and the page
+// number; on the page they stand apart, so each gets its own cell.
+TEST(XlsxGridTest, TextsApartOnThePageGetCellsOfTheirOwn) {
+    report::PreparedReport prepared;
+    prepared.fonts.push_back(report::FontSpec{});
+    report::PreparedPage page = sample::letterPage();
+    page.texts = {
+        sample::box({34.15, 13.91, 171.5, 8.18}, QStringLiteral("Comercializadora Andina S.A.S."),
+                    report::FrameNone),
+        sample::box({34.15, 18.74, 108, 4}, QStringLiteral("Nómina - Reporte Cadena de Traslados"),
+                    report::FrameNone),
+        sample::box({143.09, 18.94, 9, 4}, QStringLiteral("NIT:"), report::FrameNone),
+        sample::box({152.03, 18.94, 26, 4}, QStringLiteral("900.123.456-7"), report::FrameNone),
+        sample::box({180.74, 18.67, 10, 4}, QStringLiteral("Página:"), report::FrameNone),
+        sample::box({190.62, 18.67, 15, 4}, QStringLiteral("1"), report::FrameNone),
+    };
+    prepared.pages.push_back(page);
+    report::XlsxPrintedAreas areas(prepared.fonts);
+    const report::XlsxAreas printed = areas.of(page);
+    const XlsxEdges columns = report::xlsxColumns(
+        prepared, [&](int) { return printed; }, 0.5);
+    EXPECT_NEAR(columns.edges().front(), 10, 1e-9);
+    EXPECT_NEAR(columns.edges().back(), 205.9, 1e-9);
+    const XlsxPageGrid grid = XlsxPageGrid::build(page, printed, columns, 0.5);
+
+    QStringList cellTexts;
+    for (const XlsxCell& cell : grid.cells)
+        cellTexts << cell.text;
+    cellTexts.sort();
+    QStringList boxTexts;
+    for (const report::TextItem& item : page.texts)
+        boxTexts << item.text;
+    boxTexts.sort();
+    EXPECT_EQ(cellTexts, boxTexts);
+    EXPECT_EQ(grid.rows.edges().front(), 10) << "rows start at the printable top";
 }
 
 TEST(XlsxExporterTest, PlainNumbersBecomeNumbersAndCodesStayTexts) {
@@ -153,6 +252,72 @@ TEST_F(XlsxReadBackTest, KeepsPageBreaksMergesFillsAndEmptyLines) {
     ASSERT_TRUE(report::XlsxExporter(dropEmpty).exportTo(sample::chainLikeReport(3), path));
     EXPECT_FALSE(sheetXml().contains(QStringLiteral("<rowBreaks")));
     EXPECT_LT(readBack().size(), keptRows);
+}
+
+TEST_F(XlsxReadBackTest, FramesAndRulesBecomeBordersOfTheNearestStyle) {
+    report::PreparedReport prepared = sample::chainLikeReport(1);
+    report::PreparedPage& page = prepared.pages[0];
+    page.texts = {sample::box({10, 40, 20, 4}, QStringLiteral("fino")),
+                  sample::box({30, 40, 20, 4}, QStringLiteral("medio")),
+                  sample::box({50, 40, 20, 4}, QStringLiteral("grueso")),
+                  sample::box({70, 40, 20, 4}, QStringLiteral("abajo"), report::FrameBottom),
+                  sample::box({90, 40, 20, 4}, QStringLiteral("nada"), report::FrameNone)};
+    page.texts[1].frameWidth = 2;
+    page.texts[2].frameWidth = 4;
+    ASSERT_TRUE(report::XlsxExporter().exportTo(prepared, path));
+
+    // The style each text's cell ends up with, as borders left, right, top and bottom.
+    const QString styles = sample::runTool(QStringLiteral("unzip"),
+                                           {QStringLiteral("-p"), path, QStringLiteral("xl/styles.xml")});
+    const QString sheet = sheetXml();
+    static const QRegularExpression xfPattern(QStringLiteral("<xf [^>]*borderId=\"(\\d+)\""));
+    static const QRegularExpression borderPattern(QStringLiteral("<border>(.*?)</border>"));
+    QStringList xfs, borders;
+    for (auto m = xfPattern.globalMatch(styles.section(QStringLiteral("<cellXfs"), 1)); m.hasNext();)
+        xfs << m.next().captured(1);
+    for (auto m = borderPattern.globalMatch(styles); m.hasNext();)
+        borders << m.next().captured(1);
+    const auto bordersOf = [&](const QString& text) {
+        const QRegularExpression cell(
+            QStringLiteral("<c r=\"[A-Z]+\\d+\" s=\"(\\d+)\" t=\"inlineStr\"><is><t>") + text +
+            QStringLiteral("</t>"));
+        const QRegularExpressionMatch match = cell.match(sheet);
+        if (!match.hasMatch())
+            return QStringLiteral("no cell");
+        return borders.value(xfs.value(match.captured(1).toInt()).toInt());
+    };
+    const QString all4 =
+        QStringLiteral("<left style=\"%1\"><color auto=\"1\"/></left><right style=\"%1\"><color "
+                       "auto=\"1\"/></right><top style=\"%1\"><color auto=\"1\"/></top><bottom "
+                       "style=\"%1\"><color auto=\"1\"/></bottom><diagonal/>");
+    EXPECT_EQ(bordersOf(QStringLiteral("fino")), all4.arg(QStringLiteral("thin")));
+    EXPECT_EQ(bordersOf(QStringLiteral("medio")), all4.arg(QStringLiteral("medium")));
+    EXPECT_EQ(bordersOf(QStringLiteral("grueso")), all4.arg(QStringLiteral("thick")));
+    EXPECT_EQ(bordersOf(QStringLiteral("abajo")),
+              QStringLiteral(
+                  "<left/><right/><top/><bottom style=\"thin\"><color auto=\"1\"/></bottom><diagonal/>"));
+    EXPECT_EQ(bordersOf(QStringLiteral("nada")), QStringLiteral("<left/><right/><top/><bottom/><diagonal/>"));
+    // The header's rule, 2 pixels wide, is the top border of the row below it.
+    EXPECT_TRUE(borders.contains(
+        QStringLiteral("<left/><right/><top style=\"medium\"><color auto=\"1\"/></top><bottom/><diagonal/>")))
+        << borders.join(u'|').toStdString();
+}
+
+// Page headers and footers repeat on every page, or with the setting appear once: the first page's
+// header and the last page's footer.
+TEST_F(XlsxReadBackTest, SuppressedPageHeadersAndFootersAppearOnce) {
+    for (const bool suppress : {false, true}) {
+        report::XlsxExportSettings settings;
+        settings.suppressPageHeadersFooters = suppress;
+        ASSERT_TRUE(report::XlsxExporter(settings).exportTo(sample::chainLikeReport(3), path));
+        const QString all = readBack().join(QLatin1Char('\n'));
+        EXPECT_EQ(all.count(QStringLiteral("Cadena de Traslados")), suppress ? 1 : 3) << suppress;
+        EXPECT_EQ(all.count(QStringLiteral("Wendax:")), suppress ? 1 : 3) << suppress;
+        // The body of every page is kept either way, and the one header comes first, the footer last.
+        EXPECT_EQ(all.count(QStringLiteral("Traslado de Peñalolén")), 12) << suppress;
+        EXPECT_LT(all.indexOf(QStringLiteral("Cadena de Traslados")), all.indexOf(QStringLiteral("nº 345")));
+        EXPECT_GT(all.lastIndexOf(QStringLiteral("Wendax:")), all.indexOf(QStringLiteral("nº 548")));
+    }
 }
 
 TEST_F(XlsxReadBackTest, CancelLeavesNoFile) {
