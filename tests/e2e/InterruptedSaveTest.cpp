@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,19 +16,9 @@ constexpr int maxStatements = 60;
 
 /// Company 1's chains as the clerks left them: every row but those of the "other workstation".
 QStringList chainRows(const testsupport::TestDatabase& db) {
-    QSqlQuery q(db.sql());
-    EXPECT_TRUE(
-        q.exec(QStringLiteral("SELECT COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, ACT_USUA FROM "
-                              "NM_TIVAR WHERE COD_EMPR = 1 AND COALESCE(ACT_USUA, '') <> 'OTRO' "
-                              "ORDER BY COD_CADE, COD_CONS")));
-    QStringList rows;
-    while (q.next()) {
-        QStringList values;
-        for (int i = 0; i < q.record().count(); ++i)
-            values << q.value(i).toString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows;
+    return db.rows(QStringLiteral(
+        "SELECT COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, ACT_USUA FROM NM_TIVAR "
+        "WHERE COD_EMPR = 1 AND COALESCE(ACT_USUA, '') <> 'OTRO' ORDER BY COD_CADE, COD_CONS"));
 }
 
 struct InterruptedCase {

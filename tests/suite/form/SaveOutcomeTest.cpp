@@ -58,6 +58,20 @@ protected:
         ASSERT_EQ(shownChain(), 3);
     }
 
+    /// The typed chain is on the server as chain 3 with its two lines, and no other chain came with it.
+    void expectStoredOnceAs3() const {
+        EXPECT_EQ(count(QStringLiteral("COD_CADE = 3")), 3);
+        EXPECT_EQ(count(QStringLiteral("COD_CONS = -1")), 3);
+    }
+
+    /// Another workstation saves a chain of its own as number 3.
+    void takeNumber3() const {
+        db.exec(QStringLiteral(
+            "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
+            "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 3, -1, -1, '-1', 'De otro puesto', "
+            "'N', 'OTRO', '2024-03-15 09:30:00', 'A')"));
+    }
+
     testsupport::TestDatabase db;
     std::unique_ptr<fixtures::TcpRelay> relay;
     std::unique_ptr<ChainForm> form;
@@ -82,17 +96,13 @@ TEST_F(SaveOutcome, ACommitWhoseAnswerIsLostIsStoredOnceAndTheClerkIsToldSo) {
     EXPECT_TRUE(form->save());
 
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("La cadena quedó grabada con el número 3")});
-    EXPECT_EQ(count(QStringLiteral("COD_CADE = 3")), 3);
-    EXPECT_EQ(count(QStringLiteral("COD_CONS = -1")), 3);
+    expectStoredOnceAs3();
     EXPECT_FALSE(form->hasPendingChanges());
 }
 
 TEST_F(SaveOutcome, ALostCommitThatCollidedAndWasRenumberedIsToldUnderItsNewNumber) {
     typeChain();
-    db.exec(QStringLiteral(
-        "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
-        "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 3, -1, -1, '-1', 'De otro puesto', "
-        "'N', 'OTRO', '2024-03-15 09:30:00', 'A')"));
+    takeNumber3();
     relay->dropAfterCommit(true);
 
     EXPECT_FALSE(form->save());
@@ -123,17 +133,13 @@ TEST_F(SaveOutcome, RowsChangedAfterALostCommitThatLandedAreNotSentAgain) {
     ASSERT_EQ(messages.texts().size(), 2);
     EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("La grabación anterior sí quedó en el servidor")))
         << messages.texts()[1].toStdString();
-    EXPECT_EQ(count(QStringLiteral("COD_CADE = 3")), 3);
-    EXPECT_EQ(count(QStringLiteral("COD_CONS = -1")), 3);
+    expectStoredOnceAs3();
     EXPECT_TRUE(form->hasPendingChanges());
 }
 
 TEST_F(SaveOutcome, AConnectionLostWhileACollidedChainIsRenumberedKeepsTheRowsAsTypedAndNothingLands) {
     typeChain();
-    db.exec(QStringLiteral(
-        "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
-        "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 3, -1, -1, '-1', 'De otro puesto', "
-        "'N', 'OTRO', '2024-03-15 09:30:00', 'A')"));
+    takeNumber3();
     const int rowsBefore = count(QStringLiteral("1 = 1"));
     // The link drops before each statement of the save in turn, until one save runs to its end.
     int drops = 0;
