@@ -46,7 +46,7 @@ function(wx_add_test name)
     add_test(NAME ${name}_postgres COMMAND ${name})
     set_tests_properties(${name}_postgres PROPERTIES LABELS "postgres;${ARG_LABELS}"
       FIXTURES_REQUIRED pg_cluster RESOURCE_LOCK pg_cluster_db
-      ENVIRONMENT "${env};WX_TEST_BACKEND=postgresql;WX_PG_HOST=127.0.0.1;WX_PG_PORT=${WX_PG_PORT};WX_PG_USER=wxtest;WX_PG_PASSWORD=wxtest-only;WX_PG_DB=wxtest")
+      ENVIRONMENT "${env};WX_TEST_BACKEND=postgresql;WX_PG_HOST=127.0.0.1;WX_PG_PORT=${WX_PG_PORT};WX_PG_USER=wxtest;WX_PG_PASSWORD=wxtest-only;WX_PG_DB=wxtest;WX_ALLOW_SUPERUSER=1")
   else()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")

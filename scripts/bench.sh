@@ -12,7 +12,8 @@ port=${WX_BENCH_PG_PORT:-25470}
 cluster=/tmp/wx-pg-bench-$port
 bash tests/support/pg-cluster.sh start "$cluster" "$port" >/dev/null
 trap 'bash tests/support/pg-cluster.sh stop "$cluster" "$port"' EXIT
-export WX_PG_HOST=127.0.0.1 WX_PG_PORT=$port WX_PG_USER=wxtest WX_PG_PASSWORD=wxtest-only WX_PG_DB=wxtest
+# The throwaway cluster has only its superuser.
+export WX_PG_HOST=127.0.0.1 WX_PG_PORT=$port WX_PG_USER=wxtest WX_PG_PASSWORD=wxtest-only WX_PG_DB=wxtest WX_ALLOW_SUPERUSER=1
 export QT_QPA_PLATFORM=offscreen
 for b in build/release/bin/bench_* build/release/bin/data_chain_move build/release/bin/report_*bench build/release/bin/slow_link_bench; do
   [ -x "$b" ] || continue

@@ -8,7 +8,8 @@ seconds=${FUZZ_SECONDS:-20}
 # machine tries a prefix of it); elsewhere every run explores anew.
 seed=()
 [ -n "${CI:-}" ] && seed=(-seed="${FUZZ_SEED:-1}")
-build=build/fuzz
+# Absolute paths: a target may change its working folder (provider_read works in a folder of its own).
+build=$PWD/build/fuzz
 
 bash scripts/install-deps.sh
 
@@ -30,6 +31,7 @@ targets=(
   prepared_report:8192
   qbe:1024
   lookup_query:2048
+  provider_read:1024
 )
 
 failed=()
@@ -40,10 +42,10 @@ for entry in "${targets[@]}"; do
   artifacts=$build/fuzz-artifacts/$name
   mkdir -p "$work" "$artifacts"
   dict=()
-  [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="fuzz/dict/$name.dict")
+  [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="$PWD/fuzz/dict/$name.dict")
   echo "== fuzz_$name (${seconds}s)"
   # New inputs go to the work folder; the committed seeds stay as they are.
-  if ! "$build/fuzz/fuzz_$name" "$work" "fuzz/corpus/$name" \
+  if ! "$build/fuzz/fuzz_$name" "$work" "$PWD/fuzz/corpus/$name" \
       -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$artifacts/" -print_final_stats=1 "${seed[@]}" "${dict[@]}" >"$artifacts/log.txt" 2>&1; then
     failed+=("$name")

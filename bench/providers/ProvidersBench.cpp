@@ -1,5 +1,6 @@
 // One-row lookups through a read-only provider, each with its own literal as the module's lookups
-// send them, against one prepared query re-bound for each; and the volume fill the other benchmarks use.
+// send them, against one prepared query re-bound for each; a large result through the same provider;
+// and the volume fill the other benchmarks use.
 // SQLite always; PostgreSQL too when WX_PG_PORT names a running server (WX_PG_HOST, WX_PG_USER,
 // WX_PG_PASSWORD, WX_PG_DB as for the tests).
 #include "DemoDatabase.h"
@@ -103,6 +104,21 @@ void BM_PlainLiteralLookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A large result through a read-only provider: 100,000 rows of two columns, counted against the
+// bounds as they arrive (on PostgreSQL one row at a time).
+void BM_ProviderReadMany(benchmark::State& state) {
+    Backend& b = *backend(state.range(0) == 1);
+    const QString text =
+        QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE "
+                       "n < 100000) SELECT n, 'Cadena ' || n AS DES FROM r");
+    for (auto _ : state) {
+        const platform::DataPacket packet = b.lookup().open(text);
+        if (packet.rows.size() != 100000)
+            state.SkipWithError("not every row");
+        benchmark::DoNotOptimize(packet.rows.data());
+    }
+}
+
 // 10,000 chains of 10 lines in one transaction with prepared inserts.
 void BM_FillVolume(benchmark::State& state) {
     const bool postgres = state.range(0) == 1;
@@ -124,6 +140,7 @@ void engines(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ProviderLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreparedLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLiteralLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProviderReadMany)->Apply(engines)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillVolume)->Apply(engines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -177,7 +177,8 @@ TEST(ReadOnlyDatabase, SaveIsRefusedAndNothingIsWritten) {
 }
 
 // A session that met a read-only file does not stay read-only: once the file may be written, the
-// next save of the same window stores the change.
+// next save of the same window stores the change. The read-only connection opened again for it still
+// refuses what is not a query.
 TEST(ReadOnlyDatabase, SaveAfterTheFileBecameWritableSucceeds) {
     if (testsupport::TestDatabase::backend() == QLatin1String("postgresql"))
         GTEST_SKIP() << "a file of SQLite";
@@ -190,6 +191,10 @@ TEST(ReadOnlyDatabase, SaveAfterTheFileBecameWritableSucceeds) {
     EXPECT_TRUE(out.values(QStringLiteral("again")).isEmpty())
         << out.values(QStringLiteral("again")).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(savedTyped(file), 1);
+    const QStringList guarded = out.values(QStringLiteral("guarded"));
+    ASSERT_EQ(guarded.size(), 1);
+    EXPECT_TRUE(guarded.front().contains(QLatin1String("solo ejecuta consultas")))
+        << guarded.front().toStdString();
 }
 
 } // namespace

@@ -5,14 +5,19 @@
 //                                chains of it that the list read
 // With a second argument "retry" it does not drop the change: after the refusal it writes
 // "waiting: refused", waits for a line on standard input (the test makes the file writable then),
-// saves again and writes what that save said as "again: <text>" lines.
+// saves again and writes what that save said as "again: <text>" lines, then what the read-only
+// provider, on the connections opened again for that save, said of a change to the connection:
+// "guarded: <text>".
 // Run by the read-only test as a user whom file permissions stop.
 #include "FaultSteps.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/runtime/Application.h"
+#include "platform/runtime/Errors.h"
 #include "platform/runtime/MessageBox.h"
 #include "suite/form/TfrmFormaMaestro.h"
+#include "suite/providers/Provider.h"
+#include "suite/providers/SDCOMConnection.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,6 +73,14 @@ int main(int argc, char** argv) {
             QTest::keyClick(description, Qt::Key_S, Qt::ControlModifier);
             for (const QString& m : messages.texts())
                 say("again", m);
+            try {
+                window->findChild<SDCOMConnection*>(QStringLiteral("DCOMCnction"))
+                    ->provider(QStringLiteral("DtsPTemporal"))
+                    .open(QStringLiteral("PRAGMA busy_timeout = 0"));
+                say("guarded", QStringLiteral("ran"));
+            } catch (const platform::DatabaseError& refusal) {
+                say("guarded", refusal.message());
+            }
             module.WOpUnLoadDll();
             for (const QString& e : errors)
                 say("error", e);

@@ -128,8 +128,9 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.sent.roundTrips, c.roundTrips) << c.action << ": " << c.sent.statements << " statements";
-        // A read on PostgreSQL pipelines its read-only transaction with it.
-        EXPECT_LE(c.sent.statements, 3 * c.sent.roundTrips) << c.action;
+        // A read on PostgreSQL pipelines its read-only transaction, its timeouts and the release of
+        // advisory locks with it.
+        EXPECT_LE(c.sent.statements, 5 * c.sent.roundTrips) << c.action;
     }
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
     // The transaction with its numbering lock; the check of the chain's number; the lines' largest

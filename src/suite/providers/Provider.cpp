@@ -338,6 +338,8 @@ void Provider::raise(DriverConnections& link, const QSqlError& error) {
                 "El proveedor %1 es de solo lectura: solo ejecuta consultas, nunca modifica la base de datos")
                 .arg(name_),
             name_);
+    if (error.nativeErrorCode() == QLatin1String("WX002")) // past a bound: the text is the message
+        throw platform::DatabaseError(error.databaseText(), name_);
     if (dialect.isSeveralStatements(error))
         throw platform::DatabaseError(
             QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);

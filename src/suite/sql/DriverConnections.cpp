@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QUrl>
+#include <libpq-fe.h>
 #include <sys/stat.h>
 
 namespace {
@@ -72,6 +73,21 @@ void useWriteAheadLog(QSqlDatabase& db, const SqlDialect& dialect) {
     }
 }
 
+// A superuser reaches the server's files and programs (COPY ... TO PROGRAM, pg_read_file) from any
+// query text: the module works with clerk logins only.
+void refuseSuperuser(QSqlDatabase& db, const QString& user) {
+    const char* superuser = PQparameterStatus(pgConnectionOf(db), "is_superuser");
+    if (!superuser || qstrcmp(superuser, "on") != 0 ||
+        qEnvironmentVariable("WX_ALLOW_SUPERUSER") == QLatin1String("1"))
+        return;
+    db.close();
+    throw platform::DatabaseError(
+        QStringLiteral(
+            "El usuario %1 es superusuario de PostgreSQL y el módulo no trabaja con superusuarios: "
+            "entre con el usuario de empleado que le asignaron (vea docs/site-setup.md).")
+            .arg(user));
+}
+
 DriverConnections::StatementHook& statementHook() {
     static DriverConnections::StatementHook hook;
     return hook;
@@ -126,6 +142,7 @@ void DriverConnections::openSqlite(const SessionValues& session) {
         throw platform::DatabaseError(QStringLiteral("No se pudo leer el esquema de la base de datos: ") +
                                       f.error().text());
     }
+    guard_.install(ro, bounds_); // the catalogue reads what client text may not
 }
 
 void DriverConnections::openPostgres(const SessionValues& session) {
@@ -138,6 +155,7 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     db.setPassword(QString()); // libpq keeps what it needs; Qt need not hold a copy
     if (!opened)
         openFailed(db);
+    refuseSuperuser(db, session.user);
     // Date-times travel as local times: the session must read and write them in the same zone.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty()) {
@@ -166,12 +184,13 @@ QSqlDatabase DriverConnections::readWrite() const {
 
 platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values) const {
     if (dialect_.isPostgres()) {
-        // begin read-only (or a savepoint), the statement and the rollback, pipelined
-        traffic_.note(3, 1);
-        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values, insideWrite_);
+        // Begin read-only (a savepoint inside a save), its timeouts, the statement, the rollback and the
+        // locks' release, pipelined.
+        traffic_.note(5, 1);
+        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values, bounds_, insideWrite_);
     }
     traffic_.note(1, 1);
-    return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_);
+    return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_, guard_);
 }
 
 const TableShape& DriverConnections::shape(const QString& table) {
@@ -212,7 +231,7 @@ void DriverConnections::reopenSqlite() const {
     try {
         QSqlDatabase db = addSqlite(name_, file_, false);
         useWriteAheadLog(db, dialect_);
-        addSqlite(readOnlyName_, file_, true);
+        guard_.install(addSqlite(readOnlyName_, file_, true), bounds_); // as the first one
     } catch (const platform::DatabaseError&) {
         // The file cannot be opened now: the next operation reports it through the closed connection.
     }

@@ -3,9 +3,11 @@
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"
 #include "suite/session/SessionValues.h"
+#include "suite/sql/QueryBounds.h"
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlTraffic.h"
 #include "suite/sql/SqliteCatalog.h"
+#include "suite/sql/SqliteReadGuard.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -23,9 +25,11 @@ struct TableShape {
 };
 
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
-/// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions (under
-/// a savepoint while a write transaction is open).
-/// Everything sent through them is counted in the owner's SqlTraffic.
+/// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions
+/// (under a savepoint while a write transaction is open).
+/// Everything sent through them is counted in the owner's SqlTraffic. Reads are held to the bounds the
+/// environment sets when the connection opens (QueryBounds). On PostgreSQL a superuser login is refused
+/// unless WX_ALLOW_SUPERUSER=1 (for development only).
 class DriverConnections {
 public:
     /// Opens the database of the session; throws platform::DatabaseError with the driver's text.
@@ -38,7 +42,8 @@ public:
 
     const SqlDialect& dialect() const { return dialect_; }
     QSqlDatabase readWrite() const;
-    /// Runs one statement read-only and returns its rows. Throws SqlFailure.
+    /// Runs one statement read-only and returns its rows. Throws SqlFailure: native code "WX001" for a
+    /// text that is not a plain query, "WX002" past a bound (the database text is the message).
     platform::DataPacket read(const QString& text, const QVector<QVariant>& values) const;
     /// Whether a write transaction is open on the read-write connection (reads then run inside it).
     void setInsideWrite(bool inside) { insideWrite_ = inside; }
@@ -73,6 +78,8 @@ private:
     quint64 device_ = 0;
     quint64 inode_ = 0;
     SqliteCatalog catalog_;
+    QueryBounds bounds_ = QueryBounds::fromEnvironment();
+    mutable SqliteReadGuard guard_; // SQLite only: watches the read-only connection
     QHash<QString, TableShape> shapes_;
     bool insideWrite_ = false;
     mutable bool reopenPending_ = false;

@@ -4,10 +4,13 @@
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/SqliteCatalog.h"
+#include "suite/sql/SqliteReadGuard.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <sqlite3.h>
 
 using platform::ColumnInfo;
 using platform::FieldType;
@@ -38,23 +41,47 @@ ColumnInfo columnOf(const QSqlField& field, const SqliteCatalog& catalog) {
     return {field.name(), fromStorageClass(field.typeID()), 0};
 }
 
+QSqlError notAQuery() {
+    return QSqlError(QStringLiteral("QSQLITE"), QStringLiteral("not a query"), QSqlError::StatementError,
+                     QStringLiteral("WX001"));
+}
+
+sqlite3_stmt* statementOf(const QSqlQuery& q) {
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(handle.constData());
+}
+
+// What stopped a statement: a bound, the guard's refusal, or the engine's own error.
+[[noreturn]] void failed(const QSqlQuery& q, const SqliteReadGuard& guard) {
+    if (guard.refused())
+        throw SqlFailure(notAQuery());
+    if (guard.timedOut())
+        boundExceeded(guard.bounds().timeExceeded());
+    if ((q.lastError().nativeErrorCode().toInt() & 0xff) == SQLITE_TOOBIG)
+        boundExceeded(guard.bounds().memoryExceeded());
+    throw SqlFailure(q.lastError());
+}
+
 } // namespace
 
 platform::DataPacket readSqlite(const QSqlDatabase& db, const QString& text, const QVector<QVariant>& values,
-                                const SqliteCatalog& catalog) {
+                                const SqliteCatalog& catalog, SqliteReadGuard& guard) {
+    guard.start();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(text))
-        throw SqlFailure(q.lastError());
+        failed(q, guard);
+    if (!SqliteReadGuard::isPlainQuery(statementOf(q)))
+        throw SqlFailure(notAQuery());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw SqlFailure(q.lastError());
-    if (!q.isSelect())
-        throw SqlFailure(QSqlError(QStringLiteral("QSQLITE"), QStringLiteral("not a query"),
-                                   QSqlError::StatementError, QStringLiteral("WX001")));
+        failed(q, guard);
     // The driver steps to the first row on exec, so the storage classes of a computed column are known.
     platform::DataPacket packet;
+    ResultBudget budget(guard.bounds());
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i)
         packet.columns << columnOf(record.field(i), catalog);
@@ -62,9 +89,10 @@ platform::DataPacket readSqlite(const QSqlDatabase& db, const QString& text, con
         QVector<QVariant> row(packet.columns.size());
         for (int i = 0; i < packet.columns.size(); ++i)
             row[i] = toFieldValue(q.value(i), packet.columns.at(i).type);
+        budget.add(row);
         packet.rows.push_back(std::move(row));
     }
     if (q.lastError().isValid())
-        throw SqlFailure(q.lastError());
+        failed(q, guard);
     return packet;
 }

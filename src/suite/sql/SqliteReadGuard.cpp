@@ -1,0 +1,104 @@
+#include "suite/sql/SqliteReadGuard.h"
+
+#include "platform/runtime/Errors.h"
+
+#include <QSqlDriver>
+#include <algorithm>
+#include <climits>
+#include <sqlite3.h>
+
+namespace {
+
+// Deterministic built-ins and the aggregates and window functions over them. upper, lower and like
+// may be the connection's own Unicode-aware versions under the same names.
+constexpr const char* kPureFunctions[] = {
+    "abs",        "avg",       "ceil",      "ceiling",      "char",         "coalesce",   "concat",
+    "concat_ws",  "count",     "cume_dist", "date",         "datetime",     "dense_rank", "first_value",
+    "floor",      "format",    "glob",      "group_concat", "hex",          "ifnull",     "iif",
+    "instr",      "julianday", "lag",       "last_value",   "lead",         "length",     "like",
+    "likelihood", "likely",    "lower",     "ltrim",        "max",          "min",        "mod",
+    "nth_value",  "ntile",     "nullif",    "octet_length", "percent_rank", "printf",     "quote",
+    "rank",       "replace",   "round",     "row_number",   "rtrim",        "sign",       "strftime",
+    "string_agg", "substr",    "substring", "sum",          "time",         "total",      "trim",
+    "typeof",     "unhex",     "unicode",   "unixepoch",    "unlikely",     "upper",      "zeroblob",
+};
+
+// Pragmas that only describe a table or an index of the main database.
+constexpr const char* kDescribingPragmas[] = {
+    "foreign_key_list", "index_info", "index_list", "index_xinfo", "table_info", "table_xinfo",
+};
+
+template <std::size_t N> bool listed(const char* const (&names)[N], const char* name) {
+    if (!name)
+        return false;
+    const QByteArray lower = QByteArray(name).toLower();
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char* listedName) { return lower == listedName; });
+}
+
+bool isMain(const char* database) {
+    return database && qstricmp(database, "main") == 0;
+}
+
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw platform::DatabaseError(QStringLiteral("La conexión de lectura no es de SQLite"));
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+} // namespace
+
+void SqliteReadGuard::install(const QSqlDatabase& db, const QueryBounds& bounds) {
+    bounds_ = bounds;
+    sqlite3* handle = handleOf(db);
+    sqlite3_set_authorizer(handle, &SqliteReadGuard::authorize, this);
+    sqlite3_progress_handler(handle, 1000, &SqliteReadGuard::progress, this);
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, int(std::min<qint64>(bounds.maxBytes, INT_MAX)));
+}
+
+void SqliteReadGuard::start() {
+    refused_ = false;
+    timedOut_ = false;
+    deadline_.setRemainingTime(bounds_.timeoutMs);
+}
+
+bool SqliteReadGuard::isPlainQuery(sqlite3_stmt* statement) {
+    return statement && sqlite3_stmt_readonly(statement) && sqlite3_column_count(statement) > 0;
+}
+
+int SqliteReadGuard::authorize(void* self, int action, const char* first, const char* second,
+                               const char* database, const char*) {
+    bool allowed = false;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        allowed = true;
+        break;
+    case SQLITE_READ:
+        // A table named in FROM without any column read comes unresolved, without its schema: that
+        // reads nothing, and this connection holds no temp object it could mean.
+        allowed = isMain(database) || (!database && second && !*second);
+        break;
+    case SQLITE_FUNCTION:
+        allowed = listed(kPureFunctions, second);
+        break;
+    case SQLITE_PRAGMA:
+        allowed = listed(kDescribingPragmas, first) && (!database || isMain(database));
+        break;
+    default:
+        break;
+    }
+    if (allowed)
+        return SQLITE_OK;
+    static_cast<SqliteReadGuard*>(self)->refused_ = true;
+    return SQLITE_DENY;
+}
+
+int SqliteReadGuard::progress(void* self) {
+    auto* guard = static_cast<SqliteReadGuard*>(self);
+    if (!guard->deadline_.hasExpired())
+        return 0;
+    guard->timedOut_ = true;
+    return 1;
+}
