@@ -7,6 +7,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "suite/controls/TWNavegador.h"
+#include "suite/controls/TWSDBQbe.h"
 #include "suite/controls/TWendaxDBgrid.h"
 #include "suite/providers/SClientDataSet.h"
 #include "valuelist/TCaptura.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -78,6 +80,64 @@ protected:
         QTest::keyClicks(edit, text);
     }
 };
+
+// A long list shows its first packet at once; the status and the navigator follow the chains that
+// arrive after it, so the clerk is told the whole count and may move on past the first packet.
+TEST_F(Editing, StatusAndNavigatorFollowTheChainsThatArriveAfterTheFirstPacket) {
+    TFrmNmTivar& w = load();
+    auto& list = static_cast<SClientDataSet&>(headers());
+    const int chains = list.recordCount();
+    ASSERT_GE(chains, 3);
+    list.setPacketRecords(2);
+    w.DBQbe1->Kquery({});
+    ASSERT_FALSE(list.allRowsFetched());
+    list.moveTo(1);
+    EXPECT_EQ(w.LblRegistro->text(), QStringLiteral("Registro 2 de 2"));
+    EXPECT_TRUE(w.WNvgdrFrm->button(DBNavigator::Next)->isEnabled()) << "more chains are on their way";
+    for (int turn = 0; turn < 100 && !list.allRowsFetched(); ++turn)
+        QApplication::processEvents();
+    ASSERT_TRUE(list.allRowsFetched());
+    EXPECT_EQ(w.LblRegistro->text(), QStringLiteral("Registro 2 de %1").arg(chains));
+    EXPECT_TRUE(w.WNvgdrFrm->button(DBNavigator::Next)->isEnabled());
+    EXPECT_TRUE(w.WNvgdrFrm->button(DBNavigator::Last)->isEnabled());
+}
+
+TEST_F(Editing, ANewChainSavedWhilePacketsArriveIsStoredAndListedOnce) {
+    TFrmNmTivar& w = load();
+    auto& list = static_cast<SClientDataSet&>(headers());
+    const int chains = list.recordCount();
+    list.setPacketRecords(1);
+    w.DBQbe1->Kquery({});
+    ASSERT_FALSE(list.allRowsFetched());
+    list.append();
+    DtmNmTivar->QryNmTivarDES_CADE->setAsString(QStringLiteral("Nueva con paquetes"));
+    const int number = DtmNmTivar->QryNmTivarCOD_CADE->asInteger();
+    QApplication::processEvents();
+    ASSERT_FALSE(list.allRowsFetched());
+    ASSERT_TRUE(w.save());
+    for (int turn = 0; turn < 100 && !list.allRowsFetched(); ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(list.recordCount(), chains + 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = %1")
+                            .arg(number))
+                  .toInt(),
+              1);
+    EXPECT_EQ(w.LblRegistro->text(), QStringLiteral("Registro %1 de %2").arg(list.recNo()).arg(chains + 1));
+    EXPECT_EQ(DtmNmTivar->QryNmTivarCOD_CADE->asInteger(), number) << "the list stays on the new chain";
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+}
+
+TEST_F(Editing, UnloadingWhilePacketsAreStillToComeLeavesNothingBehind) {
+    load();
+    auto& list = static_cast<SClientDataSet&>(headers());
+    list.setPacketRecords(1);
+    FrmNmTivar->DBQbe1->Kquery({});
+    ASSERT_FALSE(list.allRowsFetched());
+    ModuleLoader::unload();
+    for (int turn = 0; turn < 10; ++turn)
+        QApplication::processEvents();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+}
 
 TEST_F(Editing, AChainWithItsLinesIsAddedEditedAndSavedThroughTheWindow) {
     TFrmNmTivar& w = load();

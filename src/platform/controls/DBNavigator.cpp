@@ -95,6 +95,7 @@ void DBNavigator::setDataSource(DataSource* source) {
     if (source_)
         connections_ << connect(source_, &DataSource::dataSetChanged, this, &DBNavigator::updateButtons)
                      << connect(source_, &DataSource::stateChanged, this, &DBNavigator::updateButtons)
+                     << connect(source_, &DataSource::rowsFetched, this, &DBNavigator::updateButtons)
                      << connect(source_, &QObject::destroyed, this, &DBNavigator::updateButtons,
                                 Qt::QueuedConnection);
     updateButtons();
@@ -126,7 +127,9 @@ void DBNavigator::updateButtons() {
     const bool editing = active && isEditing(*ds);
     const int row = active ? ds->currentRow() : -1;
     const bool up = active && !ds->bof() && row > 0;
-    const bool down = active && !ds->eof() && row >= 0 && row < ds->recordCount() - 1;
+    // Rows still to come lie beyond the last one here.
+    const bool down =
+        active && !ds->eof() && row >= 0 && (row < ds->recordCount() - 1 || !ds->allRowsFetched());
     const std::array<bool, buttonCount> enabled{
         up,
         up,

@@ -96,7 +96,6 @@ void DataSet::open() {
         return;
     fire(beforeOpen);
     morePending_ = false;
-    ++openCount_;
     loadPacket(fetchPacket());
     if (visible_.empty() && morePending_) {
         // A first packet that the filter hides whole: read on until a row shows or none is left.
@@ -214,17 +213,23 @@ bool DataSet::fetchOnePacket(bool all) {
     }
     for (DataSource* source : sources_)
         source->notifyRowsFetched();
+    if (morePending_)
+        fetchWhileIdle();
     return true;
 }
 
-// One packet per turn of the event loop, so the first screen shows and stays usable meanwhile.
+// One packet per turn of the event loop, so the first screen shows and stays usable meanwhile. A
+// packet that fails is told once and the idle reading stops; a move that needs rows then reads them
+// (raising to its caller) and, once that works, the idle reading goes on.
 void DataSet::fetchWhileIdle() {
-    QTimer::singleShot(0, this, [this, open = openCount_] {
-        if (open != openCount_ || !morePending_)
-            return;
+    if (idleFetchScheduled_)
+        return;
+    idleFetchScheduled_ = true;
+    // Whatever open is current when the turn comes reads its next packet; a packet read schedules
+    // the one after it.
+    QTimer::singleShot(0, this, [this] {
+        idleFetchScheduled_ = false;
         guarded([this] { fetchOnePacket(); });
-        if (morePending_)
-            fetchWhileIdle();
     });
 }
 

@@ -203,7 +203,7 @@ private:
     QList<DataSource*> sources_;
     QVector<ColumnInfo> columns_;
     bool morePending_ = false;
-    quint64 openCount_ = 0; // tells an idle fetch of an earlier open from one of this open
+    bool idleFetchScheduled_ = false;
 };
 
 } // namespace platform

@@ -240,4 +240,7 @@ void TfrmFormaMaestro::connectControls() {
             updateAudit();
         });
     });
+    // Rows that arrive after the first packet change the count the status shows.
+    connect(dtsFrm, &platform::DataSource::rowsFetched, this,
+            [this] { platform::guarded([this] { updateStatus(); }); });
 }

@@ -46,6 +46,7 @@ platform::DataPacket SClientDataSet::fetchPacket() {
     serverFilter_ = {};
     packetKey_.clear();
     lastKey_.clear();
+    savedKeys_.clear();
     if (providerName_.isEmpty())
         return DataSet::fetchPacket();
     // The rows the client filter would hide stay on the server; the filter still decides what shows.
@@ -61,13 +62,42 @@ std::vector<QVector<QVariant>> SClientDataSet::fetchMoreRows(bool all) {
         setMoreRowsPending(false);
         return {};
     }
-    const ServerFilter filter = serverFilterOf(*this, commandText_);
-    if (!(filter == serverFilter_)) {
-        // The filter changed since the open: keep reading what the open read.
-        setMoreRowsPending(false);
-        return {};
+    // A filter changed since the open still reads what the open read: the client filter decides.
+    // A packet of rows that are all here already is no end of the list.
+    std::vector<QVector<QVariant>> rows;
+    do {
+        rows = std::move(readPacket(serverFilter_, true, all).rows);
+        dropSavedRows(rows);
+    } while (rows.empty() && !allRowsFetched());
+    return rows;
+}
+
+QVector<QVariant> SClientDataSet::packetKeyOf(const QVector<QVariant>& values,
+                                              const QVector<platform::ColumnInfo>& columns) const {
+    QVector<QVariant> key;
+    for (const QString& name : packetKey_) {
+        const platform::Field* field = fieldByName(name);
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            if (columns.at(c).name.compare(name, Qt::CaseInsensitive) == 0) {
+                try {
+                    key.append(field->convert(values.value(c)));
+                } catch (const platform::ConversionError&) {
+                    key.append(values.value(c));
+                }
+                break;
+            }
     }
-    return std::move(readPacket(filter, true, all).rows);
+    return key;
+}
+
+// A row this set saved beyond the last packet is already here: the packet that reaches it from the
+// server would list it twice.
+void SClientDataSet::dropSavedRows(std::vector<QVector<QVariant>>& rows) const {
+    if (savedKeys_.isEmpty())
+        return;
+    std::erase_if(rows, [&](const QVector<QVariant>& values) {
+        return savedKeys_.contains(packetKeyOf(values, packetColumns_));
+    });
 }
 
 QStringList SClientDataSet::packetKey() {
@@ -113,6 +143,7 @@ platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool
     if (!all)
         text += QStringLiteral(" LIMIT %1").arg(packetRecords_);
     platform::DataPacket packet = provider.open(text, values);
+    packetColumns_ = packet.columns;
     setMoreRowsPending(!all && int(packet.rows.size()) == packetRecords_);
     if (!packet.rows.empty()) {
         lastKey_.clear();
@@ -139,7 +170,12 @@ void SClientDataSet::applyUpdates() {
     checkBrowseMode();
     if (changeCount() == 0)
         return;
-    connection().provider(providerName_).applyUpdates(delta());
+    const platform::Delta changes = delta();
+    connection().provider(providerName_).applyUpdates(changes);
+    if (!allRowsFetched())
+        for (const platform::RowUpdate& row : changes.rows)
+            if (row.kind != platform::RowUpdate::Kind::Delete)
+                savedKeys_.append(packetKeyOf(row.current, changes.columns));
     mergeChangeLog();
 }
 

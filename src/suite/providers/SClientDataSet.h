@@ -67,6 +67,10 @@ private:
     /// The key columns by which packets are read, empty when this set is read at once.
     QStringList packetKey();
     platform::DataPacket readPacket(const ServerFilter& filter, bool afterLastKey, bool all = false);
+    /// The packet key's values of a row of those columns, in the fields' types.
+    QVector<QVariant> packetKeyOf(const QVector<QVariant>& values,
+                                  const QVector<platform::ColumnInfo>& columns) const;
+    void dropSavedRows(std::vector<QVector<QVariant>>& rows) const;
 
     QString commandText_;
     QStringList sql_;
@@ -80,4 +84,7 @@ private:
     int packetRecords_ = -1;
     QStringList packetKey_;
     QVector<QVariant> lastKey_;
+    QVector<platform::ColumnInfo> packetColumns_;
+    /// Keys of rows saved from here while packets were still to come.
+    QList<QVector<QVariant>> savedKeys_;
 };

@@ -7,24 +7,7 @@ using platform::DataPacket;
 
 namespace {
 
-class ConnectionLost : public ProviderFixture {
-protected:
-    /// Takes the database away from the connection: the server ends its session, or the file goes.
-    void loseDatabase() {
-        if (db.isPostgres()) {
-            const DataPacket pid =
-                provider("DtsPConsulta").open(QStringLiteral("SELECT pg_backend_pid() AS PID"));
-            db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.rows.at(0).at(0).toInt()));
-        } else {
-            ASSERT_TRUE(QFile::rename(db.session().server, db.session().server + QStringLiteral(".away")));
-        }
-    }
-    void restoreDatabase() {
-        if (!db.isPostgres()) {
-            ASSERT_TRUE(QFile::rename(db.session().server + QStringLiteral(".away"), db.session().server));
-        }
-    }
-};
+class ConnectionLost : public ProviderFixture {};
 
 TEST_F(ConnectionLost, ReadGivesConnectionLostAndTheNextReadSucceeds) {
     seedHeader(1);

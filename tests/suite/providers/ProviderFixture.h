@@ -8,6 +8,7 @@
 #include "support/TestDatabase.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -51,6 +52,22 @@ protected:
                 return i;
         ADD_FAILURE() << "no column " << name;
         return -1;
+    }
+
+    /// Takes the database away from the connection: the server ends its session, or the file goes.
+    void loseDatabase() {
+        if (db.isPostgres()) {
+            const platform::DataPacket pid =
+                provider("DtsPConsulta").open(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+            db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.rows.at(0).at(0).toInt()));
+        } else {
+            ASSERT_TRUE(QFile::rename(db.session().server, db.session().server + QStringLiteral(".away")));
+        }
+    }
+    void restoreDatabase() {
+        if (!db.isPostgres()) {
+            ASSERT_TRUE(QFile::rename(db.session().server + QStringLiteral(".away"), db.session().server));
+        }
     }
 
     testsupport::TestDatabase db;

@@ -1,10 +1,12 @@
 #include "ProviderFixture.h"
 
 #include "platform/data/Field.h"
+#include "platform/runtime/Application.h"
 #include "suite/providers/SClientDataSet.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <functional>
 
 using platform::FieldType;
 
@@ -171,6 +173,122 @@ TEST_F(ClientFilterOnServer, PacketsArriveWhileIdleAndAtOnceWhereAMoveNeedsThem)
     auto hidden = chains(QStringLiteral("DES_CADE = 'Cadena 7' AND COD_CONS = -1"), 2);
     hidden->open();
     EXPECT_EQ(hidden->fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 7);
+}
+
+TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMeanwhile) {
+    const auto setText = [](platform::DataSet& ds, const char* name, const QVariant& value) {
+        ds.fieldByName(QString::fromLatin1(name))->setValue(value);
+    };
+    const auto addChain = [&](SClientDataSet& ds, int chain) {
+        ds.append();
+        setText(ds, "COD_EMPR", 1);
+        setText(ds, "COD_CADE", chain);
+        setText(ds, "COD_CONS", -1);
+        setText(ds, "DES_CADE", QStringLiteral("Nueva"));
+        ds.post();
+    };
+    const struct {
+        const char* action;
+        std::function<void(SClientDataSet&)> run;
+        QStringList expected;
+    } cases[] = {
+        {"a new chain saved",
+         [&](SClientDataSet& ds) {
+             addChain(ds, 8);
+             ds.applyUpdates();
+         },
+         {"1/-1", "2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1"}},
+        {"a whole packet of new chains saved, then one by another workstation",
+         [&](SClientDataSet& ds) {
+             for (int chain : {8, 9, 10})
+                 addChain(ds, chain);
+             ds.applyUpdates();
+             seedHeader(11);
+         },
+         {"1/-1", "10/-1", "11/-1", "2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1", "9/-1"}},
+        {"a chain renumbered and saved",
+         [&](SClientDataSet& ds) {
+             ds.edit();
+             setText(ds, "COD_CADE", 9);
+             ds.post();
+             ds.applyUpdates();
+         },
+         {"2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "9/-1"}},
+        {"a narrower filter over an unsaved edit",
+         [&](SClientDataSet& ds) {
+             ds.edit();
+             setText(ds, "DES_CADE", QStringLiteral("Cambiada"));
+             ds.post();
+             ds.setFilter(QStringLiteral("COD_CONS = -1 AND COD_CADE > 1"));
+         },
+         {"2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        db.exec(
+            QStringLiteral("UPDATE NM_TIVAR SET COD_CADE = 1 WHERE COD_CADE = 9 AND DES_CADE = 'Cadena 1'"));
+        db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_CADE > 7"));
+        auto ds = chains(QStringLiteral("COD_CONS = -1"), 2);
+        ds->open();
+        ASSERT_FALSE(ds->allRowsFetched());
+        c.run(*ds);
+        EXPECT_EQ(sorted(walk(*ds)), c.expected) << "walked packet by packet";
+        ds->fetchAllRows();
+        EXPECT_EQ(ds->recordCount(), c.expected.size());
+    }
+}
+
+TEST_F(ClientFilterOnServer, APacketThatCannotBeReadWhileIdleIsToldOnceAndReadWhenNeeded) {
+    const struct {
+        const char* fault;
+        std::function<void()> start, end;
+    } faults[] = {
+        {"the table is gone",
+         [&] { db.exec(QStringLiteral("ALTER TABLE NM_TIVAR RENAME TO NM_TIVAR_FUERA")); },
+         [&] { db.exec(QStringLiteral("ALTER TABLE NM_TIVAR_FUERA RENAME TO NM_TIVAR")); }},
+        {"the connection is lost", [&] { loseDatabase(); }, [&] { restoreDatabase(); }},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.fault);
+        QStringList errors;
+        platform::application().setErrorHandler(
+            [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+        auto ds = chains(QStringLiteral("COD_CONS = -1"), 2);
+        ds->open();
+        f.start();
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        f.end();
+        EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(ds->recordCount(), 2);
+        // A move past the rows here reads the next packet, and the rest follow while idle again.
+        ds->next();
+        ds->next();
+        EXPECT_EQ(ds->recNo(), 3);
+        for (int turn = 0; turn < 100 && !ds->allRowsFetched(); ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(ds->recordCount(), kChains);
+        EXPECT_EQ(errors.size(), 1);
+        platform::application().setErrorHandler({});
+    }
+}
+
+TEST_F(ClientFilterOnServer, AKeyStoredAsTextStillEndsThePackets) {
+    if (db.isPostgres())
+        GTEST_SKIP() << "PostgreSQL keeps integers in an integer column";
+    // SQLite keeps what another program wrote into an integer column: text sorts after numbers.
+    for (const char* key : {"'x'", "'8a'"})
+        db.exec(QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, DES_CADE) "
+                               "VALUES (1, %1, -1, 'Texto')")
+                    .arg(QLatin1String(key)));
+    const QStringList expected = sorted(clientOnly(QStringLiteral("COD_CONS = -1")));
+    for (int packet : {1, 2, 3}) {
+        SCOPED_TRACE(packet);
+        auto ds = chains(QStringLiteral("COD_CONS = -1"), packet);
+        ds->open();
+        ds->fetchAllRows();
+        EXPECT_EQ(sorted(walk(*ds)), expected);
+    }
 }
 
 } // namespace
