@@ -190,8 +190,9 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::saveOnce(QList<Rewrite>&
                 connection->objectName());
         }
     }
-    for (SClientDataSet* ds : sets)
-        ds->mergeChangeLog();
+    for (const auto& [ds, delta] : sent)
+        if (ds)
+            ds->takeAsSaved(delta);
     return renumbered;
 }
 
@@ -229,7 +230,7 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
                            "repita los cambios posteriores."));
     }
     for (const auto& [ds, delta] : doubt.sent)
-        ds->mergeChangeLog();
+        ds->takeAsSaved(delta);
     told = doubt.renumbered;
     // The clerk learns that the chain is stored, and under which number, even when it kept its own.
     if (told.isEmpty() && master_ && !numberedColumn_.isEmpty())

@@ -172,6 +172,10 @@ void SClientDataSet::applyUpdates() {
         return;
     const platform::Delta changes = delta();
     connection().provider(providerName_).applyUpdates(changes);
+    takeAsSaved(changes);
+}
+
+void SClientDataSet::takeAsSaved(const platform::Delta& changes) {
     if (!allRowsFetched())
         for (const platform::RowUpdate& row : changes.rows)
             if (row.kind != platform::RowUpdate::Kind::Delete)

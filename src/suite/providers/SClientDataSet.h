@@ -50,8 +50,10 @@ public:
     /// is raised.
     void applyUpdates();
     /// Writes the changes as applyUpdates() does, inside the connection's open save transaction, without
-    /// taking them as saved: mergeChangeLog() once that transaction committed.
+    /// taking them as saved: takeAsSaved() once that transaction committed.
     void sendUpdates();
+    /// Takes the rows of `changes` (the delta that was sent) as saved, as applyUpdates() does after writing.
+    void takeAsSaved(const platform::Delta& changes);
     /// Whether the database holds `delta` as saving it leaves it (a lost answer to a commit).
     bool databaseHolds(const platform::Delta& delta);
     /// Closes and opens again, staying on the row with the same values where it still exists.
