@@ -1,4 +1,5 @@
 #pragma once
+// Chain data module: TDtmNmTivar.
 
 #include "data/EmployeeNames.h"
 #include "platform/runtime/Application.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Suite master form: MasterDetailSaver.
 
 #include "suite/form/RecordNumbering.h"
 

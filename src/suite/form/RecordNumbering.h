@@ -1,4 +1,5 @@
 #pragma once
+// Suite master form: NumberScope, NumberQuery.
 
 #include "platform/data/FieldType.h"
 

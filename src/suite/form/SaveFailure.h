@@ -1,4 +1,5 @@
 #pragma once
+// Suite master form: SaveOutcomeUnknown, EarlierSaveLanded.
 
 #include "platform/runtime/Errors.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Suite provider level: Provider.
 
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"

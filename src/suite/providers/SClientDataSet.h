@@ -1,4 +1,5 @@
 #pragma once
+// Suite provider level: SClientDataSet.
 
 #include "platform/data/DataSet.h"
 #include "platform/runtime/Export.h"

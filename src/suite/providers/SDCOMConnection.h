@@ -1,4 +1,5 @@
 #pragma once
+// Suite provider level: SDCOMConnection.
 
 #include "platform/runtime/Export.h"
 #include "suite/session/SessionValues.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Suite provider level: SaveTransaction.
 
 #include "platform/runtime/Export.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: PgStatement, PgOutcome.
 
 #include <QSqlDatabase>
 #include <QSqlError>

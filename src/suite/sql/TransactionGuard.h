@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: TransactionGuard.
 
 #include "platform/runtime/Export.h"
 #include "suite/sql/SqlTraffic.h"
