@@ -223,7 +223,8 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
     if (PQenterPipelineMode(conn) != 1)
         pgFail(conn, nullptr);
     // Inside a save's transaction the read sees what the save wrote, and a savepoint undoes what it did
-    // (its timeouts included) without ending that transaction.
+    // (its timeouts and its read-only mode included) without ending that transaction; read-only within
+    // it, the text writes nothing there either.
     const QByteArray begin = insideWrite ? QByteArrayLiteral("SAVEPOINT wx_read") : beginReadOnly.toUtf8();
     const QByteArray end =
         insideWrite ? QByteArrayLiteral("ROLLBACK TO SAVEPOINT wx_read") : QByteArrayLiteral("ROLLBACK");
@@ -231,7 +232,8 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
         pgSend(conn, begin, {}) &&
         pgSend(conn,
                QByteArrayLiteral(
-                   "SELECT set_config('statement_timeout', $1, true), set_config('lock_timeout', $1, true)"),
+                   "SELECT set_config('statement_timeout', $1, true), set_config('lock_timeout', $1, true), "
+                   "set_config('transaction_read_only', 'on', true)"),
                {QString::number(bounds.timeoutMs)}) &&
         pgSend(conn, text.toUtf8(), values) && pgSend(conn, end, {}) && pgSend(conn, kUnlockAll, {}) &&
         PQpipelineSync(conn) == 1;

@@ -4,6 +4,7 @@
 // read, as a clerk does.
 
 #include "ProviderFixture.h"
+#include "suite/providers/SaveTransaction.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -291,6 +292,26 @@ TEST_F(HostileText, TheBoundsStopAtTheirSettings) {
                   QStringLiteral("La consulta superó el límite de tiempo de 500 milisegundos y se "
                                  "detuvo. Acote la búsqueda con más condiciones."));
     }
+}
+
+TEST_F(HostileText, InsideASaveTheTextIsReadOnlyToo) {
+    // A login that may write, as a site's own login may: inside a save's transaction the text must
+    // not write either, even where the save's end would undo it.
+    SDCOMConnection writer;
+    useModuleServer(writer);
+    writer.open(db.session());
+    const QStringList tables = tableState();
+    const char* const texts[] = {
+        "WITH D AS (DELETE FROM NM_TIVAR RETURNING COD_CADE) SELECT COUNT(*) FROM D",
+        "WITH U AS (UPDATE NM_TIVAR SET DES_CADE = 'FORGED' RETURNING COD_CADE) SELECT COUNT(*) FROM U",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        SaveTransaction save(writer, QStringLiteral("NM_TIVAR:1"));
+        EXPECT_THROW(writer.provider("DtsPTemporal").open(QString::fromLatin1(text)),
+                     platform::DatabaseError);
+    }
+    EXPECT_EQ(tableState(), tables);
 }
 
 TEST_F(HostileText, SuperuserLoginIsRefusedUnlessAllowedForDevelopment) {
