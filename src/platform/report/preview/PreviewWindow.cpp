@@ -23,6 +23,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -576,6 +577,12 @@ ProgressFn PreviewWindow::exportProgress(bool show, int total) {
     };
 }
 
+bool PreviewWindow::runExport(const std::function<bool(const ProgressFn&)>& exportWith, bool showProgress) {
+    // Hidden however the export ends: a target that cannot be written throws.
+    const auto hideProgress = qScopeGuard([this] { d->progress->hide(); });
+    return exportWith(exportProgress(showProgress, int(d->report.pages.size())));
+}
+
 QString PreviewWindow::suggestedName(const QString& extension) const {
     QString title = d->pdfSettings.title.trimmed();
     title.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
@@ -619,10 +626,11 @@ void PreviewWindow::exportPdf(bool ask) {
                              : suggested;
     if (path.isEmpty())
         return;
-    const bool done = PdfExporter(d->pdfSettings)
-                          .exportTo(d->report, path,
-                                    exportProgress(d->pdfSettings.showProgress, int(d->report.pages.size())));
-    d->progress->hide();
+    const bool done = runExport(
+        [&](const ProgressFn& progress) {
+            return PdfExporter(d->pdfSettings).exportTo(d->report, path, progress);
+        },
+        d->pdfSettings.showProgress);
     if (done)
         showStatus(QStringLiteral("Exportado a %1").arg(QDir::toNativeSeparators(path)));
 }
@@ -633,11 +641,11 @@ void PreviewWindow::exportXlsx() {
                    suggestedName(QStringLiteral(".xlsx")), true, d->xlsxSettings.overwritePrompt);
     if (path.isEmpty())
         return;
-    const bool done =
-        XlsxExporter(d->xlsxSettings)
-            .exportTo(d->report, path,
-                      exportProgress(d->xlsxSettings.showProgress, int(d->report.pages.size())));
-    d->progress->hide();
+    const bool done = runExport(
+        [&](const ProgressFn& progress) {
+            return XlsxExporter(d->xlsxSettings).exportTo(d->report, path, progress);
+        },
+        d->xlsxSettings.showProgress);
     if (done)
         showStatus(QStringLiteral("Exportado a %1").arg(QDir::toNativeSeparators(path)));
 }

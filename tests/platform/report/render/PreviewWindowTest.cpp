@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -275,6 +276,55 @@ TEST_F(PreviewWindowTest, ExportsFollowTheirOverwriteAndProgressSettings) {
         EXPECT_EQ(progress->maximum() == 5 && progress->value() > 0, c.showProgress);
         EXPECT_FALSE(progress->isVisible());
     }
+}
+
+// An export whose target cannot be written tells the clerk why, and leaves no progress bar behind nor
+// anything in place of what was there.
+TEST_F(PreviewWindowTest, AnExportThatCannotWriteIsAnErrorAndHidesItsProgress) {
+    QTemporaryDir dir;
+    const QString plainFile = dir.filePath(QStringLiteral("archivo"));
+    {
+        QFile file(plainFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("antes");
+    }
+    const QString folderPdf = dir.filePath(QStringLiteral("carpeta.pdf"));
+    const QString folderXlsx = dir.filePath(QStringLiteral("carpeta.xlsx"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("carpeta.pdf")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("carpeta.xlsx")));
+    const struct {
+        const char* button;
+        QString target;
+    } cases[] = {
+        {"btnExportPdf", plainFile + QStringLiteral("/informe.pdf")}, // a folder that is a file
+        {"btnExportXlsx", plainFile + QStringLiteral("/informe.xlsx")},
+        {"btnExportPdf", folderPdf}, // a name taken by a folder
+        {"btnExportXlsx", folderXlsx},
+    };
+    report::PdfExportSettings pdf;
+    pdf.showProgress = true;
+    window.setPdfSettings(pdf);
+    report::XlsxExportSettings xlsx;
+    xlsx.showProgress = true;
+    window.setXlsxSettings(xlsx);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.target.toStdString());
+        QStringList errors;
+        platform::application().setErrorHandler([&](const std::exception& error) {
+            errors << dynamic_cast<const platform::Error&>(error).message();
+        });
+        window.setFileChooser([&](const QString&, const QString&, const QString&, bool) { return c.target; });
+        child(c.button)->click();
+        platform::application().setErrorHandler({});
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().startsWith(QStringLiteral("No se pudo escribir ") + c.target))
+            << errors.front().toStdString();
+        EXPECT_FALSE(child<QProgressBar>("prbPrepare")->isVisible());
+    }
+    EXPECT_TRUE(QFileInfo(folderPdf).isDir());
+    EXPECT_TRUE(QFileInfo(folderXlsx).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3)
+        << "a partial file was left behind";
 }
 
 // A preparer as the engine runs one: a page at a time, asking the callback whether to go on.
