@@ -131,6 +131,10 @@ void PreviewWindow::build() {
     d->scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     d->scroll->setFocusPolicy(Qt::NoFocus); // page keys turn pages, they do not scroll
     d->view = new PreviewPageView;
+    // The page holds the focus when the window opens, so the page and zoom keys work at once; its keys
+    // go to the window before the scroll area would take them for scrolling.
+    d->view->setFocusPolicy(Qt::StrongFocus);
+    d->view->installEventFilter(this);
     d->scroll->setWidget(d->view);
     body->addWidget(d->scroll, 1);
     layout->addLayout(body, 1);
@@ -146,6 +150,7 @@ void PreviewWindow::build() {
     bottom->addWidget(d->status, 1);
     bottom->addWidget(d->progress);
     layout->addLayout(bottom);
+    d->view->setFocus();
 }
 
 // Two rows, so that every button shows in the default window, also at 200 % scale: at one row the
@@ -163,7 +168,7 @@ void PreviewWindow::buildToolBar() {
         b->setText(text);
         b->setToolTip(tip);
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus); // reachable from the keyboard; a click leaves the focus where it is
         connect(b, &QToolButton::clicked, this, [this, slot] { platform::guarded([&] { slot(); }); });
         bar->addWidget(b);
         if (needsPages)
@@ -209,7 +214,7 @@ void PreviewWindow::buildToolBar() {
     d->zoomBox = new QComboBox(bar);
     d->zoomBox->setObjectName(QStringLiteral("cmbZoom"));
     d->zoomBox->setToolTip(QStringLiteral("Zoom"));
-    d->zoomBox->setFocusPolicy(Qt::NoFocus);
+    d->zoomBox->setFocusPolicy(Qt::TabFocus);
     d->zoomBox->addItem(QStringLiteral("Página completa"));
     d->zoomBox->addItem(QStringLiteral("Ancho de página"));
     for (const int percent : kZoomSteps)
@@ -528,6 +533,17 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != d->view || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return false; // focus moves on as anywhere else
+    key->accept();
+    keyPressEvent(key);
+    return key->isAccepted();
 }
 
 void PreviewWindow::showStatus(const QString& text) {

@@ -13,11 +13,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -91,6 +93,53 @@ TEST_F(PreviewWindowTest, PageKeysButtonsPageNumberAndOutlineNavigate) {
     EXPECT_EQ(outline->currentRow(), 1);
     outline->setCurrentRow(3);
     EXPECT_EQ(window.currentPage(), 3);
+}
+
+// Keys as a clerk types them reach the widget that has the focus, not the window: on opening, the page
+// keys and zoom keys work at once; Tab reaches every button; Esc closes.
+TEST_F(PreviewWindowTest, KeyboardAloneTurnsPagesZoomsReachesEveryButtonAndCloses) {
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, modifiers);
+    };
+    window.setZoomPercent(100);
+    press(Qt::Key_End);
+    EXPECT_EQ(window.currentPage(), 4);
+    press(Qt::Key_Home);
+    EXPECT_EQ(window.currentPage(), 0);
+    press(Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(window.zoom(), 1.25);
+    press(Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(window.zoom(), 1.0);
+    EXPECT_TRUE(child<QLineEdit>("edtFind")->text().isEmpty()) << "page keys typed into the find box";
+
+    QSet<QString> reached;
+    for (int i = 0; i < 60; ++i) {
+        press(Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    for (const char* name :
+         {"btnPrint", "btnPageSetup", "btnOpen", "btnSave", "btnExportPdf", "btnExportXlsx", "btnQuickExport",
+          "btnTools", "btnClose", "cmbZoom", "edtFind", "edtPage"})
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name << " cannot be reached by Tab";
+    EXPECT_FALSE(reached.contains(QStringLiteral("btnEdit"))) << "a disabled button takes no focus";
+
+    // The tools menu opens from the keyboard, and Esc closes it before it closes the window.
+    auto* tools = child("btnTools");
+    tools->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "Space on the tools button opened no menu";
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    press(Qt::Key_Space);
+    EXPECT_TRUE(window.isVisible());
+    // The offscreen platform does not hand the activation back from a closed popup as a desktop does, so
+    // the key goes where the window keeps its focus.
+    ASSERT_EQ(window.focusWidget(), tools);
+    QTest::keyClick(tools, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(PreviewWindowTest, ZoomByKeysAndTheZoomBox) {
