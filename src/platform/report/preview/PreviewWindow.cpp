@@ -51,6 +51,8 @@ struct PreviewWindow::Private {
     Preparer preparer;
     bool preparing = false;
     bool cancelRequested = false;
+    bool exporting = false;
+    bool exportCancelled = false;
     bool started = false;
     bool inExec = false;
     std::exception_ptr error;
@@ -349,12 +351,21 @@ void PreviewWindow::prepare() {
 }
 
 void PreviewWindow::reject() {
+    if (d->exporting) {
+        d->exportCancelled = true; // Esc stops the export first; the window stays
+        return;
+    }
     if (d->preparing)
         d->cancelRequested = true;
     QDialog::reject();
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
+    if (d->exporting) {
+        d->exportCancelled = true; // the export still runs in this window's call; it ends first
+        event->ignore();
+        return;
+    }
     if (d->preparing)
         d->cancelRequested = true;
     QDialog::closeEvent(event);
@@ -496,6 +507,11 @@ PreviewHit PreviewWindow::currentHit() const {
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+    if (d->exporting) {
+        if (event->key() == Qt::Key_Escape)
+            d->exportCancelled = true;
+        return; // no other command while an export runs
+    }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_PageDown:
@@ -585,18 +601,33 @@ ProgressFn PreviewWindow::exportProgress(bool show, int total) {
         return {};
     d->progress->setRange(0, total);
     d->progress->setValue(0);
+    d->progress->setToolTip(QStringLiteral("Exportando el informe; Esc cancela"));
     d->progress->show();
     return [this](int pages, int) {
         d->progress->setValue(pages);
-        d->progress->repaint(); // the export runs without returning to the event loop
-        return true;
+        // The export runs inside a click: the bar is drawn and Esc is heard between pages.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return !d->exportCancelled;
     };
 }
 
 bool PreviewWindow::runExport(const std::function<bool(const ProgressFn&)>& exportWith, bool showProgress) {
-    // Hidden however the export ends: a target that cannot be written throws.
-    const auto hideProgress = qScopeGuard([this] { d->progress->hide(); });
-    return exportWith(exportProgress(showProgress, int(d->report.pages.size())));
+    // While it runs, nothing else of the window can be started; Esc or closing cancels it.
+    d->exporting = true;
+    d->exportCancelled = false;
+    d->toolBar->setEnabled(false);
+    d->viewBar->setEnabled(false);
+    // Restored however the export ends: a target that cannot be written throws.
+    const auto restore = qScopeGuard([this] {
+        d->exporting = false;
+        d->progress->hide();
+        d->toolBar->setEnabled(true);
+        d->viewBar->setEnabled(true);
+    });
+    const bool done = exportWith(exportProgress(showProgress, int(d->report.pages.size())));
+    if (!done)
+        showStatus(QStringLiteral("Exportación cancelada"));
+    return done;
 }
 
 QString PreviewWindow::suggestedName(const QString& extension) const {

@@ -5,6 +5,7 @@
 #include "platform/runtime/Errors.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -374,6 +375,56 @@ TEST_F(PreviewWindowTest, AnExportThatCannotWriteIsAnErrorAndHidesItsProgress) {
     EXPECT_TRUE(QFileInfo(folderXlsx).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3)
         << "a partial file was left behind";
+}
+
+// Esc during an export with its progress shown cancels it between pages: the earlier file stays, no
+// partial file is left, the window stays open and says so; closing the window does the same.
+TEST_F(PreviewWindowTest, EscOrClosingCancelsAnExportMidWay) {
+    const struct {
+        const char* button;
+        const char* file;
+        bool close; // close the window instead of pressing Esc
+    } cases[] = {
+        {"btnExportPdf", "informe.pdf", false},
+        {"btnExportXlsx", "informe.xlsx", false},
+        {"btnExportXlsx", "informe.xlsx", true},
+    };
+    report::PdfExportSettings pdf;
+    pdf.showProgress = true;
+    window.setPdfSettings(pdf);
+    report::XlsxExportSettings xlsx;
+    xlsx.showProgress = true;
+    window.setXlsxSettings(xlsx);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.close ? " close" : " Esc"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("antes");
+        }
+        window.setFileChooser([&](const QString&, const QString&, const QString&, bool) { return path; });
+        // Queued now, heard by the export between its pages.
+        if (c.close)
+            QCoreApplication::postEvent(&window, new QCloseEvent);
+        else
+            QCoreApplication::postEvent(view(),
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        child(c.button)->click();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(child<QLabel>("lblStatus")->text(), QStringLiteral("Exportación cancelada"));
+        EXPECT_FALSE(child<QProgressBar>("prbPrepare")->isVisible());
+        EXPECT_TRUE(child("btnExportPdf")->isEnabled()) << "the buttons are back";
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("antes"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << "a partial file was left";
+    }
+    // Without an export running, Esc closes the window as before.
+    QTest::keyClick(view(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 // A preparer as the engine runs one: a page at a time, asking the callback whether to go on.
