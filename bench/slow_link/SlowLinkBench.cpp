@@ -13,6 +13,7 @@
 #include "platform/runtime/Application.h"
 #include "report/ReportDataSet.h"
 #include "report/TDtmReporte.h"
+#include "suite/form/MasterDetailSaver.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 
@@ -26,6 +27,8 @@ constexpr int kReportCompany = 12; // 1,000 chains of 10 lines
 constexpr int kReportChains = 1000;
 constexpr int kMoveCompany = 13; // two chains of 1,000 lines
 constexpr int kLongLines = 1000;
+constexpr int kSaveCompany = 14; // where new chains of 50 lines are saved
+constexpr int kSavedLines = 50;
 constexpr std::chrono::milliseconds kOneWay{10};
 
 /// The database, made once, and the relay in front of it.
@@ -36,6 +39,7 @@ struct SlowLink {
         demo::createSchema(db);
         demo::fillVolume(db, kReportCompany, kReportChains, 10, 300);
         demo::fillVolume(db, kMoveCompany, 2, kLongLines, kLongLines);
+        demo::fillVolume(db, kSaveCompany, 1, 1, 1);
         QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
         const SessionValues& direct = database.session();
         const QString host = direct.server.section(QLatin1Char(':'), 0, 0);
@@ -147,8 +151,50 @@ void BM_ReportOf1000Chains(benchmark::State& state) {
     countRoundTrips(state, m, before);
 }
 
+// A new chain of 50 lines saved with one press (the typing is not timed): one transaction, its rows
+// pipelined.
+void BM_SaveChainOf50Lines(benchmark::State& state) {
+    const SlowLink* link = slowLink(state);
+    if (link == nullptr)
+        return;
+    Module m(link->session(state.range(0) != 0), kSaveCompany);
+    MasterDetailSaver saver;
+    saver.setMaster(m.data.QryNmTivar);
+    saver.setScope(QStringLiteral("COD_EMPR"), kSaveCompany);
+    saver.setNumberedColumn(QStringLiteral("COD_CADE"));
+    saver.addDetail({m.data.QryDetNmTivar, QStringLiteral("COD_CONS"), {}});
+    const QVariant employee = m.data.QryDetNmTivar->fieldByName(QStringLiteral("COD_EMPL"))->value();
+    const QVariant contract = m.data.QryDetNmTivar->fieldByName(QStringLiteral("NRO_CONT"))->value();
+    qint64 roundTrips = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.data.QryNmTivar->append();
+        m.data.QryNmTivar->fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("Cincuenta"));
+        m.data.QryNmTivar->post();
+        for (int i = 0; i < kSavedLines; ++i) {
+            m.data.QryDetNmTivar->append();
+            m.data.QryDetNmTivar->fieldByName(QStringLiteral("COD_EMPL"))->setValue(employee);
+            m.data.QryDetNmTivar->fieldByName(QStringLiteral("NRO_CONT"))->setValue(contract);
+            m.data.QryDetNmTivar->post();
+        }
+        const qint64 before = m.roundTrips();
+        state.ResumeTiming();
+        saver.save();
+        roundTrips += m.roundTrips() - before;
+    }
+    state.counters["round_trips"] = double(roundTrips) / double(state.iterations());
+    state.SetLabel(state.range(0) != 0 ? "20 ms link" : "loopback");
+}
+
 BENCHMARK(BM_MoveToChainOf1000Lines)->ArgName("slow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertLine)->ArgName("slow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportOf1000Chains)->ArgName("slow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Few iterations: typing the chain (not timed) over the slow link takes seconds.
+BENCHMARK(BM_SaveChainOf50Lines)
+    ->ArgName("slow")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,4 +1,5 @@
 #pragma once
+// Chain data module: LookupQueryText.
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,6 @@
 #include "platform/data/Field.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FormatSettings.h"
-#include "suite/form/TfrmFormaMaestro.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/session/SessionGlobals.h"
@@ -157,10 +156,6 @@ void TDtmNmTivar::buildSiNo() {
 void TDtmNmTivar::create() {
     CdsSiNo->createDataSet();
     DataModuleCreate(this);
-}
-
-void TDtmNmTivar::linkWindow(const TfrmFormaMaestro& window) {
-    linkWindow(window.DCOMCnction, window.CdsGnEmpre, window.QryConsulta);
 }
 
 void TDtmNmTivar::linkWindow(SDCOMConnection* connection, SClientDataSet* companies,

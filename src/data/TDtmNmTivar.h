@@ -1,4 +1,5 @@
 #pragma once
+// Chain data module: TDtmNmTivar.
 
 #include "data/EmployeeNames.h"
 #include "platform/runtime/Application.h"
@@ -10,7 +11,6 @@
 #include <QVariant>
 
 class SDCOMConnection;
-class TfrmFormaMaestro;
 namespace platform {
 class DataSet;
 class DataSource;
@@ -39,9 +39,8 @@ public:
     void create() override;
 
     /// Links the data sets to the chain window's connection and company list and takes its query data
-    /// set for lookups. The window calls it when it is created, before it opens the master.
-    void linkWindow(const TfrmFormaMaestro& window);
-    /// The same, from the pieces themselves; a null piece unlinks it.
+    /// set for lookups; a null piece unlinks it. The window calls it when it is created, before it opens
+    /// the master.
     void linkWindow(SDCOMConnection* connection, SClientDataSet* companies, SClientDataSet* lookupQuery);
 
     // Components, in the order the module declares them.

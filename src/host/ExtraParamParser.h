@@ -1,4 +1,5 @@
 #pragma once
+// Module edge: ExtraParams.
 
 #include "platform/runtime/RuntimeText.h"
 

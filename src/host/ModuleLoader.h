@@ -1,4 +1,5 @@
 #pragma once
+// Module edge: LoadParams, ModuleLoader.
 
 #include "host/ModuleObjects.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Module edge: ExportOrdinal.
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,5 @@
 #pragma once
+// Report module: ChainReport.
 
 #include <QString>
 

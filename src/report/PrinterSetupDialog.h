@@ -1,4 +1,5 @@
 #pragma once
+// Report module: PrinterSetupDialog.
 
 #include <QObject>
 #include <memory>

@@ -1,4 +1,5 @@
 #pragma once
+// Report module: ReportPdfExport.
 
 #include "platform/report/render/ExportSettings.h"
 

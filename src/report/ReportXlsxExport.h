@@ -1,4 +1,5 @@
 #pragma once
+// Report module: ReportXlsxExport.
 
 #include "platform/report/render/ExportSettings.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Report module: TDtmReporte.
 
 #include "platform/report/layout/PreparedReport.h"
 #include "platform/runtime/Application.h"

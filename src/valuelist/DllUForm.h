@@ -1,4 +1,5 @@
 #pragma once
+// Value list: DllUForm.
 
 #include "host/ModuleObjects.h"
 

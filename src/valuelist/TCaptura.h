@@ -1,4 +1,5 @@
 #pragma once
+// Value list: ValueListDefinition, TCaptura.
 
 #include "platform/runtime/Application.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Chain window: TFrmNmTivar.
 
 #include "suite/form/TfrmFormaMaestro.h"
 

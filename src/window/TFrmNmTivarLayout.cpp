@@ -226,7 +226,7 @@ void TFrmNmTivar::connectCommands() {
 // What the window's resource names in the modules that exist before it.
 void TFrmNmTivar::linkModules() {
     if (DtmNmTivar) {
-        DtmNmTivar->linkWindow(*this);
+        DtmNmTivar->linkWindow(DCOMCnction, CdsGnEmpre, QryConsulta);
         dtsFrm->setDataSet(DtmNmTivar->QryNmTivar);
         WNotas->setDataSet(DtmNmTivar->QryNmTivar);
         DBGDetalle->setDataSource(DtmNmTivar->DtsDetNmTivar);

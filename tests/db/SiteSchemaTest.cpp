@@ -44,16 +44,7 @@ SetupRun setup(const TestDatabase& db, const QStringList& step, const QString& c
 }
 
 QStringList rowsOf(const TestDatabase& db, const QString& query) {
-    QSqlQuery q(db.sql());
-    EXPECT_TRUE(q.exec(query)) << q.lastError().text().toStdString();
-    QStringList rows;
-    while (q.next()) {
-        QStringList values;
-        for (int i = 0; i < q.record().count(); ++i)
-            values << q.value(i).toString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows;
+    return db.rows(query);
 }
 
 // Tables, columns, keys and, on PostgreSQL, owners, grants and policies, with the database's own name

@@ -5,6 +5,10 @@
 //   TOLD <message>
 // Session from the environment: WX_WS_PROTOCOL, WX_WS_SERVER, WX_WS_ALIAS, WX_WS_USER, WX_PASSWORD.
 // Arguments: TAG CHAINS EMPLOYEE CONTRACT GOFILE
+// Faults, from the environment, for the interrupted-save tests:
+//   WX_WS_KILL_AT=N   the process kills itself (SIGKILL) before the N-th statement that its saves send
+//   WX_WS_COLLIDE=1   just before each save another workstation takes the number of the chain typed
+//   WX_WS_DELETE=N    instead of typing chains, deletes chain N with its lines from the list
 
 #include "ModuleLibrary.h"
 #include "platform/controls/DBGrid.h"
@@ -13,13 +17,19 @@
 #include "platform/runtime/Application.h"
 #include "platform/runtime/MessageBox.h"
 #include "suite/form/TfrmFormaMaestro.h"
+#include "suite/sql/DriverConnections.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +42,41 @@ void say(const QString& line) {
     std::fflush(stdout);
 }
 
+void killAtStatement(int n) {
+    static int sent = 0;
+    DriverConnections::setStatementHook([n](const QString&) {
+        if (++sent == n)
+            ::kill(::getpid(), SIGKILL);
+    });
+}
+
+/// Another workstation saves a bare chain header under `chain`, through a connection of its own.
+void takeNumber(int chain) {
+    const bool sqlite = qEnvironmentVariable("WX_WS_PROTOCOL") == QLatin1String("sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), QStringLiteral("other"));
+        const QString server = qEnvironmentVariable("WX_WS_SERVER");
+        if (sqlite) {
+            db.setDatabaseName(server);
+        } else {
+            db.setHostName(server.section(QLatin1Char(':'), 0, 0));
+            db.setPort(server.section(QLatin1Char(':'), 1).toInt());
+            db.setDatabaseName(qEnvironmentVariable("WX_WS_ALIAS"));
+            db.setUserName(qEnvironmentVariable("WX_WS_USER"));
+            db.setPassword(qEnvironmentVariable("WX_PASSWORD"));
+        }
+        QSqlQuery q(db);
+        if (!db.open() ||
+            !q.exec(QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, "
+                                   "DES_CADE, EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, -1, -1, "
+                                   "'-1', 'De otro puesto', 'N', 'OTRO', '2024-03-15 09:30:00', 'A')")
+                        .arg(chain)))
+            say(QStringLiteral("ERROR ") + q.lastError().text() + db.lastError().text());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,7 +87,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString tag = QString::fromLocal8Bit(argv[1]);
-    const int chains = QString::fromLocal8Bit(argv[2]).toInt();
+    int chains = QString::fromLocal8Bit(argv[2]).toInt();
     const QString employee = QString::fromLocal8Bit(argv[3]), contract = QString::fromLocal8Bit(argv[4]);
     const QString go = QString::fromLocal8Bit(argv[5]);
 
@@ -75,6 +120,18 @@ int main(int argc, char** argv) {
         say(QStringLiteral("READY"));
         while (!QFile::exists(go))
             QThread::msleep(5);
+        if (qEnvironmentVariableIsSet("WX_WS_KILL_AT"))
+            killAtStatement(qEnvironmentVariableIntValue("WX_WS_KILL_AT"));
+        if (qEnvironmentVariableIsSet("WX_WS_DELETE")) {
+            master->locate(QStringLiteral("COD_CADE"), qEnvironmentVariableIntValue("WX_WS_DELETE"));
+            messages.setAnswer(platform::MessageResult::Ok);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Delete);
+            for (const QString& m : messages.texts())
+                say(QStringLiteral("TOLD ") + m);
+            say(form->hasPendingChanges() ? QStringLiteral("UNSAVED") : QStringLiteral("DELETED"));
+            chains = 0;
+        }
         for (int i = 1; i <= chains; ++i) {
             const QString text = QStringLiteral("Cadena %1-%2").arg(tag).arg(i);
             list->setFocus();
@@ -89,6 +146,8 @@ int main(int argc, char** argv) {
                 detail->post();
             }
             messages.clear();
+            if (qEnvironmentVariableIsSet("WX_WS_COLLIDE"))
+                takeNumber(master->fieldByName(QStringLiteral("COD_CADE"))->asInteger());
             QTest::keyClick(lines, Qt::Key_S, Qt::ControlModifier);
             for (const QString& m : messages.texts())
                 say(QStringLiteral("TOLD ") + m);

@@ -1,4 +1,5 @@
 #include "ModuleSession.h"
+#include "WorkstationProcess.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "suite/form/TfrmFormaMaestro.h"
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -19,10 +21,6 @@
 namespace {
 
 using e2e::ModuleSession;
-
-QStringList linesOf(QProcess& p) {
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 TEST(Workstations, ClerksSavingChainsAtTheSameMomentKeepEveryRowAndAreToldTheirNumbers) {
     ModuleSession s;
@@ -39,49 +37,33 @@ TEST(Workstations, ClerksSavingChainsAtTheSameMomentKeepEveryRowAndAreToldTheirN
 
     QTemporaryDir dir;
     const QString go = dir.filePath(QStringLiteral("go"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const testsupport::TestSession& session = s.db().session();
-    env.insert(QStringLiteral("WX_WS_PROTOCOL"), session.protocol);
-    env.insert(QStringLiteral("WX_WS_SERVER"), session.server);
-    env.insert(QStringLiteral("WX_WS_ALIAS"), session.alias);
-    const QString program = qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/bin/e2e_workstation");
-    const int clerks = 3, chains = 3;
-    std::vector<std::unique_ptr<QProcess>> workstations;
-    for (int c = 0; c < clerks; ++c) {
-        // Each workstation logs in as a clerk of its own.
-        const testsupport::TestSession login = s.db().clerk(c + 1);
-        env.insert(QStringLiteral("WX_WS_USER"), login.user);
-        env.insert(QStringLiteral("WX_PASSWORD"), login.password);
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(program, {QString(QChar(u'A' + c)), QString::number(chains), employee, contract, go});
-        ASSERT_TRUE(p->waitForStarted());
-        workstations.push_back(std::move(p));
-    }
+    // Many clerks on the server, a few on the shared file (SQLite writes one at a time).
+    const bool postgres = s.db().isPostgres();
+    const int clerks = postgres ? 16 : 4, chains = postgres ? 50 : 10;
+    std::vector<std::unique_ptr<e2e::WorkstationProcess>> workstations;
+    // The workstations log in as clerks of their own, a clerk on two workstations where there are more
+    // than the nine that role names allow.
+    std::vector<testsupport::TestSession> logins;
+    for (int c = 1; c <= std::min(clerks, 9); ++c)
+        logins.push_back(s.db().clerk(c));
+    for (int c = 0; c < clerks; ++c)
+        workstations.push_back(std::make_unique<e2e::WorkstationProcess>(
+            logins[size_t(c) % logins.size()],
+            QStringList{QStringLiteral("W%1").arg(c), QString::number(chains), employee, contract, go}));
     // Every clerk has the window open before any of them starts typing.
-    std::vector<QStringList> output(clerks);
-    for (int c = 0; c < clerks; ++c) {
-        while (!output[c].contains(QStringLiteral("READY")) &&
-               workstations[c]->state() == QProcess::Running) {
-            workstations[c]->waitForReadyRead(1000);
-            output[c] += linesOf(*workstations[c]);
-        }
-        ASSERT_TRUE(output[c].contains(QStringLiteral("READY")))
-            << output[c].join(QLatin1Char('\n')).toStdString();
-    }
+    for (auto& w : workstations)
+        ASSERT_TRUE(w->waitReady()) << w->log();
     QFile(go).open(QIODevice::WriteOnly);
 
     QSet<int> numbers;
     const QRegularExpression saved(QStringLiteral("^SAVED (\\d+) (.*)$"));
-    for (int c = 0; c < clerks; ++c) {
-        ASSERT_TRUE(workstations[c]->waitForFinished(120000));
-        output[c] += linesOf(*workstations[c]);
-        const std::string log = output[c].join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(workstations[c]->exitCode(), 0) << log;
+    for (auto& w : workstations) {
+        ASSERT_TRUE(w->finish(300000));
+        const std::string log = w->log();
+        EXPECT_EQ(w->exitCode(), 0) << log;
         QString told;
         int savedHere = 0;
-        for (const QString& line : output[c]) {
+        for (const QString& line : w->output()) {
             if (line.startsWith(QStringLiteral("TOLD "))) {
                 told += line;
                 continue;

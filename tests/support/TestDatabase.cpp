@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -44,6 +45,20 @@ QVariant TestDatabase::scalar(const QString& query) const {
         return {};
     }
     return q.next() ? q.value(0) : QVariant();
+}
+
+QStringList TestDatabase::rows(const QString& query) const {
+    QSqlQuery q(sql());
+    if (!q.exec(query))
+        ADD_FAILURE() << query.toStdString() << ": " << q.lastError().text().toStdString();
+    QStringList found;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.value(i).toString();
+        found << values.join(QLatin1Char('|'));
+    }
+    return found;
 }
 
 QSqlDatabase connectAs(const TestSession& login, const QString& connectionName) {

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace testsupport {
@@ -33,6 +34,8 @@ public:
     void exec(const QString& statement) const;
     /// First column of the first row of a query, or a null variant.
     QVariant scalar(const QString& query) const;
+    /// Every row of a query, each its values joined with "|", to compare whole tables.
+    QStringList rows(const QString& query) const;
 
     /// Which back-end this test binary runs on.
     static QString backend();

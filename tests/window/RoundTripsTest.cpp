@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -86,6 +87,24 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     DtmReporte->frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
     EXPECT_EQ(count.toInt(), headers().recordCount());
 
+    // A new chain with 50 lines, typed, then saved with one press.
+    QSqlQuery contracts(db.sql());
+    ASSERT_TRUE(contracts.exec(QStringLiteral(
+        "SELECT COD_EMPL, NRO_CONT FROM NM_CONTR WHERE COD_EMPR = 1 AND IND_ACTI = 'A' ORDER BY COD_EMPL")));
+    ASSERT_TRUE(contracts.next());
+    const QVariant employee = contracts.value(0), contract = contracts.value(1);
+    contracts.finish();
+    headers().append();
+    headers().fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("Cincuenta líneas"));
+    headers().post();
+    for (int i = 0; i < 50; ++i) {
+        lines().append();
+        lines().fieldByName(QStringLiteral("COD_EMPL"))->setValue(employee);
+        lines().fieldByName(QStringLiteral("NRO_CONT"))->setValue(contract);
+        lines().post();
+    }
+    const SqlTraffic save = sentBy(w, [&] { EXPECT_TRUE(w.save()) << errors().join(u'|').toStdString(); });
+
     const struct {
         const char* action;
         SqlTraffic sent;
@@ -114,6 +133,11 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         EXPECT_LE(c.sent.statements, 5 * c.sent.roundTrips) << c.action;
     }
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
+    // The transaction with its numbering lock; the check of the chain's number; the lines' largest
+    // number and whether theirs are taken; the chain's row and its 50 lines, pipelined, one turn for
+    // each data set; the commit. SQLite has no link: there each statement is a turn, the begin's lock
+    // and each line's insert too.
+    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 6 : 5 + 50) << save.statements << " statements";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 

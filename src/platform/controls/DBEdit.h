@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-aware controls: DBEdit.
 
 #include "platform/runtime/Export.h"
 

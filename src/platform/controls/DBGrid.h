@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-aware controls: DBGrid.
 
 #include "platform/controls/GridColumn.h"
 #include "platform/runtime/Export.h"

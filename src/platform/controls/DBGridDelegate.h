@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-aware controls: DBGridDelegate.
 
 #include <QPersistentModelIndex>
 #include <QPointer>

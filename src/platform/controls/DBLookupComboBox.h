@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-aware controls: DBLookupComboBox.
 
 #include "platform/data/DataSource.h"
 #include "platform/runtime/Export.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-aware controls: DataSetModel.
 
 #include "platform/controls/GridColumn.h"
 #include "platform/data/DataSet.h"

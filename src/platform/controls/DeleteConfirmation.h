@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-aware controls: DeleteConfirmation.
 
 namespace platform {
 

@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-set layer: ColumnInfo, DataPacket, Param, RowUpdate, Delta.
 
 #include "platform/data/FieldType.h"
 

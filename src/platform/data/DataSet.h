@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-set layer: DataSetState, LocateOptions, DataSet.
 
 #include "platform/data/DataPacket.h"
 #include "platform/data/Field.h"

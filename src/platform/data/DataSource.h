@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-set layer: DataSource.
 
 #include "platform/runtime/Export.h"
 

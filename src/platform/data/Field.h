@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-set layer: Field.
 
 #include "platform/data/FieldType.h"
 #include "platform/runtime/Export.h"

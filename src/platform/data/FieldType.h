@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-set layer: FieldType, FieldKind.
 
 namespace platform {
 

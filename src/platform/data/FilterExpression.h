@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-set layer: FilterExpression.
 
 #include "platform/runtime/Export.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Platform data-set layer: Params.
 
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"

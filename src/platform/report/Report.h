@@ -1,4 +1,5 @@
 #pragma once
+// Report engine: PreparationCancelled, Report.
 
 #include "platform/report/data/DataSource.h"
 #include "platform/report/layout/PreparedReport.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Platform runtime: Creatable, Application.
 
 #include "platform/runtime/Export.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Platform runtime: ComString.
 
 #include "platform/runtime/Export.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Platform runtime: Error, ConversionError, DatabaseError, ConnectionLostError, UpdateConflictError, ...
 
 #include "platform/runtime/Export.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Platform runtime: EventGuard.
 
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Errors.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Platform runtime: FormatSettings.
 
 #include "platform/runtime/Export.h"
 

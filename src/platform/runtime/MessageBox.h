@@ -1,4 +1,5 @@
 #pragma once
+// Platform runtime: MessageButtons, MessageResult, MessageIcon, Message, MessageSink, MessageRecorder.
 
 #include "platform/runtime/Export.h"
 

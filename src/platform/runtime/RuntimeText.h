@@ -1,4 +1,5 @@
 #pragma once
+// Platform runtime: RuntimeText.
 
 #include "platform/runtime/Export.h"
 

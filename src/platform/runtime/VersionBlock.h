@@ -1,4 +1,5 @@
 #pragma once
+// Platform runtime: VersionString, VersionStringTable, VersionTranslation, FixedFileInfo, VersionSpec, ...
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,5 @@
 #pragma once
+// Platform runtime: VersionInfo.
 
 #include "platform/runtime/Export.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: QbeOperator, QbeField, QbeCriterion.
 
 #include "platform/data/FieldType.h"
 #include "platform/runtime/Export.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: TFrmNotas.
 
 #include "platform/runtime/Export.h"
 

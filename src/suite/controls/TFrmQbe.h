@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: TFrmQbe.
 
 #include "platform/runtime/Export.h"
 #include "suite/controls/QbeCriterion.h"

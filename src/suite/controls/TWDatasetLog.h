@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: TWDatasetLog.
 
 #include "platform/runtime/Export.h"
 

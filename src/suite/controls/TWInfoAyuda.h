@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: TWInfoAyuda.
 
 #include "platform/runtime/Export.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: TWNavegador.
 
 #include "platform/controls/DBNavigator.h"
 #include "platform/data/DataSet.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: Nota, TWNotas.
 
 #include "platform/data/DataSet.h"
 #include "platform/runtime/Export.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: TWPField.
 
 #include "platform/runtime/Export.h"
 

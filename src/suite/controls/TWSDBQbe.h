@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: TWSDBQbe.
 
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"

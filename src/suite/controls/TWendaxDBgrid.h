@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: TWendaxDBgrid.
 
 #include "platform/controls/DBGrid.h"
 #include "platform/runtime/Export.h"

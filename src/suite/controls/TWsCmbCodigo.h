@@ -1,4 +1,5 @@
 #pragma once
+// Suite components: TWsCmbCodigo.
 
 #include "platform/runtime/Export.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Suite master form: DataSetSilencer.
 
 #include "platform/data/DataSet.h"
 

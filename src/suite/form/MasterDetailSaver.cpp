@@ -2,7 +2,11 @@
 
 #include "platform/runtime/Errors.h"
 #include "suite/form/DataSetSilencer.h"
+#include "suite/form/SaveFailure.h"
 #include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SaveTransaction.h"
+
+#include <QSet>
 
 using platform::DataSet;
 using platform::DataSetState;
@@ -10,9 +14,9 @@ using platform::UpdateConflictError;
 
 namespace {
 
-// Every attempt takes numbers the server did not hold a moment ago, and each collision means another
-// workstation saved: with several clerks saving at once one save can lose a few rounds in a row.
-constexpr int maxAttempts = 50;
+// Numbers are found free under the scope's lock, so the first attempt keeps them; a second covers a
+// writer that takes numbers without that lock.
+constexpr int maxAttempts = 3;
 
 bool pending(const DataSet* dataSet) {
     if (!dataSet || !dataSet->active())
@@ -23,15 +27,6 @@ bool pending(const DataSet* dataSet) {
 
 bool keyTaken(const UpdateConflictError& error) {
     return error.reason() == UpdateConflictError::Reason::KeyTaken;
-}
-
-/// Writes one value into a row without running the set's rules, and comes back to the row it was on.
-void rewrite(DataSet& dataSet, int row, const QString& column, const QVariant& value) {
-    DataSetSilencer quiet(dataSet);
-    dataSet.moveTo(row);
-    dataSet.edit();
-    dataSet.fieldByName(column)->setValue(value);
-    dataSet.post();
 }
 
 class CursorKeeper {
@@ -49,6 +44,65 @@ private:
     DataSet& dataSet_;
     int row_;
 };
+
+/// Writes one value into a row without running the set's rules, and comes back to the row it was on.
+void write(DataSet& dataSet, int row, const QString& column, const QVariant& value) {
+    CursorKeeper keep(dataSet);
+    DataSetSilencer quiet(dataSet);
+    dataSet.moveTo(row);
+    dataSet.edit();
+    dataSet.fieldByName(column)->setValue(value);
+    dataSet.post();
+}
+
+void rewrite(SClientDataSet& dataSet, int row, const QString& column, const QVariant& value,
+             QList<MasterDetailSaver::Rewrite>& rewrites) {
+    rewrites.append({&dataSet, row, column, dataSet.valueAt(row, dataSet.fieldByName(column)), value});
+    write(dataSet, row, column, value);
+}
+
+/// Puts back what the renumbering wrote, last first: the rows are as before the save.
+void undo(const QList<MasterDetailSaver::Rewrite>& rewrites) {
+    for (auto it = rewrites.crbegin(); it != rewrites.crend(); ++it)
+        if (it->dataSet)
+            write(*it->dataSet, it->row, it->column, it->before);
+}
+
+void redo(const QList<MasterDetailSaver::Rewrite>& rewrites) {
+    for (const MasterDetailSaver::Rewrite& r : rewrites)
+        if (r.dataSet)
+            write(*r.dataSet, r.row, r.column, r.after);
+}
+
+bool sameDelta(const platform::Delta& a, const platform::Delta& b) {
+    if (a.rows.size() != b.rows.size())
+        return false;
+    for (std::size_t i = 0; i < a.rows.size(); ++i)
+        if (a.rows[i].kind != b.rows[i].kind || a.rows[i].original != b.rows[i].original ||
+            a.rows[i].current != b.rows[i].current)
+            return false;
+    return true;
+}
+
+bool hasRepeats(const QList<int>& numbers) {
+    return QSet<int>(numbers.begin(), numbers.end()).size() != numbers.size();
+}
+
+QList<int> numbersTaken(SaveTransaction& transaction, const QString& table, const QString& column,
+                        const QList<NumberScope>& scope, const QList<int>& wanted) {
+    const NumberQuery q = takenNumbersQuery(table, column, scope, wanted);
+    QList<int> taken;
+    for (const QVector<QVariant>& row : transaction.rows(q.text, q.values))
+        taken.append(row.value(0).toInt());
+    return taken;
+}
+
+int largestNumber(SaveTransaction& transaction, const QString& table, const QString& column,
+                  const QList<NumberScope>& scope) {
+    const NumberQuery q = largestNumberQuery(table, column, scope);
+    const QList<QVector<QVariant>> found = transaction.rows(q.text, q.values);
+    return found.isEmpty() ? 0 : found.first().value(0).toInt();
+}
 
 } // namespace
 
@@ -72,107 +126,207 @@ bool MasterDetailSaver::hasPendingChanges() const {
     return std::any_of(details_.begin(), details_.end(), [](const Detail& d) { return pending(d.dataSet); });
 }
 
-QList<MasterDetailSaver::Renumbered> MasterDetailSaver::save() {
+QList<SClientDataSet*> MasterDetailSaver::dataSets() const {
+    QList<SClientDataSet*> sets;
     if (master_ && master_->active())
-        master_->checkBrowseMode();
+        sets.append(master_);
     for (const Detail& d : std::as_const(details_))
         if (d.dataSet && d.dataSet->active())
-            d.dataSet->checkBrowseMode();
+            sets.append(d.dataSet);
+    return sets;
+}
+
+QList<MasterDetailSaver::Renumbered> MasterDetailSaver::save() {
+    for (SClientDataSet* ds : dataSets())
+        ds->checkBrowseMode();
+    QList<Renumbered> told;
+    if (inDoubt_ && resolveInDoubt(told))
+        return told;
+    for (int attempt = 1;; ++attempt) {
+        QList<Rewrite> rewrites;
+        try {
+            return saveOnce(rewrites);
+        } catch (const UpdateConflictError& error) {
+            undo(rewrites);
+            // Under the numbering lock only a writer that does not take it can still take a number.
+            if (!keyTaken(error) || attempt == maxAttempts)
+                throw;
+        } catch (...) {
+            undo(rewrites);
+            throw;
+        }
+    }
+}
+
+QList<MasterDetailSaver::Renumbered> MasterDetailSaver::saveOnce(QList<Rewrite>& rewrites) {
+    const QList<SClientDataSet*> sets = dataSets();
+    if (sets.isEmpty() ||
+        std::none_of(sets.begin(), sets.end(), [](SClientDataSet* ds) { return ds->changeCount() > 0; }))
+        return {};
+    SDCOMConnection* connection = sets.first()->remoteServer();
+    if (!connection)
+        throw platform::DatabaseError(QStringLiteral("No hay conexión asignada al conjunto de datos"),
+                                      sets.first()->objectName());
     QList<Renumbered> renumbered;
-    saveMaster(renumbered);
-    for (const Detail& d : std::as_const(details_))
-        saveDetail(d);
+    std::vector<std::pair<QPointer<SClientDataSet>, platform::Delta>> sent;
+    {
+        SaveTransaction transaction(*connection, numberingScope());
+        renumbered = renumberMaster(transaction, rewrites);
+        for (const Detail& d : std::as_const(details_))
+            renumberDetail(transaction, d, rewrites);
+        for (SClientDataSet* ds : sets) {
+            ds->sendUpdates();
+            sent.emplace_back(ds, ds->delta());
+        }
+        try {
+            transaction.commit();
+        } catch (const platform::ConnectionLostError&) {
+            inDoubt_ = InDoubt{std::move(sent), rewrites, renumbered};
+            throw SaveOutcomeUnknown(
+                QStringLiteral(
+                    "Se perdió la conexión con el servidor mientras confirmaba la grabación: no se "
+                    "sabe si los cambios quedaron grabados. Al grabar de nuevo se comprueba en el "
+                    "servidor, sin grabarlos dos veces."),
+                connection->objectName());
+        }
+    }
+    for (const auto& [ds, delta] : sent)
+        if (ds)
+            ds->takeAsSaved(delta);
     return renumbered;
 }
 
-void MasterDetailSaver::saveMaster(QList<Renumbered>& renumbered) {
-    if (!master_ || !master_->active())
-        return;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            master_->applyUpdates();
-            return;
-        } catch (const UpdateConflictError& error) {
-            if (!keyTaken(error) || numberedColumn_.isEmpty() || attempt == maxAttempts)
-                throw;
-            const QList<Renumbered> moved = renumberMaster();
-            if (moved.isEmpty())
-                throw;
-            for (const Renumbered& r : moved) {
-                // A row renumbered twice keeps the number it was typed with as "from".
-                auto it = std::find_if(renumbered.begin(), renumbered.end(),
-                                       [&](const Renumbered& known) { return known.to == r.from; });
-                if (it != renumbered.end())
-                    it->to = r.to;
-                else
-                    renumbered.append(r);
-            }
-        }
+bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
+    const QList<SClientDataSet*> sets = dataSets();
+    if (std::none_of(sets.begin(), sets.end(), [](SClientDataSet* ds) { return ds->changeCount() > 0; })) {
+        inDoubt_.reset(); // the clerk discarded the rows: nothing left to send twice
+        return false;
     }
+    InDoubt doubt = std::move(*inDoubt_);
+    inDoubt_.reset();
+    redo(doubt.rewrites);
+    bool same = true;
+    for (const auto& [ds, delta] : doubt.sent)
+        same = same && ds && sameDelta(ds->delta(), delta);
+    bool landed = true;
+    try {
+        for (const auto& [ds, delta] : doubt.sent)
+            landed = landed && ds && ds->databaseHolds(delta);
+    } catch (...) {
+        inDoubt_ = std::move(doubt); // still unknown: ask again at the next save
+        undo(inDoubt_->rewrites);
+        throw;
+    }
+    if (!landed) {
+        undo(doubt.rewrites);
+        return false;
+    }
+    if (!same) {
+        undo(doubt.rewrites);
+        inDoubt_ = std::move(doubt); // sending would store the chain twice, until the rows are discarded
+        throw EarlierSaveLanded(
+            QStringLiteral("La grabación anterior sí quedó en el servidor, pero después hubo más cambios en "
+                           "la pantalla; no se grabó nada ahora para no duplicarla. Refresque los datos y "
+                           "repita los cambios posteriores."));
+    }
+    for (const auto& [ds, delta] : doubt.sent)
+        ds->takeAsSaved(delta);
+    told = doubt.renumbered;
+    // The clerk learns that the chain is stored, and under which number, even when it kept its own.
+    if (told.isEmpty() && master_ && !numberedColumn_.isEmpty())
+        if (const platform::Field* numbered = master_->findField(numberedColumn_))
+            told.append({numbered->asInteger(), numbered->asInteger()});
+    return true;
 }
 
-void MasterDetailSaver::saveDetail(const Detail& detail) {
-    if (!detail.dataSet || !detail.dataSet->active())
-        return;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            detail.dataSet->applyUpdates();
-            return;
-        } catch (const UpdateConflictError& error) {
-            if (!keyTaken(error) || detail.numberedColumn.isEmpty() || attempt == maxAttempts ||
-                unsavedInsertedRows(*detail.dataSet).isEmpty())
-                throw;
-            renumberDetail(detail);
-        }
-    }
+QString MasterDetailSaver::numberingScope() const {
+    const QString table = master_ ? master_->sMainTable() : QString();
+    return table + QLatin1Char('/') + keyValue_.toString();
 }
 
-QList<MasterDetailSaver::Renumbered> MasterDetailSaver::renumberMaster() {
+QList<MasterDetailSaver::Renumbered> MasterDetailSaver::renumberMaster(SaveTransaction& transaction,
+                                                                       QList<Rewrite>& rewrites) {
+    if (numberedColumn_.isEmpty() || !master_ || !master_->active())
+        return {};
     SClientDataSet& master = *master_;
     const QList<int> rows = unsavedInsertedRows(master);
-    if (rows.isEmpty() || !lookup_)
+    if (rows.isEmpty())
         return {};
-    int next = nextFreeNumber(*lookup_, tableOf(master, numberedTable_), numberedColumn_, keyScope());
+    const QString table = tableOf(master, numberedTable_);
     const platform::Field* numbered = master.fieldByName(numberedColumn_);
+    QList<int> wanted;
+    for (int row : rows)
+        wanted.append(master.valueAt(row, numbered).toInt());
+    const QList<int> taken = numbersTaken(transaction, table, numberedColumn_, keyScope(), wanted);
+    if (taken.isEmpty() && !hasRepeats(wanted))
+        return {};
+    int next = largestNumber(transaction, table, numberedColumn_, keyScope()) + 1;
     QList<Renumbered> moved;
-    CursorKeeper keep(master);
-    for (int row : rows) {
-        const int from = master.valueAt(row, numbered).toInt();
-        const int to = next++;
-        rewrite(master, row, numberedColumn_, to);
-        moved.append({from, to});
+    QList<int> kept;
+    for (int i = 0; i < rows.size(); ++i) {
+        // Taken on the server, or by an earlier row of this save.
+        if (!taken.contains(wanted[i]) && !kept.contains(wanted[i])) {
+            kept.append(wanted[i]);
+            continue;
+        }
+        const int to = std::max(next++, 1);
+        rewrite(master, rows[i], numberedColumn_, to, rewrites);
+        moved.append({wanted[i], to});
     }
     // The details' unsaved rows of those master rows follow them to their new numbers.
     for (const Detail& d : std::as_const(details_)) {
         if (!d.dataSet || !d.dataSet->active() || !d.dataSet->findField(numberedColumn_))
             continue;
-        CursorKeeper keepDetail(*d.dataSet);
         const platform::Field* link = d.dataSet->fieldByName(numberedColumn_);
         for (int row : unsavedInsertedRows(*d.dataSet))
             for (const Renumbered& r : std::as_const(moved))
                 if (d.dataSet->valueAt(row, link).toInt() == r.from) {
-                    rewrite(*d.dataSet, row, numberedColumn_, r.to);
+                    rewrite(*d.dataSet, row, numberedColumn_, r.to, rewrites);
                     break;
                 }
     }
     return moved;
 }
 
-void MasterDetailSaver::renumberDetail(const Detail& detail) {
+void MasterDetailSaver::renumberDetail(SaveTransaction& transaction, const Detail& detail,
+                                       QList<Rewrite>& rewrites) {
+    if (!detail.dataSet || !detail.dataSet->active() || detail.numberedColumn.isEmpty())
+        return;
     SClientDataSet& ds = *detail.dataSet;
     const QList<int> rows = unsavedInsertedRows(ds);
-    if (!lookup_)
+    if (rows.isEmpty())
         return;
+    const QString table = detailTable(detail);
+    const platform::Field* numbered = ds.fieldByName(detail.numberedColumn);
+    const platform::Field* link = numberedColumn_.isEmpty() ? nullptr : ds.findField(numberedColumn_);
     // Consecutives count within the detail rows' own master row (and company).
-    QList<NumberScope> scope = keyScope();
-    if (!numberedColumn_.isEmpty()) {
-        if (const platform::Field* link = ds.findField(numberedColumn_))
-            scope.append({link->fieldName(), ds.valueAt(rows.first(), link), link->dataType()});
+    QList<std::pair<QVariant, QList<int>>> byMaster;
+    for (int row : rows) {
+        const QVariant master = link ? ds.valueAt(row, link) : QVariant();
+        auto group =
+            std::find_if(byMaster.begin(), byMaster.end(), [&](const auto& g) { return g.first == master; });
+        if (group == byMaster.end())
+            byMaster.append({master, {row}});
+        else
+            group->second.append(row);
     }
-    int next = nextFreeNumber(*lookup_, detailTable(detail), detail.numberedColumn, scope);
-    CursorKeeper keep(ds);
-    for (int row : rows)
-        rewrite(ds, row, detail.numberedColumn, next++);
+    for (const auto& [master, groupRows] : std::as_const(byMaster)) {
+        QList<NumberScope> scope = keyScope();
+        if (link)
+            scope.append({link->fieldName(), master, link->dataType()});
+        QList<int> wanted;
+        for (int row : groupRows)
+            wanted.append(ds.valueAt(row, numbered).toInt());
+        // The largest number and whether any is taken, in one statement.
+        const NumberQuery q = numbersInUseQuery(table, detail.numberedColumn, scope, wanted);
+        const QList<QVector<QVariant>> found = transaction.rows(q.text, q.values);
+        const QVector<QVariant> inUse = found.isEmpty() ? QVector<QVariant>() : found.first();
+        if (inUse.value(1).toInt() == 0 && !hasRepeats(wanted))
+            continue;
+        int next = inUse.value(0).toInt() + 1;
+        for (int row : groupRows)
+            rewrite(ds, row, detail.numberedColumn, next++, rewrites);
+    }
 }
 
 QList<NumberScope> MasterDetailSaver::keyScope() const {

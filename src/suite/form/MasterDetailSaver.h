@@ -1,21 +1,31 @@
 #pragma once
+// Suite master form: MasterDetailSaver.
 
 #include "suite/form/RecordNumbering.h"
+
+#include "platform/data/DataPacket.h"
+#include "platform/runtime/Export.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <optional>
+#include <vector>
 
 class SClientDataSet;
+class SaveTransaction;
 
-/// Saves a master data set and its details through their providers, master first, and resolves the
+/// Saves a master data set and its details through their providers in one transaction (SaveTransaction):
+/// everything lands or nothing does. Inside it, under the lock of the numbering scope, it resolves the
 /// collisions that numbering "largest + 1" on the client brings when two workstations save at once:
 /// - a new master row whose number another workstation took gets the next free number, and the
 ///   unsaved detail rows that carry the old number follow it;
 /// - unsaved detail rows whose consecutive number was taken are numbered again from the next free one.
-/// Any other refusal (a row changed or deleted by someone else, a lost connection, the server's
-/// refusal) is raised as it came, with every row the user typed kept in the data sets.
-class MasterDetailSaver {
+/// Any refusal (a row changed or deleted by someone else, a lost connection, the server's refusal) is
+/// raised as it came, with every row in the data sets exactly as before the save. A connection lost
+/// during the commit raises SaveOutcomeUnknown; the next save first asks the server whether that save
+/// landed and, if it did, takes it as saved instead of sending it again.
+class WX_EXPORT MasterDetailSaver {
 public:
     struct Detail {
         QPointer<SClientDataSet> dataSet;
@@ -30,7 +40,6 @@ public:
 
     void setMaster(SClientDataSet* master) { master_ = master; }
     SClientDataSet* master() const { return master_; }
-    void setLookup(SClientDataSet* lookup) { lookup_ = lookup; }
     /// The key field that scopes every number (the company) and its current value.
     void setScope(const QString& keyField, const QVariant& value);
     /// The column the master's rules number; empty turns the renumbering of the master off.
@@ -44,20 +53,38 @@ public:
     /// Posts pending edits, then saves the master and the details. Returns the master rows renumbered.
     QList<Renumbered> save();
 
+    /// A value the renumbering wrote into a row, with the one it replaced.
+    struct Rewrite {
+        QPointer<SClientDataSet> dataSet;
+        int row = 0;
+        QString column;
+        QVariant before;
+        QVariant after;
+    };
+
 private:
-    void saveMaster(QList<Renumbered>& renumbered);
-    void saveDetail(const Detail& detail);
-    QList<Renumbered> renumberMaster();
-    void renumberDetail(const Detail& detail);
+    /// A save whose commit lost its answer: what it sent, and the numbers it gave.
+    struct InDoubt {
+        std::vector<std::pair<QPointer<SClientDataSet>, platform::Delta>> sent;
+        QList<Rewrite> rewrites;
+        QList<Renumbered> renumbered;
+    };
+
+    QList<SClientDataSet*> dataSets() const;
+    QList<Renumbered> saveOnce(QList<Rewrite>& rewrites);
+    bool resolveInDoubt(QList<Renumbered>& told);
+    QList<Renumbered> renumberMaster(SaveTransaction& transaction, QList<Rewrite>& rewrites);
+    void renumberDetail(SaveTransaction& transaction, const Detail& detail, QList<Rewrite>& rewrites);
     QList<NumberScope> keyScope() const;
+    QString numberingScope() const;
     QString tableOf(const SClientDataSet& dataSet, const QString& table) const;
     QString detailTable(const Detail& detail) const;
 
     QPointer<SClientDataSet> master_;
-    QPointer<SClientDataSet> lookup_;
     QString keyField_;
     QVariant keyValue_;
     QString numberedColumn_;
     QString numberedTable_;
     QList<Detail> details_;
+    std::optional<InDoubt> inDoubt_;
 };

@@ -1,4 +1,5 @@
 #pragma once
+// Suite master form: PendingChanges.
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,5 @@
 #pragma once
+// Suite master form: RecordCommands.
 
 class QKeyEvent;
 class TfrmFormaMaestro;

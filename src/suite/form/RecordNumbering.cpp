@@ -23,7 +23,54 @@ QString maxQuery(const QString& table, const QString& column, const QList<Number
     return text;
 }
 
+NumberQuery scopedQuery(const QString& select, const QString& table, const QList<NumberScope>& scope) {
+    requireIdentifier(table);
+    NumberQuery q{select + QStringLiteral(" FROM ") + table, {}};
+    for (int i = 0; i < scope.size(); ++i) {
+        requireIdentifier(scope[i].column);
+        q.text += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + scope[i].column +
+                  QStringLiteral(" = ?");
+        q.values << scope[i].value;
+    }
+    return q;
+}
+
 } // namespace
+
+NumberQuery largestNumberQuery(const QString& table, const QString& column, const QList<NumberScope>& scope) {
+    requireIdentifier(column);
+    return scopedQuery(QStringLiteral("SELECT MAX(%1)").arg(column), table, scope);
+}
+
+NumberQuery numbersInUseQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
+                              const QList<int>& wanted) {
+    requireIdentifier(column);
+    QStringList marks;
+    QVector<QVariant> numbers;
+    for (int number : wanted) {
+        marks << QStringLiteral("?");
+        numbers << number;
+    }
+    NumberQuery q = scopedQuery(QStringLiteral("SELECT MAX(%1), MAX(CASE WHEN %1 IN (%2) THEN 1 ELSE 0 END)")
+                                    .arg(column, marks.join(QLatin1Char(','))),
+                                table, scope);
+    q.values = numbers + q.values; // the marks of the select list come first
+    return q;
+}
+
+NumberQuery takenNumbersQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
+                              const QList<int>& wanted) {
+    requireIdentifier(column);
+    NumberQuery q = scopedQuery(QStringLiteral("SELECT %1").arg(column), table, scope);
+    QStringList marks;
+    for (int number : wanted) {
+        marks << QStringLiteral("?");
+        q.values << number;
+    }
+    q.text += (scope.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + column +
+              QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    return q;
+}
 
 int nextFreeNumber(SClientDataSet& lookup, const QString& table, const QString& column,
                    const QList<NumberScope>& scope) {

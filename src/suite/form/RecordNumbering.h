@@ -1,10 +1,12 @@
 #pragma once
+// Suite master form: NumberScope, NumberQuery.
 
 #include "platform/data/FieldType.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 class SClientDataSet;
 namespace platform {
@@ -23,6 +25,22 @@ struct NumberScope {
 /// Raises platform::DatabaseError for a name that is not an identifier, and the provider's errors.
 int nextFreeNumber(SClientDataSet& lookup, const QString& table, const QString& column,
                    const QList<NumberScope>& scope);
+
+/// A statement for a save's transaction, its values in the order of its "?" marks.
+struct NumberQuery {
+    QString text;
+    QVector<QVariant> values;
+};
+/// The largest `column` of `table` in the scope, as one row (null when none).
+NumberQuery largestNumberQuery(const QString& table, const QString& column, const QList<NumberScope>& scope);
+/// Those of `wanted` that some row of the scope already has in `column`.
+NumberQuery takenNumbersQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
+                              const QList<int>& wanted);
+
+/// One row: the largest `column` of the scope (null when none), and 1 when some row of the scope already
+/// has one of `wanted` in `column`, else 0.
+NumberQuery numbersInUseQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
+                              const QList<int>& wanted);
 
 /// Visible rows of a data set that are inserted and not yet saved, in row order.
 QList<int> unsavedInsertedRows(platform::DataSet& dataSet);

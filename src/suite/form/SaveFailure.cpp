@@ -35,6 +35,9 @@ QString conflictText(const UpdateConflictError& error) {
 QString saveFailureText(const std::exception& error) {
     if (const auto* conflict = dynamic_cast<const UpdateConflictError*>(&error))
         return conflictText(*conflict);
+    // These say themselves what was stored and what was not.
+    if (dynamic_cast<const SaveOutcomeUnknown*>(&error) || dynamic_cast<const EarlierSaveLanded*>(&error))
+        return static_cast<const platform::Error&>(error).message() + kept;
     if (const auto* lost = dynamic_cast<const platform::ConnectionLostError*>(&error))
         return QStringLiteral("Se perdió la conexión con el servidor y no se grabaron los cambios: %1")
                    .arg(lost->message()) +

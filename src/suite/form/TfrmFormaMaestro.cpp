@@ -89,7 +89,6 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent)
             !pending_->resolve(reloadQuestion, PendingChanges::Close::Refusable))
             throw platform::Abort();
     };
-    saver_->setLookup(QryConsulta);
     updateStatus();
 }
 

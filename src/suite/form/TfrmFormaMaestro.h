@@ -1,4 +1,5 @@
 #pragma once
+// Suite master form: TfrmFormaMaestro.
 
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Export.h"

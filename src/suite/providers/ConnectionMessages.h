@@ -1,4 +1,5 @@
 #pragma once
+// Suite provider level: ConnectionMessages.
 
 #include <QString>
 

@@ -6,12 +6,14 @@
 #include "suite/providers/StorableText.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/FieldValue.h"
+#include "suite/sql/PgWriter.h"
 #include "suite/sql/SqlCommand.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/TransactionGuard.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <optional>
 
 using platform::Delta;
 using platform::RowUpdate;
@@ -46,40 +48,40 @@ public:
         table_ = db_.driver()->escapeIdentifier(shape.table, QSqlDriver::TableName);
     }
 
-    /// Returns false when the statement was refused as a duplicate key.
-    bool insert(const RowUpdate& row) {
-        QStringList marks;
-        for (qsizetype i = 0; i < quoted_.size(); ++i)
-            marks << dialect_.placeholder(int(i) + 1);
-        Statement s(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(table_, quoted_.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-        for (qsizetype i = 0; i < quoted_.size(); ++i)
-            s.values << value(row.current, i);
-        return run(s) >= 0;
-    }
-
-    /// Rows changed (0 when the row is no longer as it was read), or -1 for a duplicate key.
-    int modify(const RowUpdate& row) {
-        Statement s(QStringLiteral("UPDATE %1 SET ").arg(table_));
-        QStringList sets;
-        for (qsizetype i = 0; i < quoted_.size(); ++i) {
-            if (value(row.current, i) == value(row.original, i) &&
-                value(row.current, i).isNull() == value(row.original, i).isNull())
-                continue;
-            s.values << value(row.current, i);
-            sets << quoted_.at(i) + QStringLiteral(" = ") + dialect_.placeholder(int(s.values.size()));
+    /// Rows touched by each row's statement, in order, up to the first that touched none (0: the row is
+    /// no longer as it was read) or was refused as a duplicate key (-1). On PostgreSQL the statements go
+    /// pipelined, in one round trip.
+    std::vector<int> writeAll(const std::vector<RowUpdate>& rows) {
+        std::vector<Statement> statements;
+        std::vector<size_t> rowOf; // rows whose change needs no statement touch nothing and count as done
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (std::optional<Statement> st = statementFor(rows[i])) {
+                statements.push_back(std::move(*st));
+                rowOf.push_back(i);
+            }
+        std::vector<int> affected(rows.size(), 1);
+        if (!dialect_.isPostgres()) {
+            for (size_t i = 0; i < statements.size(); ++i)
+                if ((affected[rowOf[i]] = run(statements[i])) <= 0)
+                    return {affected.begin(), affected.begin() + qsizetype(rowOf[i]) + 1};
+            return affected;
         }
-        if (sets.isEmpty())
-            return 1;
-        s.text += sets.join(QStringLiteral(", "));
-        whereAsRead(s, row);
-        return run(s);
-    }
-
-    int remove(const RowUpdate& row) {
-        Statement s(QStringLiteral("DELETE FROM %1").arg(table_));
-        whereAsRead(s, row);
-        return run(s);
+        std::vector<PgStatement> sent;
+        for (const Statement& st : statements) {
+            DriverConnections::beforeWrite(st.text);
+            sent.push_back({st.text, st.values});
+        }
+        traffic_.note(int(sent.size()), sent.empty() ? 0 : 1);
+        const std::vector<PgOutcome> outcomes = writePostgres(db_, sent);
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            const PgOutcome& o = outcomes[i];
+            if (o.refusal && !dialect_.isUniqueViolation(*o.refusal))
+                throw SqlFailure(*o.refusal);
+            affected[rowOf[i]] = o.refusal ? -1 : o.affected;
+            if (affected[rowOf[i]] <= 0 || o.skipped)
+                return {affected.begin(), affected.begin() + qsizetype(rowOf[i]) + 1};
+        }
+        return affected;
     }
 
     bool stillThere(const RowUpdate& row) {
@@ -90,6 +92,14 @@ public:
             conditions << quoted_.at(k) + QStringLiteral(" = ") + dialect_.placeholder(int(s.values.size()));
         }
         s.text += conditions.join(QStringLiteral(" AND "));
+        QSqlQuery q = exec(s);
+        return q.next();
+    }
+
+    /// Whether a row with every column as in `values` is there.
+    bool present(const QVector<QVariant>& values) {
+        Statement s(QStringLiteral("SELECT 1 FROM %1").arg(table_));
+        whereEquals(s, values);
         QSqlQuery q = exec(s);
         return q.next();
     }
@@ -108,6 +118,43 @@ private:
         QString text;
         QVector<QVariant> values;
     };
+
+    std::optional<Statement> statementFor(const RowUpdate& row) const {
+        switch (row.kind) {
+        case RowUpdate::Kind::Insert: {
+            QStringList marks;
+            for (qsizetype i = 0; i < quoted_.size(); ++i)
+                marks << dialect_.placeholder(int(i) + 1);
+            Statement s(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table_, quoted_.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+            for (qsizetype i = 0; i < quoted_.size(); ++i)
+                s.values << value(row.current, i);
+            return s;
+        }
+        case RowUpdate::Kind::Modify: {
+            Statement s(QStringLiteral("UPDATE %1 SET ").arg(table_));
+            QStringList sets;
+            for (qsizetype i = 0; i < quoted_.size(); ++i) {
+                if (value(row.current, i) == value(row.original, i) &&
+                    value(row.current, i).isNull() == value(row.original, i).isNull())
+                    continue;
+                s.values << value(row.current, i);
+                sets << quoted_.at(i) + QStringLiteral(" = ") + dialect_.placeholder(int(s.values.size()));
+            }
+            if (sets.isEmpty())
+                return std::nullopt;
+            s.text += sets.join(QStringLiteral(", "));
+            whereEquals(s, row.original);
+            return s;
+        }
+        case RowUpdate::Kind::Delete: {
+            Statement s(QStringLiteral("DELETE FROM %1").arg(table_));
+            whereEquals(s, row.original);
+            return s;
+        }
+        }
+        return std::nullopt;
+    }
 
     QStringList catalogNames() const {
         QStringList names;
@@ -128,11 +175,11 @@ private:
                             delta_.columns.at(column).type);
     }
 
-    // The row as it was read: its key and every column, null-safe.
-    void whereAsRead(Statement& s, const RowUpdate& row) {
+    // The row as it was read (or as it should be): its key and every column, null-safe.
+    void whereEquals(Statement& s, const QVector<QVariant>& values) const {
         QStringList conditions;
         for (qsizetype i = 0; i < quoted_.size(); ++i) {
-            s.values << value(row.original, i);
+            s.values << value(values, i);
             conditions << dialect_.nullSafeEquals(quoted_.at(i), dialect_.placeholder(int(s.values.size())),
                                                   delta_.columns.at(i).type);
         }
@@ -140,6 +187,7 @@ private:
     }
 
     QSqlQuery exec(const Statement& s) {
+        DriverConnections::beforeWrite(s.text);
         // Qt's PostgreSQL driver prepares, executes and deallocates each statement: three turns.
         traffic_.note(1, dialect_.isPostgres() ? 3 : 1);
         QSqlQuery q(db_);
@@ -230,22 +278,17 @@ void Provider::applyUpdates(const Delta& delta) {
 
 void Provider::apply(DriverConnections& link, const Delta& delta) {
     RowWriter writer(link, link.shape(table_), delta);
-    TransactionGuard transaction(link.readWrite(), link.dialect().beginWrite(), link.traffic());
+    // Inside a save's transaction the rows land with the rest of the save; alone, in one of their own.
+    std::optional<TransactionGuard> own;
+    TransactionGuard* shared = connection_.saveTransaction();
+    TransactionGuard& transaction =
+        shared ? *shared : own.emplace(link.readWrite(), link.dialect().beginWrite(), link.traffic());
     const QString nothingSaved = QStringLiteral(" No se guardó ningún cambio.");
-    for (const RowUpdate& row : delta.rows) {
+    const std::vector<int> written = writer.writeAll(delta.rows);
+    for (size_t i = 0; i < written.size(); ++i) {
+        const RowUpdate& row = delta.rows[i];
         const QVector<QVariant>& keyValues = row.kind == RowUpdate::Kind::Insert ? row.current : row.original;
-        int affected = 1;
-        switch (row.kind) {
-        case RowUpdate::Kind::Insert:
-            affected = writer.insert(row) ? 1 : -1;
-            break;
-        case RowUpdate::Kind::Modify:
-            affected = writer.modify(row);
-            break;
-        case RowUpdate::Kind::Delete:
-            affected = writer.remove(row);
-            break;
-        }
+        const int affected = written[i];
         if (affected > 0)
             continue;
         if (affected < 0) {
@@ -267,15 +310,28 @@ void Provider::apply(DriverConnections& link, const Delta& delta) {
                 nothingSaved,
             name_);
     }
-    transaction.commit();
+    if (own)
+        own->commit();
+}
+
+bool Provider::holds(const Delta& delta) {
+    if (isReadOnly() || delta.isEmpty())
+        return true;
+    DriverConnections& link = connection_.link();
+    try {
+        RowWriter writer(link, link.shape(table_), delta);
+        return std::all_of(delta.rows.begin(), delta.rows.end(), [&](const RowUpdate& row) {
+            return row.kind == RowUpdate::Kind::Delete ? !writer.stillThere(row)
+                                                       : writer.present(row.current);
+        });
+    } catch (const SqlFailure& f) {
+        raise(link, f.error());
+    }
 }
 
 void Provider::raise(DriverConnections& link, const QSqlError& error) {
     const SqlDialect dialect = link.dialect();
-    if (dialect.isConnectionLost(link.readWrite(), error)) {
-        connection_.dropLink();
-        throw platform::ConnectionLostError(connectionLostMessage(), name_);
-    }
+    connection_.raiseIfLost(error, name_);
     if (dialect.isReadOnlyViolation(error) || error.nativeErrorCode() == QLatin1String("WX001"))
         throw platform::DatabaseError(
             QStringLiteral(

@@ -1,4 +1,5 @@
 #pragma once
+// Suite provider level: Provider.
 
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"
@@ -29,9 +30,13 @@ public:
     /// Runs the text with its ":name" parameters bound (by name, or by position when unnamed).
     platform::DataPacket open(const QString& commandText, const platform::ParamList& params = {});
 
-    /// Writes the inserts, changes and deletes of `delta` in one transaction, each row found by the
-    /// table's key and checked to still hold the values it was read with; all or nothing.
+    /// Writes the inserts, changes and deletes of `delta` in one transaction (the connection's open
+    /// SaveTransaction, when there is one), each row found by the table's key and checked to still hold
+    /// the values it was read with; all or nothing. On PostgreSQL the rows go pipelined.
     void applyUpdates(const platform::Delta& delta);
+    /// Whether the table holds the rows of `delta` as saving it leaves them: every inserted or changed
+    /// row with all its current values, every deleted row's key gone.
+    bool holds(const platform::Delta& delta);
 
 private:
     [[noreturn]] void raise(DriverConnections& link, const QSqlError& error);

@@ -172,11 +172,25 @@ void SClientDataSet::applyUpdates() {
         return;
     const platform::Delta changes = delta();
     connection().provider(providerName_).applyUpdates(changes);
+    takeAsSaved(changes);
+}
+
+void SClientDataSet::takeAsSaved(const platform::Delta& changes) {
     if (!allRowsFetched())
         for (const platform::RowUpdate& row : changes.rows)
             if (row.kind != platform::RowUpdate::Kind::Delete)
                 savedKeys_.append(packetKeyOf(row.current, changes.columns));
     mergeChangeLog();
+}
+
+void SClientDataSet::sendUpdates() {
+    checkBrowseMode();
+    if (changeCount() > 0)
+        connection().provider(providerName_).applyUpdates(delta());
+}
+
+bool SClientDataSet::databaseHolds(const platform::Delta& delta) {
+    return connection().provider(providerName_).holds(delta);
 }
 
 void SClientDataSet::refresh() {

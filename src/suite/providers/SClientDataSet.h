@@ -1,4 +1,5 @@
 #pragma once
+// Suite provider level: SClientDataSet.
 
 #include "platform/data/DataSet.h"
 #include "platform/runtime/Export.h"
@@ -49,6 +50,13 @@ public:
     /// connection, a refusal) nothing is written and the client's rows stay as they were; the error
     /// is raised.
     void applyUpdates();
+    /// Writes the changes as applyUpdates() does, inside the connection's open save transaction, without
+    /// taking them as saved: takeAsSaved() once that transaction committed.
+    void sendUpdates();
+    /// Takes the rows of `changes` (the delta that was sent) as saved, as applyUpdates() does after writing.
+    void takeAsSaved(const platform::Delta& changes);
+    /// Whether the database holds `delta` as saving it leaves it (a lost answer to a commit).
+    bool databaseHolds(const platform::Delta& delta);
     /// Closes and opens again, staying on the row with the same values where it still exists.
     void refresh();
 

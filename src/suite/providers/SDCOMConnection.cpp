@@ -5,6 +5,7 @@
 #include "suite/providers/Provider.h"
 #include "suite/providers/ProviderRegistry.h"
 #include "suite/sql/DriverConnections.h"
+#include "suite/sql/TransactionGuard.h"
 
 #include <QAtomicInt>
 
@@ -64,5 +65,20 @@ DriverConnections& SDCOMConnection::link() {
 }
 
 void SDCOMConnection::dropLink() {
+    if (saveTransaction_)
+        saveTransaction_->abandon();
     link_.reset();
+}
+
+void SDCOMConnection::setSaveTransaction(TransactionGuard* transaction) {
+    saveTransaction_ = transaction;
+    if (link_)
+        link_->setInsideWrite(transaction != nullptr);
+}
+
+void SDCOMConnection::raiseIfLost(const QSqlError& error, const QString& origin) {
+    if (!link_ || !link_->dialect().isConnectionLost(link_->readWrite(), error))
+        return;
+    dropLink();
+    throw platform::ConnectionLostError(connectionLostMessage(), origin);
 }

@@ -1,4 +1,5 @@
 #pragma once
+// Suite provider level: SDCOMConnection.
 
 #include "platform/runtime/Export.h"
 #include "suite/session/SessionValues.h"
@@ -11,6 +12,8 @@
 
 class Provider;
 class DriverConnections;
+class QSqlError;
+class TransactionGuard;
 
 /// The connection to the suite's database that the forms know as "DCOMCnction": it stands for the
 /// application server and holds its providers by name.
@@ -47,6 +50,14 @@ public:
     DriverConnections& link();
     /// For providers: closes after a loss, keeping the session for the next operation.
     void dropLink();
+    /// For providers: raises platform::ConnectionLostError (and closes) when the error says the
+    /// database went away; returns otherwise.
+    void raiseIfLost(const QSqlError& error, const QString& origin);
+
+    /// The transaction of the save in progress (see SaveTransaction), inside which the providers write
+    /// instead of in one of their own; null when none.
+    TransactionGuard* saveTransaction() const { return saveTransaction_; }
+    void setSaveTransaction(TransactionGuard* transaction);
 
     /// Statements and round trips sent since this connection was made, across reopenings.
     const SqlTraffic& traffic() const { return traffic_; }
@@ -59,5 +70,6 @@ private:
     bool hasSession_ = false;
     SqlTraffic traffic_; // before link_, which counts into it
     std::unique_ptr<DriverConnections> link_;
+    TransactionGuard* saveTransaction_ = nullptr;
     std::map<QString, std::unique_ptr<Provider>> providers_;
 };

@@ -1,4 +1,5 @@
 #pragma once
+// Suite provider level: StorableText.
 
 #include "platform/data/DataPacket.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Suite session: SessionGlobals.
 
 #include "platform/runtime/ComString.h"
 #include "platform/runtime/Export.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Suite session: SessionValues.
 
 #include <QString>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: FieldValue.
 
 #include "platform/data/FieldType.h"
 #include "platform/runtime/Export.h"

@@ -1,5 +1,7 @@
 #include "suite/sql/PgReader.h"
 
+#include "suite/sql/PgProtocol.h"
+
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlFailure.h"
@@ -12,19 +14,6 @@
 
 namespace {
 
-struct ResultDeleter {
-    void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-[[noreturn]] void failWith(PGconn* conn, const PGresult* result) {
-    const QString state =
-        result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
-    const QString text =
-        QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
-    throw SqlFailure(QSqlError(QStringLiteral("QPSQL"), text, QSqlError::StatementError, state));
-}
-
 QSqlError notAQuery() {
     return QSqlError(QStringLiteral("QPSQL"), QStringLiteral("not a query"), QSqlError::StatementError,
                      QStringLiteral("WX001"));
@@ -36,23 +25,6 @@ const QByteArray kUnlockAll = QByteArrayLiteral("SELECT pg_advisory_unlock_all()
 bool isTimeout(const PGresult* error) {
     const char* state = PQresultErrorField(error, PG_DIAG_SQLSTATE);
     return state && (qstrcmp(state, "57014") == 0 || qstrcmp(state, "55P03") == 0);
-}
-
-QByteArray parameterText(const QVariant& v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::Bool:
-        return v.toBool() ? "true" : "false";
-    case QMetaType::QDateTime: // the session runs in the workstation's time zone
-        return v.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
-    case QMetaType::QDate:
-        return v.toDate().toString(Qt::ISODate).toLatin1();
-    case QMetaType::QByteArray:
-        return "\\x" + v.toByteArray().toHex();
-    default:
-        return v.toString().toUtf8();
-    }
 }
 
 QVariant valueOf(const PGresult* r, int row, int column, platform::FieldType type) {
@@ -108,10 +80,10 @@ bool isError(ExecStatusType status) {
 }
 
 // Every result of the one pipelined query, up to its end marker; the first error wins.
-Result collect(PGconn* conn, Result& firstError) {
-    Result last;
+PgResult collect(PGconn* conn, PgResult& firstError) {
+    PgResult last;
     while (PGresult* raw = PQgetResult(conn)) {
-        Result r(raw);
+        PgResult r(raw);
         if (isError(PQresultStatus(raw)) && !firstError)
             firstError = std::move(r);
         else
@@ -130,13 +102,13 @@ struct TextOutcome {
     std::exception_ptr bound;
 };
 
-TextOutcome readText(PGconn* conn, const QueryBounds& bounds, Result& firstError) {
+TextOutcome readText(PGconn* conn, const QueryBounds& bounds, PgResult& firstError) {
     TextOutcome outcome;
     ResultBudget budget(bounds);
     PQsetSingleRowMode(conn);
     bool described = false;
     while (PGresult* raw = PQgetResult(conn)) {
-        Result r(raw);
+        PgResult r(raw);
         const ExecStatusType status = PQresultStatus(raw);
         if (isError(status)) {
             if (!firstError)
@@ -163,26 +135,18 @@ TextOutcome readText(PGconn* conn, const QueryBounds& bounds, Result& firstError
 
 // After a failure the pipeline skipped the rollback and the release: they run on their own, twice at
 // most, since the cancel of a result past a bound may still reach the first attempt.
-void cleanUp(PGconn* conn, bool unlocked) {
+// Inside a write transaction the rollback is the writer's: a failed read fails its save.
+void cleanUp(PGconn* conn, bool unlocked, bool insideWrite) {
     for (int attempt = 0; attempt < 2 && PQstatus(conn) != CONNECTION_BAD; ++attempt) {
-        if (PQtransactionStatus(conn) != PQTRANS_IDLE)
-            Result(PQexec(conn, "ROLLBACK"));
+        if (!insideWrite && PQtransactionStatus(conn) != PQTRANS_IDLE)
+            PgResult(PQexec(conn, "ROLLBACK"));
         if (!unlocked) {
-            const Result r(PQexec(conn, kUnlockAll.constData()));
+            const PgResult r(PQexec(conn, kUnlockAll.constData()));
             unlocked = r && PQresultStatus(r.get()) == PGRES_TUPLES_OK;
         }
-        if (unlocked && PQtransactionStatus(conn) == PQTRANS_IDLE)
+        if (unlocked && (insideWrite || PQtransactionStatus(conn) == PQTRANS_IDLE))
             return;
     }
-}
-
-bool send(PGconn* conn, const QByteArray& text, const std::vector<QByteArray>& params,
-          const std::vector<bool>& nulls) {
-    std::vector<const char*> values(params.size());
-    for (size_t i = 0; i < params.size(); ++i)
-        values[i] = nulls[i] ? nullptr : params[i].constData();
-    return PQsendQueryParams(conn, text.constData(), int(params.size()), nullptr, values.data(), nullptr,
-                             nullptr, 0) == 1;
 }
 
 } // namespace
@@ -229,29 +193,30 @@ bool isPostgresQueryText(const QString& text) {
 }
 
 platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginReadOnly, const QString& text,
-                                  const QVector<QVariant>& values, const QueryBounds& bounds) {
+                                  const QVector<QVariant>& values, const QueryBounds& bounds,
+                                  bool insideWrite) {
     if (!isPostgresQueryText(text))
         throw SqlFailure(notAQuery());
     PGconn* conn = pgConnectionOf(db);
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
-        failWith(conn, nullptr);
-    std::vector<QByteArray> params;
-    std::vector<bool> nulls;
-    for (const QVariant& v : values) {
-        nulls.push_back(v.isNull());
-        params.push_back(v.isNull() ? QByteArray() : parameterText(v));
-    }
+        pgFail(conn, nullptr);
+    pgRequireSendable(values);
     if (PQenterPipelineMode(conn) != 1)
-        failWith(conn, nullptr);
+        pgFail(conn, nullptr);
+    // Inside a save's transaction the read sees what the save wrote, and a savepoint undoes what it did
+    // (its timeouts included) without ending that transaction.
+    const QByteArray begin = insideWrite ? QByteArrayLiteral("SAVEPOINT wx_read") : beginReadOnly.toUtf8();
+    const QByteArray end =
+        insideWrite ? QByteArrayLiteral("ROLLBACK TO SAVEPOINT wx_read") : QByteArrayLiteral("ROLLBACK");
     const bool sent =
-        send(conn, beginReadOnly.toUtf8(), {}, {}) &&
-        send(conn,
-             QByteArrayLiteral(
-                 "SELECT set_config('statement_timeout', $1, true), set_config('lock_timeout', $1, true)"),
-             {QByteArray::number(bounds.timeoutMs)}, {false}) &&
-        send(conn, text.toUtf8(), params, nulls) && send(conn, QByteArrayLiteral("ROLLBACK"), {}, {}) &&
-        send(conn, kUnlockAll, {}, {}) && PQpipelineSync(conn) == 1;
-    Result error;
+        pgSend(conn, begin, {}) &&
+        pgSend(conn,
+               QByteArrayLiteral(
+                   "SELECT set_config('statement_timeout', $1, true), set_config('lock_timeout', $1, true)"),
+               {QString::number(bounds.timeoutMs)}) &&
+        pgSend(conn, text.toUtf8(), values) && pgSend(conn, end, {}) && pgSend(conn, kUnlockAll, {}) &&
+        PQpipelineSync(conn) == 1;
+    PgResult error;
     TextOutcome outcome;
     bool unlocked = false;
     if (sent) {
@@ -259,18 +224,18 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
         collect(conn, error);
         outcome = readText(conn, bounds, error);
         collect(conn, error);
-        const Result unlock = collect(conn, error);
+        const PgResult unlock = collect(conn, error);
         unlocked = unlock && PQresultStatus(unlock.get()) == PGRES_TUPLES_OK;
-        Result sync(PQgetResult(conn)); // the pipeline's sync marker
+        PgResult sync(PQgetResult(conn)); // the pipeline's sync marker
     }
     PQexitPipelineMode(conn);
-    cleanUp(conn, unlocked);
+    cleanUp(conn, unlocked, insideWrite);
     if (outcome.bound)
         std::rethrow_exception(outcome.bound);
     if (error && isTimeout(error.get()))
         boundExceeded(bounds.timeExceeded());
     if (!sent || error)
-        failWith(conn, error.get());
+        pgFail(conn, error.get());
     if (!outcome.isQuery)
         throw SqlFailure(notAQuery());
     return std::move(outcome.packet);

@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: PgReader.
 
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"
@@ -25,6 +26,9 @@ bool isPostgresQueryText(const QString& text);
 /// undoes any setting the text made), followed by the release of every session advisory lock (the
 /// module takes none), so a lookup costs one round trip. Rows arrive one at a time, and a result past
 /// the row or memory bound is cancelled on the server. A text that is not a query fails with the native
-/// code "WX001", one past a bound with "WX002". Throws SqlFailure.
+/// code "WX001", one past a bound with "WX002". Inside a write transaction (`insideWrite`) it runs between
+/// a savepoint and the rollback to it instead, so it neither ends that transaction nor leaves anything in
+/// it. Throws SqlFailure.
 platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginReadOnly, const QString& text,
-                                  const QVector<QVariant>& values, const QueryBounds& bounds);
+                                  const QVector<QVariant>& values, const QueryBounds& bounds,
+                                  bool insideWrite);

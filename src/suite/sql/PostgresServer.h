@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: PostgresServer.
 
 #include "platform/runtime/Export.h"
 

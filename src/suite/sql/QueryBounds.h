@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: QueryBounds, ResultBudget.
 
 #include "platform/runtime/Export.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: SqlCommand.
 
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"

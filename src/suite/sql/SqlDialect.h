@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: SqlDialect.
 
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: SqlFailure.
 
 #include <QSqlError>
 #include <stdexcept>

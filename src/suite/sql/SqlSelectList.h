@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: SqlSelectList.
 
 #include "platform/runtime/Export.h"
 

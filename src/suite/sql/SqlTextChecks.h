@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: SqlTextChecks.
 
 #include "platform/runtime/Export.h"
 

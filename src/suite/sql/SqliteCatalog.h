@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: SqliteCatalog.
 
 #include <QHash>
 #include <QSqlDatabase>

@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: SqliteReadGuard.
 
 #include "suite/sql/QueryBounds.h"
 

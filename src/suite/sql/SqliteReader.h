@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: SqliteReader.
 
 #include "platform/data/DataPacket.h"
 

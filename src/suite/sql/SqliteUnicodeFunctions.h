@@ -1,4 +1,5 @@
 #pragma once
+// Suite SQL layer: SqliteUnicodeFunctions.
 
 #include "platform/runtime/Export.h"
 

@@ -1,5 +1,6 @@
 #include "suite/sql/TransactionGuard.h"
 
+#include "suite/sql/DriverConnections.h"
 #include "suite/sql/SqlFailure.h"
 
 #include <QSqlQuery>
@@ -8,6 +9,14 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, const QString& beginT
     : db_(db)
     , traffic_(traffic) {
     run(beginText);
+    open_ = true;
+}
+
+TransactionGuard::TransactionGuard(const QSqlDatabase& db, SqlTraffic& traffic,
+                                   const std::function<void()>& begin)
+    : db_(db)
+    , traffic_(traffic) {
+    begin();
     open_ = true;
 }
 
@@ -21,7 +30,14 @@ void TransactionGuard::commit() {
     open_ = false;
 }
 
+void TransactionGuard::abandon() {
+    open_ = false;
+    db_ = QSqlDatabase();
+}
+
 void TransactionGuard::rollback() {
+    if (!open_)
+        return;
     open_ = false;
     QSqlQuery q(db_);
     traffic_.note(1, 1);
@@ -29,6 +45,7 @@ void TransactionGuard::rollback() {
 }
 
 void TransactionGuard::run(const QString& statement) {
+    DriverConnections::beforeWrite(statement);
     QSqlQuery q(db_);
     traffic_.note(1, 1);
     if (!q.exec(statement))

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, the data it reads: DataSource.
 
 #include "platform/runtime/Export.h"
 

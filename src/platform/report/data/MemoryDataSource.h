@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, the data it reads: MemoryDataSource.
 
 #include "platform/report/data/DataSource.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, layout and prepared pages: FontSpec, FrameSide, HAlign, PageBand, VAlign, TextItem, ...
 
 #include "platform/runtime/Export.h"
 

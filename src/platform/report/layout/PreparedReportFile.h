@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, layout and prepared pages: PreparedReportFile.
 
 #include "platform/report/layout/PreparedReport.h"
 #include "platform/runtime/Export.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, layout and prepared pages: PreparerInput, ReportPreparer.
 
 #include "platform/report/data/DataSource.h"
 #include "platform/report/layout/PreparedReport.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, layout and prepared pages: TextMeasurer.
 
 #include "platform/report/layout/PreparedReport.h"
 

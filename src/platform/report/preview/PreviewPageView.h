@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, preview: PreviewPageView.
 
 #include "platform/report/layout/PreparedReport.h"
 #include "platform/runtime/Export.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, preview: PreviewWindow.
 
 #include "platform/report/layout/PreparedReport.h"
 #include "platform/report/preview/PreviewFind.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, renderers: PdfPermissions, PdfExportSettings, XlsxExportSettings, PreviewSettings.
 
 #include <QString>
 

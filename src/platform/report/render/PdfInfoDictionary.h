@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, renderers: PdfInfoDictionary.
 
 #include "platform/report/render/PdfExporter.h"
 

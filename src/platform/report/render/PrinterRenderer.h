@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, renderers: PrinterRenderer.
 
 #include "platform/report/layout/PreparedReport.h"
 #include "platform/runtime/Export.h"

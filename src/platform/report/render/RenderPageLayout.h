@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, renderers: RenderPageLayout.
 
 #include "platform/report/layout/PreparedReport.h"
 

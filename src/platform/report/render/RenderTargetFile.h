@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, renderers: RenderTargetFile.
 
 #include <QString>
 #include <QTemporaryFile>

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, renderers: XlsxExporter.
 
 #include "platform/report/layout/PreparedReport.h"
 #include "platform/report/render/ExportSettings.h"

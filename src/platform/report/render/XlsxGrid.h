@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, renderers: XlsxEdges, XlsxCell, XlsxPageGrid.
 
 #include "platform/report/layout/PreparedReport.h"
 #include "platform/report/render/XlsxPrintedAreas.h"

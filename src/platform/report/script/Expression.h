@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, expressions and script: Expression.
 
 #include "platform/report/script/EvalContext.h"
 #include "platform/report/script/ScriptLexer.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, expressions and script: ExpressionFunction.
 
 #include <QString>
 #include <QVariantList>

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, expressions and script: MemoText.
 
 #include "platform/report/script/Expression.h"
 #include "platform/report/script/ValueFormatter.h"

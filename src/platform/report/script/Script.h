@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, expressions and script: ScriptContext, Script.
 
 #include "platform/report/script/EvalContext.h"
 #include "platform/runtime/Export.h"

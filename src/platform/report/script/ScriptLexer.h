@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, expressions and script: Token, TokenStream.
 
 #include <QString>
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, expressions and script: FormatOptions, ValueFormatter.
 
 #include "platform/report/template/TemplateObject.h"
 #include "platform/runtime/Export.h"

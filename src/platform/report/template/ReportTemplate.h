@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, templates: TemplatePage, ReportVariable, ReportTemplate.
 
 #include "platform/report/template/TemplateBand.h"
 #include "platform/runtime/Export.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, templates: BandKind, TemplateBand.
 
 #include "platform/report/template/TemplateObject.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, templates: ObjectKind, StretchMode, DisplayFormat, TemplateObject.
 
 #include "platform/report/layout/PreparedReport.h"
 

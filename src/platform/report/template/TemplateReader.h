@@ -1,4 +1,5 @@
 #pragma once
+// Report engine, templates: TemplateReader.
 
 #include "platform/report/template/ReportTemplate.h"
 #include "platform/runtime/Export.h"

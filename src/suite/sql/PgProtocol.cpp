@@ -1,0 +1,62 @@
+#include "suite/sql/PgProtocol.h"
+
+#include "suite/sql/SqlFailure.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <vector>
+
+namespace {
+
+QByteArray parameterText(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Bool:
+        return v.toBool() ? "true" : "false";
+    case QMetaType::QDateTime: // the session runs in the workstation's time zone
+        return v.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QByteArray:
+        return "\\x" + v.toByteArray().toHex();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+} // namespace
+
+QSqlError pgError(PGconn* conn, const PGresult* result) {
+    const QString state =
+        result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    const QString text =
+        QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
+    return QSqlError(QStringLiteral("QPSQL"), text, QSqlError::StatementError, state);
+}
+
+void pgFail(PGconn* conn, const PGresult* result) {
+    throw SqlFailure(pgError(conn, result));
+}
+
+void pgRequireSendable(const QVector<QVariant>& values) {
+    for (const QVariant& v : values)
+        if (v.metaType().id() == QMetaType::QString && v.toString().contains(QChar(0)))
+            throw SqlFailure(
+                QSqlError(QStringLiteral("QPSQL"),
+                          QStringLiteral("Un texto contiene el carácter nulo, que la base de datos "
+                                         "no admite"),
+                          QSqlError::StatementError, QStringLiteral("22021")));
+}
+
+bool pgSend(PGconn* conn, const QByteArray& text, const QVector<QVariant>& values) {
+    std::vector<QByteArray> params;
+    std::vector<const char*> pointers;
+    params.reserve(size_t(values.size()));
+    for (const QVariant& v : values) {
+        params.push_back(v.isNull() ? QByteArray() : parameterText(v));
+        pointers.push_back(v.isNull() ? nullptr : params.back().constData());
+    }
+    return PQsendQueryParams(conn, text.constData(), int(params.size()), nullptr, pointers.data(), nullptr,
+                             nullptr, 0) == 1;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// suite/sql: what the reader and the writer share of libpq's extended protocol.
+
+#include <QByteArray>
+#include <QSqlError>
+#include <QVariant>
+#include <QVector>
+#include <libpq-fe.h>
+#include <memory>
+
+struct PgResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
+
+/// The server's refusal in `result` (its SQLSTATE as the native code), or the link's error.
+QSqlError pgError(PGconn* conn, const PGresult* result);
+[[noreturn]] void pgFail(PGconn* conn, const PGresult* result);
+
+/// Throws SqlFailure for a text value with a NUL character, which a text parameter cannot carry:
+/// sending it would cut the value short. Called before anything is queued.
+void pgRequireSendable(const QVector<QVariant>& values);
+/// Queues one statement with its values bound as text parameters ($1, $2, ...; a null as SQL NULL).
+bool pgSend(PGconn* conn, const QByteArray& text, const QVector<QVariant>& values);

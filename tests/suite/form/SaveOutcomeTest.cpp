@@ -1,0 +1,181 @@
+// What a clerk's save leaves when the link to PostgreSQL fails in the middle of it: a commit whose answer
+// is lost, a connection lost while a collided chain is renumbered.
+#include "ChainForm.h"
+#include "TcpRelay.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/MessageBox.h"
+#include "suite/sql/DriverConnections.h"
+
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+/// Company 1 with chain 1 (one line) and chain 2, reached through a relay; PostgreSQL only, which has
+/// a link whose answers can be lost.
+class SaveOutcome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!db.isPostgres())
+            GTEST_SKIP() << "SQLite has no link to lose";
+        db.exec(QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR) VALUES (1, 'Uno')"));
+        db.exec(QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', 1)")
+                    .arg(db.session().user));
+        for (const char* row : {"1, -1, -1, '-1'", "1, 0, 101, '0042'", "2, -1, -1, '-1'"})
+            db.exec(QStringLiteral(
+                        "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
+                        "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, 'Previa', 'N', 'ADMIN', "
+                        "'2024-03-15 09:30:00', 'A')")
+                        .arg(QLatin1String(row)));
+        const testsupport::TestSession& s = db.session();
+        relay = std::make_unique<fixtures::TcpRelay>("127.0.0.1", s.server.section(u':', 1).toUShort());
+        gStProtocolo = s.protocol;
+        gStParSrv = QStringLiteral("127.0.0.1:%1").arg(relay->port());
+        gStAliasCnx = s.alias;
+        gStParUsu = s.user;
+        gStParPas = s.password;
+        gStParEmp = QStringLiteral("1");
+        gStCodiUsua = QStringLiteral("CLERK1");
+        platform::application().tag = 0;
+        form = std::make_unique<ChainForm>(db);
+        form->create();
+    }
+
+    void TearDown() override { DriverConnections::setStatementHook({}); }
+
+    int count(const QString& where) const {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 1 AND ") + where)
+            .toInt();
+    }
+    int shownChain() const { return form->QryNmTivar->fieldByName(QStringLiteral("COD_CADE"))->asInteger(); }
+
+    /// A new chain 3 with two lines, typed and not saved.
+    void typeChain() const {
+        form->addHeader(QStringLiteral("Nueva"));
+        form->addLine(501, QStringLiteral("0042"));
+        form->addLine(502, QStringLiteral("0043"));
+        ASSERT_EQ(shownChain(), 3);
+    }
+
+    /// The typed chain is on the server as chain 3 with its two lines, and no other chain came with it.
+    void expectStoredOnceAs3() const {
+        EXPECT_EQ(count(QStringLiteral("COD_CADE = 3")), 3);
+        EXPECT_EQ(count(QStringLiteral("COD_CONS = -1")), 3);
+    }
+
+    /// Another workstation saves a chain of its own as number 3.
+    void takeNumber3() const {
+        db.exec(QStringLiteral(
+            "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
+            "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 3, -1, -1, '-1', 'De otro puesto', "
+            "'N', 'OTRO', '2024-03-15 09:30:00', 'A')"));
+    }
+
+    testsupport::TestDatabase db;
+    std::unique_ptr<fixtures::TcpRelay> relay;
+    std::unique_ptr<ChainForm> form;
+    platform::MessageRecorder messages;
+};
+
+TEST_F(SaveOutcome, ACommitWhoseAnswerIsLostIsStoredOnceAndTheClerkIsToldSo) {
+    typeChain();
+    relay->dropAfterCommit(true);
+
+    EXPECT_FALSE(form->save());
+
+    ASSERT_EQ(relay->commitsDropped(), 1);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("no se sabe si los cambios quedaron grabados")))
+        << messages.texts()[0].toStdString();
+    EXPECT_FALSE(messages.texts()[0].contains(QStringLiteral("no se grabaron")));
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 3")), 3); // the server had stored it
+    EXPECT_TRUE(form->hasPendingChanges());
+
+    messages.clear();
+    EXPECT_TRUE(form->save());
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("La cadena quedó grabada con el número 3")});
+    expectStoredOnceAs3();
+    EXPECT_FALSE(form->hasPendingChanges());
+}
+
+TEST_F(SaveOutcome, ALostCommitThatCollidedAndWasRenumberedIsToldUnderItsNewNumber) {
+    typeChain();
+    takeNumber3();
+    relay->dropAfterCommit(true);
+
+    EXPECT_FALSE(form->save());
+    EXPECT_EQ(shownChain(), 3); // as before the save, though the server holds it as chain 4
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 4")), 3);
+
+    messages.clear();
+    EXPECT_TRUE(form->save());
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("La cadena quedó grabada con el número 4")});
+    EXPECT_EQ(shownChain(), 4);
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 4")), 3);
+    EXPECT_EQ(count(QStringLiteral("DES_CADE = 'Nueva'")), 3);
+}
+
+TEST_F(SaveOutcome, RowsChangedAfterALostCommitThatLandedAreNotSentAgain) {
+    typeChain();
+    relay->dropAfterCommit(true);
+    EXPECT_FALSE(form->save());
+    form->QryNmTivar->edit();
+    form->QryNmTivar->fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("Otra"));
+    form->QryNmTivar->post();
+    messages.clear();
+
+    EXPECT_FALSE(form->save());
+    EXPECT_FALSE(form->save()); // and again: the chain is never stored twice
+
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("La grabación anterior sí quedó en el servidor")))
+        << messages.texts()[1].toStdString();
+    expectStoredOnceAs3();
+    EXPECT_TRUE(form->hasPendingChanges());
+}
+
+TEST_F(SaveOutcome, AConnectionLostWhileACollidedChainIsRenumberedKeepsTheRowsAsTypedAndNothingLands) {
+    typeChain();
+    takeNumber3();
+    const int rowsBefore = count(QStringLiteral("1 = 1"));
+    // The link drops before each statement of the save in turn, until one save runs to its end.
+    int drops = 0;
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 40) << "the save never ran to its end";
+        int sent = 0;
+        bool dropped = false;
+        DriverConnections::setStatementHook([&](const QString&) {
+            if (++sent == n) {
+                relay->dropAll();
+                dropped = true;
+                // The relay closes on a thread of its own; ending the server's side too makes the loss
+                // certain before the statement is sent.
+                db.exec(
+                    QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                                   "current_database() AND pid <> pg_backend_pid()"));
+            }
+        });
+        messages.clear();
+        const bool saved = form->save();
+        DriverConnections::setStatementHook({});
+        if (!dropped) {
+            ASSERT_TRUE(saved) << messages.texts().join(u'\n').toStdString();
+            break;
+        }
+        ++drops;
+        ASSERT_FALSE(saved) << "dropped before statement " << n;
+        EXPECT_EQ(count(QStringLiteral("1 = 1")), rowsBefore) << "dropped before statement " << n;
+        EXPECT_EQ(shownChain(), 3);
+        EXPECT_EQ(form->QryDetNmTivar->fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 3);
+        EXPECT_TRUE(form->hasPendingChanges());
+    }
+    EXPECT_GE(drops, 5); // the begin, the lock, the number checks, the rows
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("La cadena quedó grabada con el número 4")});
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 4 AND DES_CADE = 'Nueva'")), 3);
+    EXPECT_EQ(count(QStringLiteral("DES_CADE = 'Nueva'")), 3);
+}
+
+} // namespace
