@@ -48,6 +48,15 @@ protected:
 
     report::PreviewPageView* view() { return child<report::PreviewPageView>("pageView"); }
 
+    void showExportProgress() {
+        report::PdfExportSettings pdf;
+        pdf.showProgress = true;
+        window.setPdfSettings(pdf);
+        report::XlsxExportSettings xlsx;
+        xlsx.showProgress = true;
+        window.setXlsxSettings(xlsx);
+    }
+
     PreviewWindow window{sample::chainLikeReport(5)};
 };
 
@@ -351,12 +360,7 @@ TEST_F(PreviewWindowTest, AnExportThatCannotWriteIsAnErrorAndHidesItsProgress) {
         {"btnExportPdf", folderPdf}, // a name taken by a folder
         {"btnExportXlsx", folderXlsx},
     };
-    report::PdfExportSettings pdf;
-    pdf.showProgress = true;
-    window.setPdfSettings(pdf);
-    report::XlsxExportSettings xlsx;
-    xlsx.showProgress = true;
-    window.setXlsxSettings(xlsx);
+    showExportProgress();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " " + c.target.toStdString());
         QStringList errors;
@@ -389,12 +393,7 @@ TEST_F(PreviewWindowTest, EscOrClosingCancelsAnExportMidWay) {
         {"btnExportXlsx", "informe.xlsx", false},
         {"btnExportXlsx", "informe.xlsx", true},
     };
-    report::PdfExportSettings pdf;
-    pdf.showProgress = true;
-    window.setPdfSettings(pdf);
-    report::XlsxExportSettings xlsx;
-    xlsx.showProgress = true;
-    window.setXlsxSettings(xlsx);
+    showExportProgress();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.button) + (c.close ? " close" : " Esc"));
         QTemporaryDir dir;
