@@ -31,7 +31,7 @@ LIMITS = [
     ("Move to a chain of 1,000 lines over the 20 ms link", "BM_MoveToChainOf1000Lines/slow:1", None, 0.0, 0.1),
     ("Report of 1,000 chains of 10 lines over the 20 ms link, against 2 x loopback + 1 s",
      "BM_ReportOf1000Chains/slow:1", "BM_ReportOf1000Chains/slow:0", 2.0, 1.0),
-    ("Save of a chain with 50 new lines over the 20 ms link", "BM_SaveChainOf50Lines/slow:1/iterations:10", None, 0.0, 0.15),
+    ("Save of a chain with 50 new lines over the 20 ms link", "BM_SaveChainOf50Lines/slow:1", None, 0.0, 0.15),
     ("Window's first screen, 50,000 chains of 20 lines (SQLite)", "sqlite/chains_with_lines/OpenWindow", None, 0.0, 0.3),
     ("Window's first screen, 50,000 chains of 20 lines (PostgreSQL)", "postgres/chains_with_lines/OpenWindow", None, 0.0, 0.3),
     ("Window opened and its 50,000 headers scrolled to the end (SQLite)", "sqlite/chains_with_lines/OpenAndScrollToEnd", None, 0.0, 1.0),

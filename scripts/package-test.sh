@@ -7,9 +7,13 @@ src=$PWD
 deb=$(bash scripts/package.sh | tail -n 1)
 lintian --fail-on error "$deb"
 
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-dpkg-deb -x "$deb" "$root"
+# Unpacked, then moved to a folder whose name has spaces and an accent: an installed tree works wherever
+# it is put.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+dpkg-deb -x "$deb" "$tmp/unpacked"
+root="$tmp/copia de la instalación"
+mv "$tmp/unpacked" "$root"
 usr=$root/usr
 module=$usr/lib/wnmtivar/libWNmTivar.so
 cd "$root"
@@ -40,8 +44,12 @@ cc -std=c11 -Wall -Wextra -Wpedantic -Werror -I"$usr/include" "$src/tests/packag
 echo '#include <wnmtivar/WNmTivar.h>' | c++ -x c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only \
   -I"$usr/include" -
 
-# The unpacked host program: a new demo database, then the chain report to PDF.
+# The unpacked host program: a new demo database, then the chain report to PDF, by a user whose home
+# cannot be written (nothing may depend on writing settings or caches there).
 export QT_QPA_PLATFORM=offscreen
+export HOME="$tmp/sin-hogar"
+touch "$HOME"
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
 "$usr/bin/wxhost" --protocol sqlite --server "$root/demo.db" --user ADMIN --company 1 --init-demo \
   --report "$root/chains.pdf"
 # The unpacked set-up program lays a SQLite site out, and a second run changes nothing.

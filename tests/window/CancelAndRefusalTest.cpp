@@ -101,6 +101,46 @@ TEST_F(CancelAndRefusal, InsertThenEscInTheLineGridStaysOnTheLineItStartedFrom) 
     EXPECT_EQ(lines().recordCount(), lineCount(3));
 }
 
+// The same cancel in the corners a clerk reaches: a chain without lines, an insert already typed into,
+// Insert pressed twice. Each leaves the lines as they were and no row that is not in the data.
+TEST_F(CancelAndRefusal, CancelledLineInsertsLeaveTheLinesAsTheyWere) {
+    TFrmNmTivar& w = load();
+    showRecordView(w);
+    platform::DBGrid& grid = *w.DBGDetalle;
+    const struct {
+        const char* name;
+        int chain;
+        bool typeFirst;   // type an employee code before cancelling
+        bool insertTwice; // Insert again on the new row
+    } cases[] = {
+        {"chain without lines", 4, false, false},
+        {"typed into, chain without lines", 4, true, false},
+        {"typed into", 3, true, false},
+        {"insert twice", 3, false, true},
+        {"insert twice, chain without lines", 4, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        goToChain(c.chain);
+        const QStringList before = lineChains();
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Insert);
+        ASSERT_EQ(lines().state(), DataSetState::Insert);
+        if (c.insertTwice)
+            QTest::keyClick(&grid, Qt::Key_Insert);
+        if (c.typeFirst)
+            typeIntoLine(w, "COD_EMPL", activeContracts(1).first().section(u'|', 0, 0));
+        // Esc closes an open editor first, then cancels the row.
+        for (int i = 0; i < 3 && lines().state() != DataSetState::Browse; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_EQ(lines().state(), DataSetState::Browse);
+        EXPECT_EQ(lineChains(), before);
+        EXPECT_EQ(grid.model()->rowCount(), int(before.size())) << "a row the data does not have";
+        EXPECT_EQ(headers().fieldByName(QStringLiteral("COD_CADE"))->asInteger(), c.chain);
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+}
+
 // The clerk sees the rule's message exactly, once, even when F2 reopens the refused text; where it
 // came from is in the box's details only.
 TEST_F(CancelAndRefusal, ARefusedContractShowsTheRulesMessageOnceAndWhole) {

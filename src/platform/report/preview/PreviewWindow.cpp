@@ -23,6 +23,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -50,6 +51,8 @@ struct PreviewWindow::Private {
     Preparer preparer;
     bool preparing = false;
     bool cancelRequested = false;
+    bool exporting = false;
+    bool exportCancelled = false;
     bool started = false;
     bool inExec = false;
     std::exception_ptr error;
@@ -130,6 +133,10 @@ void PreviewWindow::build() {
     d->scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     d->scroll->setFocusPolicy(Qt::NoFocus); // page keys turn pages, they do not scroll
     d->view = new PreviewPageView;
+    // The page holds the focus when the window opens, so the page and zoom keys work at once; its keys
+    // go to the window before the scroll area would take them for scrolling.
+    d->view->setFocusPolicy(Qt::StrongFocus);
+    d->view->installEventFilter(this);
     d->scroll->setWidget(d->view);
     body->addWidget(d->scroll, 1);
     layout->addLayout(body, 1);
@@ -145,6 +152,7 @@ void PreviewWindow::build() {
     bottom->addWidget(d->status, 1);
     bottom->addWidget(d->progress);
     layout->addLayout(bottom);
+    d->view->setFocus();
 }
 
 // Two rows, so that every button shows in the default window, also at 200 % scale: at one row the
@@ -162,7 +170,7 @@ void PreviewWindow::buildToolBar() {
         b->setText(text);
         b->setToolTip(tip);
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus); // reachable from the keyboard; a click leaves the focus where it is
         connect(b, &QToolButton::clicked, this, [this, slot] { platform::guarded([&] { slot(); }); });
         bar->addWidget(b);
         if (needsPages)
@@ -208,7 +216,7 @@ void PreviewWindow::buildToolBar() {
     d->zoomBox = new QComboBox(bar);
     d->zoomBox->setObjectName(QStringLiteral("cmbZoom"));
     d->zoomBox->setToolTip(QStringLiteral("Zoom"));
-    d->zoomBox->setFocusPolicy(Qt::NoFocus);
+    d->zoomBox->setFocusPolicy(Qt::TabFocus);
     d->zoomBox->addItem(QStringLiteral("Página completa"));
     d->zoomBox->addItem(QStringLiteral("Ancho de página"));
     for (const int percent : kZoomSteps)
@@ -343,12 +351,21 @@ void PreviewWindow::prepare() {
 }
 
 void PreviewWindow::reject() {
+    if (d->exporting) {
+        d->exportCancelled = true; // Esc stops the export first; the window stays
+        return;
+    }
     if (d->preparing)
         d->cancelRequested = true;
     QDialog::reject();
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
+    if (d->exporting) {
+        d->exportCancelled = true; // the export still runs in this window's call; it ends first
+        event->ignore();
+        return;
+    }
     if (d->preparing)
         d->cancelRequested = true;
     QDialog::closeEvent(event);
@@ -490,6 +507,11 @@ PreviewHit PreviewWindow::currentHit() const {
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+    if (d->exporting) {
+        if (event->key() == Qt::Key_Escape)
+            d->exportCancelled = true;
+        return; // no other command while an export runs
+    }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_PageDown:
@@ -527,6 +549,17 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != d->view || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return false; // focus moves on as anywhere else
+    key->accept();
+    keyPressEvent(key);
+    return key->isAccepted();
 }
 
 void PreviewWindow::showStatus(const QString& text) {
@@ -568,12 +601,33 @@ ProgressFn PreviewWindow::exportProgress(bool show, int total) {
         return {};
     d->progress->setRange(0, total);
     d->progress->setValue(0);
+    d->progress->setToolTip(QStringLiteral("Exportando el informe; Esc cancela"));
     d->progress->show();
     return [this](int pages, int) {
         d->progress->setValue(pages);
-        d->progress->repaint(); // the export runs without returning to the event loop
-        return true;
+        // The export runs inside a click: the bar is drawn and Esc is heard between pages.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return !d->exportCancelled;
     };
+}
+
+bool PreviewWindow::runExport(const std::function<bool(const ProgressFn&)>& exportWith, bool showProgress) {
+    // While it runs, nothing else of the window can be started; Esc or closing cancels it.
+    d->exporting = true;
+    d->exportCancelled = false;
+    d->toolBar->setEnabled(false);
+    d->viewBar->setEnabled(false);
+    // Restored however the export ends: a target that cannot be written throws.
+    const auto restore = qScopeGuard([this] {
+        d->exporting = false;
+        d->progress->hide();
+        d->toolBar->setEnabled(true);
+        d->viewBar->setEnabled(true);
+    });
+    const bool done = exportWith(exportProgress(showProgress, int(d->report.pages.size())));
+    if (!done)
+        showStatus(QStringLiteral("Exportación cancelada"));
+    return done;
 }
 
 QString PreviewWindow::suggestedName(const QString& extension) const {
@@ -619,10 +673,11 @@ void PreviewWindow::exportPdf(bool ask) {
                              : suggested;
     if (path.isEmpty())
         return;
-    const bool done = PdfExporter(d->pdfSettings)
-                          .exportTo(d->report, path,
-                                    exportProgress(d->pdfSettings.showProgress, int(d->report.pages.size())));
-    d->progress->hide();
+    const bool done = runExport(
+        [&](const ProgressFn& progress) {
+            return PdfExporter(d->pdfSettings).exportTo(d->report, path, progress);
+        },
+        d->pdfSettings.showProgress);
     if (done)
         showStatus(QStringLiteral("Exportado a %1").arg(QDir::toNativeSeparators(path)));
 }
@@ -633,11 +688,11 @@ void PreviewWindow::exportXlsx() {
                    suggestedName(QStringLiteral(".xlsx")), true, d->xlsxSettings.overwritePrompt);
     if (path.isEmpty())
         return;
-    const bool done =
-        XlsxExporter(d->xlsxSettings)
-            .exportTo(d->report, path,
-                      exportProgress(d->xlsxSettings.showProgress, int(d->report.pages.size())));
-    d->progress->hide();
+    const bool done = runExport(
+        [&](const ProgressFn& progress) {
+            return XlsxExporter(d->xlsxSettings).exportTo(d->report, path, progress);
+        },
+        d->xlsxSettings.showProgress);
     if (done)
         showStatus(QStringLiteral("Exportado a %1").arg(QDir::toNativeSeparators(path)));
 }

@@ -71,6 +71,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -104,6 +105,9 @@ private:
                        bool confirmOverwrite = true);
     /// Shows the export's progress when `show`; the callback to hand the exporter (empty when not shown).
     ProgressFn exportProgress(bool show, int total);
+    /// Runs an export with the progress bar shown as `showProgress` says, hidden again however it ends;
+    /// with the bar shown, Esc or closing the window cancels it (the result is then false).
+    bool runExport(const std::function<bool(const ProgressFn&)>& exportWith, bool showProgress);
     QString suggestedName(const QString& extension) const;
 
     std::unique_ptr<Private> d;

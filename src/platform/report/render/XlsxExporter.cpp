@@ -264,8 +264,21 @@ private:
             worksheet_write_number(sheet_, row, col, number, format);
         else if (text.isEmpty())
             worksheet_write_blank(sheet_, row, col, format);
-        else
-            worksheet_write_string(sheet_, row, col, text.toUtf8().constData(), format);
+        else if (const lxw_error error =
+                     worksheet_write_string(sheet_, row, col, cellText(text).toUtf8().constData(), format))
+            fail(QString::fromUtf8(lxw_strerror(error)));
+    }
+
+    // A cell holds at most 32 767 characters, and the library refuses a longer text outright, which
+    // would leave the cell empty; a longer text keeps what fits, never half a surrogate pair.
+    static QString cellText(const QString& text) {
+        constexpr qsizetype kMaxCellChars = 32767;
+        if (text.size() <= kMaxCellChars)
+            return text;
+        qsizetype cut = kMaxCellChars;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        return text.left(cut);
     }
 
     lxw_format* formatFor(const TextItem& item, bool wrap) {

@@ -124,6 +124,62 @@ TEST(PreparedReportFileTest, DamagedFilesAreRejected) {
     EXPECT_THROW(PreparedReportFile::load(dir.filePath(QStringLiteral("missing"))), platform::Error);
 }
 
+// A file of the first version, whose items carry no band: one font, a framed text and a line.
+QByteArray versionOneFile() {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << PreparedReportFile::kMagic << quint32(1);
+    out << quint32(1) << QStringLiteral("Arial") << qint32(-13) << true << false << false
+        << QColor(Qt::black);
+    out << quint32(0); // pictures
+    out << quint32(1) << QSizeF(215.9, 279.4) << QRectF(10, 10, 195.9, 259.4);
+    out << quint32(1) << QRectF(14, 34, 21, 4) << QStringLiteral("Núñez") << quint16(0) << quint8(2)
+        << quint8(1) << quint8(report::FrameAll) << 1.0f << 2.0f << QColor(147, 179, 238) << QColor(Qt::black)
+        << true;
+    out << quint32(1) << QPointF(10, 32) << QPointF(205.9, 32) << 2.0f << QColor(Qt::black);
+    out << quint32(0); // images of the page
+    return bytes;
+}
+
+PreparedReport readBytes(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return PreparedReportFile::read(buffer);
+}
+
+TEST(PreparedReportFileTest, AFileOfTheFirstVersionOpensWithEveryItemInTheBody) {
+    const PreparedReport loaded = readBytes(versionOneFile());
+    ASSERT_EQ(loaded.pages.size(), 1u);
+    ASSERT_EQ(loaded.pages[0].texts.size(), 1u);
+    ASSERT_EQ(loaded.pages[0].lines.size(), 1u);
+    const report::TextItem& text = loaded.pages[0].texts[0];
+    EXPECT_EQ(text.text, QStringLiteral("Núñez"));
+    EXPECT_EQ(text.hAlign, report::HAlign::Right);
+    EXPECT_EQ(text.vAlign, report::VAlign::Center);
+    EXPECT_EQ(text.fill, QColor(147, 179, 238));
+    EXPECT_EQ(text.band, report::PageBand::Body);
+    EXPECT_EQ(loaded.pages[0].lines[0].widthPx, 2.0f);
+    EXPECT_EQ(loaded.pages[0].lines[0].band, report::PageBand::Body);
+    // Saved again it is a file of the current version that reads back the same.
+    EXPECT_EQ(bytesOf(readBytes(bytesOf(loaded))), bytesOf(loaded));
+}
+
+// However a file of either version is cut short, it is refused as a damaged file, never read as a shorter
+// report nor failing in any other way.
+TEST(PreparedReportFileTest, EveryCutOfAFileOfEitherVersionIsRefused) {
+    for (const QByteArray& whole : {versionOneFile(), bytesOf(withPicture())}) {
+        for (qsizetype size = 0; size < whole.size(); ++size) {
+            try {
+                readBytes(whole.left(size));
+                ADD_FAILURE() << "a file cut at " << size << " of " << whole.size() << " bytes was read";
+            } catch (const platform::ParseError&) {
+            }
+        }
+    }
+}
+
 PreparedReport loadBytes(const QByteArray& bytes) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("informe.wxp"));

@@ -5,18 +5,22 @@
 #include "platform/runtime/Errors.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +47,15 @@ protected:
     }
 
     report::PreviewPageView* view() { return child<report::PreviewPageView>("pageView"); }
+
+    void showExportProgress() {
+        report::PdfExportSettings pdf;
+        pdf.showProgress = true;
+        window.setPdfSettings(pdf);
+        report::XlsxExportSettings xlsx;
+        xlsx.showProgress = true;
+        window.setXlsxSettings(xlsx);
+    }
 
     PreviewWindow window{sample::chainLikeReport(5)};
 };
@@ -90,6 +103,53 @@ TEST_F(PreviewWindowTest, PageKeysButtonsPageNumberAndOutlineNavigate) {
     EXPECT_EQ(outline->currentRow(), 1);
     outline->setCurrentRow(3);
     EXPECT_EQ(window.currentPage(), 3);
+}
+
+// Keys as a clerk types them reach the widget that has the focus, not the window: on opening, the page
+// keys and zoom keys work at once; Tab reaches every button; Esc closes.
+TEST_F(PreviewWindowTest, KeyboardAloneTurnsPagesZoomsReachesEveryButtonAndCloses) {
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, modifiers);
+    };
+    window.setZoomPercent(100);
+    press(Qt::Key_End);
+    EXPECT_EQ(window.currentPage(), 4);
+    press(Qt::Key_Home);
+    EXPECT_EQ(window.currentPage(), 0);
+    press(Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(window.zoom(), 1.25);
+    press(Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(window.zoom(), 1.0);
+    EXPECT_TRUE(child<QLineEdit>("edtFind")->text().isEmpty()) << "page keys typed into the find box";
+
+    QSet<QString> reached;
+    for (int i = 0; i < 60; ++i) {
+        press(Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    for (const char* name :
+         {"btnPrint", "btnPageSetup", "btnOpen", "btnSave", "btnExportPdf", "btnExportXlsx", "btnQuickExport",
+          "btnTools", "btnClose", "cmbZoom", "edtFind", "edtPage"})
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name << " cannot be reached by Tab";
+    EXPECT_FALSE(reached.contains(QStringLiteral("btnEdit"))) << "a disabled button takes no focus";
+
+    // The tools menu opens from the keyboard, and Esc closes it before it closes the window.
+    auto* tools = child("btnTools");
+    tools->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "Space on the tools button opened no menu";
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    press(Qt::Key_Space);
+    EXPECT_TRUE(window.isVisible());
+    // The offscreen platform does not hand the activation back from a closed popup as a desktop does, so
+    // the key goes where the window keeps its focus.
+    ASSERT_EQ(window.focusWidget(), tools);
+    QTest::keyClick(tools, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(PreviewWindowTest, ZoomByKeysAndTheZoomBox) {
@@ -275,6 +335,95 @@ TEST_F(PreviewWindowTest, ExportsFollowTheirOverwriteAndProgressSettings) {
         EXPECT_EQ(progress->maximum() == 5 && progress->value() > 0, c.showProgress);
         EXPECT_FALSE(progress->isVisible());
     }
+}
+
+// An export whose target cannot be written tells the clerk why, and leaves no progress bar behind nor
+// anything in place of what was there.
+TEST_F(PreviewWindowTest, AnExportThatCannotWriteIsAnErrorAndHidesItsProgress) {
+    QTemporaryDir dir;
+    const QString plainFile = dir.filePath(QStringLiteral("archivo"));
+    {
+        QFile file(plainFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("antes");
+    }
+    const QString folderPdf = dir.filePath(QStringLiteral("carpeta.pdf"));
+    const QString folderXlsx = dir.filePath(QStringLiteral("carpeta.xlsx"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("carpeta.pdf")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("carpeta.xlsx")));
+    const struct {
+        const char* button;
+        QString target;
+    } cases[] = {
+        {"btnExportPdf", plainFile + QStringLiteral("/informe.pdf")}, // a folder that is a file
+        {"btnExportXlsx", plainFile + QStringLiteral("/informe.xlsx")},
+        {"btnExportPdf", folderPdf}, // a name taken by a folder
+        {"btnExportXlsx", folderXlsx},
+    };
+    showExportProgress();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.target.toStdString());
+        QStringList errors;
+        platform::application().setErrorHandler([&](const std::exception& error) {
+            errors << dynamic_cast<const platform::Error&>(error).message();
+        });
+        window.setFileChooser([&](const QString&, const QString&, const QString&, bool) { return c.target; });
+        child(c.button)->click();
+        platform::application().setErrorHandler({});
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().startsWith(QStringLiteral("No se pudo escribir ") + c.target))
+            << errors.front().toStdString();
+        EXPECT_FALSE(child<QProgressBar>("prbPrepare")->isVisible());
+    }
+    EXPECT_TRUE(QFileInfo(folderPdf).isDir());
+    EXPECT_TRUE(QFileInfo(folderXlsx).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3)
+        << "a partial file was left behind";
+}
+
+// Esc during an export with its progress shown cancels it between pages: the earlier file stays, no
+// partial file is left, the window stays open and says so; closing the window does the same.
+TEST_F(PreviewWindowTest, EscOrClosingCancelsAnExportMidWay) {
+    const struct {
+        const char* button;
+        const char* file;
+        bool close; // close the window instead of pressing Esc
+    } cases[] = {
+        {"btnExportPdf", "informe.pdf", false},
+        {"btnExportXlsx", "informe.xlsx", false},
+        {"btnExportXlsx", "informe.xlsx", true},
+    };
+    showExportProgress();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.close ? " close" : " Esc"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("antes");
+        }
+        window.setFileChooser([&](const QString&, const QString&, const QString&, bool) { return path; });
+        // Queued now, heard by the export between its pages.
+        if (c.close)
+            QCoreApplication::postEvent(&window, new QCloseEvent);
+        else
+            QCoreApplication::postEvent(view(),
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        child(c.button)->click();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(child<QLabel>("lblStatus")->text(), QStringLiteral("Exportación cancelada"));
+        EXPECT_FALSE(child<QProgressBar>("prbPrepare")->isVisible());
+        EXPECT_TRUE(child("btnExportPdf")->isEnabled()) << "the buttons are back";
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("antes"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << "a partial file was left";
+    }
+    // Without an export running, Esc closes the window as before.
+    QTest::keyClick(view(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 // A preparer as the engine runs one: a page at a time, asking the callback whether to go on.

@@ -320,6 +320,55 @@ TEST_F(XlsxReadBackTest, SuppressedPageHeadersAndFootersAppearOnce) {
     }
 }
 
+// Texts as a clerk may type them: a spreadsheet must show each as typed, never run it as a formula, never
+// drop it for being long or holding control characters, and never turn a date-like text into a date.
+TEST_F(XlsxReadBackTest, TypedTextsArriveAsTextsWhateverTheyLookLike) {
+    const QString longText = QStringLiteral("Observación ").repeated(3000); // 36 000 characters
+    const struct {
+        QString typed;
+        QString shown; // what the cell holds when read back
+    } cases[] = {
+        {QStringLiteral("=1+1"), QStringLiteral("=1+1")},
+        {QStringLiteral("=HYPERLINK(\"http://x\";\"y\")"), QStringLiteral("=HYPERLINK(\"http://x\";\"y\")")},
+        {QStringLiteral("@SUM(A1:A2)"), QStringLiteral("@SUM(A1:A2)")},
+        {QStringLiteral("+57 300 1234"), QStringLiteral("+57 300 1234")},
+        {QStringLiteral("-3-1"), QStringLiteral("-3-1")},
+        {QStringLiteral("01/02/2024"), QStringLiteral("01/02/2024")},
+        {QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01")},
+        {QStringLiteral("3/4"), QStringLiteral("3/4")},
+        {QStringLiteral("Tab\tuno\x01dos\x1f"), QStringLiteral("Tab\tuno\x01dos\x1f")},
+    };
+    report::PreparedReport prepared = sample::chainLikeReport(1);
+    report::PreparedPage& page = prepared.pages[0];
+    page.texts.clear();
+    double y = 20;
+    for (const auto& c : cases) {
+        page.texts.push_back(sample::box({10, y, 60, 4}, c.typed));
+        y += 5;
+    }
+    page.texts.push_back(sample::box({10, y, 60, 4}, longText));
+    ASSERT_TRUE(report::XlsxExporter().exportTo(prepared, path));
+
+    const QString xml = sheetXml();
+    EXPECT_FALSE(xml.contains(QStringLiteral("<f>"))) << "a typed text became a formula";
+    const QString all = readBack().join(QLatin1Char('\n'));
+    for (const auto& c : cases) {
+        QString quoted = c.shown;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        EXPECT_TRUE(all.contains(QLatin1Char('"') + quoted + QLatin1Char('"')))
+            << c.typed.toStdString() << " in " << all.left(2000).toStdString();
+    }
+    // A cell holds at most 32 767 characters: a longer text keeps as much as fits.
+    EXPECT_TRUE(all.contains(longText.left(32767))) << "the long text was dropped";
+}
+
+// A report without pages (a company without chains) still gives a sheet that opens.
+TEST_F(XlsxReadBackTest, AReportWithoutPagesGivesAnEmptySheet) {
+    report::PreparedReport prepared = sample::chainLikeReport(0);
+    ASSERT_TRUE(report::XlsxExporter().exportTo(prepared, path));
+    EXPECT_TRUE(sheetXml().contains(QStringLiteral("<sheetData")));
+}
+
 TEST_F(XlsxReadBackTest, CancelLeavesNoFile) {
     const bool done =
         report::XlsxExporter().exportTo(sample::chainLikeReport(4), path, [](int d, int) { return d < 1; });
