@@ -113,14 +113,8 @@ QStringList SClientDataSet::packetKey() {
     return key;
 }
 
-// One packet in the key's order: the first, or the one after the last key read.
+// All rows, or one packet in the key's order: the first, or the one after the last key read.
 platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool afterLastKey, bool all) {
-    Provider& provider = connection().provider(providerName_);
-    if (packetKey_.isEmpty()) {
-        if (filter.condition.isEmpty())
-            return provider.open(commandText_, params().list());
-        return provider.open(filteredCommand(commandText_, filter), params().list() + filter.params);
-    }
     platform::ParamList values = params().list() + filter.params;
     QStringList conditions;
     if (!filter.condition.isEmpty())
@@ -129,29 +123,25 @@ platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool
         QStringList marks;
         for (int i = 0; i < packetKey_.size(); ++i) {
             const QString name = QStringLiteral("WxClave%1").arg(i + 1);
-            const platform::Field* field = fieldByName(packetKey_.at(i));
-            values.append({name, field->dataType(), lastKey_.at(i)});
+            values.append({name, fieldByName(packetKey_.at(i))->dataType(), lastKey_.at(i)});
             marks.append(QLatin1Char(':') + name);
         }
         conditions.append(QLatin1Char('(') + packetKey_.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
                           marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
-    QString text = QStringLiteral("SELECT * FROM (\n") + commandText_ + QStringLiteral("\n) wx_paquete");
-    if (!conditions.isEmpty())
-        text += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    text += QStringLiteral(" ORDER BY ") + packetKey_.join(QStringLiteral(", "));
-    if (!all)
-        text += QStringLiteral(" LIMIT %1").arg(packetRecords_);
-    platform::DataPacket packet = provider.open(text, values);
+    const bool inPackets = !packetKey_.isEmpty();
+    const int limit = inPackets && !all ? packetRecords_ : 0;
+    platform::DataPacket packet =
+        connection()
+            .provider(providerName_)
+            .open(narrowedCommand(commandText_, conditions, inPackets ? packetKey_ : QStringList(), limit),
+                  values);
+    if (!inPackets)
+        return packet;
     packetColumns_ = packet.columns;
-    setMoreRowsPending(!all && int(packet.rows.size()) == packetRecords_);
-    if (!packet.rows.empty()) {
-        lastKey_.clear();
-        for (const QString& column : std::as_const(packetKey_))
-            for (qsizetype c = 0; c < packet.columns.size(); ++c)
-                if (packet.columns.at(c).name.compare(column, Qt::CaseInsensitive) == 0)
-                    lastKey_.append(packet.rows.back().at(c));
-    }
+    setMoreRowsPending(limit > 0 && int(packet.rows.size()) == limit);
+    if (!packet.rows.empty())
+        lastKey_ = packetKeyOf(packet.rows.back(), packet.columns);
     return packet;
 }
 

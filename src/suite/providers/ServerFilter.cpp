@@ -96,9 +96,16 @@ ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& com
     return result;
 }
 
-QString filteredCommand(const QString& commandText, const ServerFilter& filter) {
-    if (filter.condition.isEmpty())
+QString narrowedCommand(const QString& commandText, const QStringList& conditions, const QStringList& orderBy,
+                        int limit) {
+    if (conditions.isEmpty() && orderBy.isEmpty() && limit <= 0)
         return commandText;
-    return QStringLiteral("SELECT * FROM (\n") + commandText + QStringLiteral("\n) wx_filtro WHERE ") +
-           filter.condition;
+    QString text = QStringLiteral("SELECT * FROM (\n") + commandText + QStringLiteral("\n) wx_filtro");
+    if (!conditions.isEmpty())
+        text += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!orderBy.isEmpty())
+        text += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
+    if (limit > 0)
+        text += QStringLiteral(" LIMIT %1").arg(limit);
+    return text;
 }

@@ -4,6 +4,7 @@
 #include "platform/data/DataPacket.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 class DataSet;
@@ -25,6 +26,8 @@ ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& com
 /// True for a command that is one SELECT, which may then stand as a sub-query.
 bool isSingleSelect(const QString& commandText);
 
-/// The command narrowed by the filter: the command as a sub-query, so that its own clauses keep their
-/// meaning.
-QString filteredCommand(const QString& commandText, const ServerFilter& filter);
+/// The command narrowed by conditions on its result's columns, in an order and to a number of rows (0:
+/// all): the command as a sub-query, so that its own clauses keep their meaning. The command itself
+/// when there is nothing to add.
+QString narrowedCommand(const QString& commandText, const QStringList& conditions, const QStringList& orderBy,
+                        int limit);

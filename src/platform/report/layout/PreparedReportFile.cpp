@@ -140,8 +140,8 @@ private:
         constexpr int kStoredColour = 11; // kind, then alpha, red, green, blue and padding in 16 bits each
         const QByteArray stored = device_.read(kStoredColour);
         check(stored.size() == kStoredColour, QStringLiteral("archivo incompleto"));
-        const int spec = qint8(stored.front());
-        check(spec == int(QColor::Invalid) || spec == int(QColor::Rgb),
+        const int colourKind = qint8(stored.front());
+        check(colourKind == int(QColor::Invalid) || colourKind == int(QColor::Rgb),
               QStringLiteral("un color desconocido"));
         QDataStream colour(stored);
         colour.setVersion(kStreamVersion);
