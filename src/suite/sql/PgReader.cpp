@@ -3,11 +3,11 @@
 #include "suite/sql/PgProtocol.h"
 
 #include "suite/sql/FieldValue.h"
+#include "suite/sql/NativeHandle.h"
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlFailure.h"
 
 #include <QDateTime>
-#include <QSqlDriver>
 #include <exception>
 #include <libpq-fe.h>
 #include <memory>
@@ -171,12 +171,7 @@ void cleanUp(PGconn* conn, bool unlocked, bool insideWrite) {
 } // namespace
 
 pg_conn* pgConnectionOf(const QSqlDatabase& db) {
-    const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
-    // The driver registers the handle under the struct's name.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
+    return static_cast<PGconn*>(nativeHandle(db, {"pg_conn*", "PGconn*"}));
 }
 
 bool isPostgresQueryText(const QString& text) {

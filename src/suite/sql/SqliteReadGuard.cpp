@@ -1,8 +1,8 @@
 #include "suite/sql/SqliteReadGuard.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/sql/NativeHandle.h"
 
-#include <QSqlDriver>
 #include <algorithm>
 #include <climits>
 #include <sqlite3.h>
@@ -41,10 +41,10 @@ bool isMain(const char* database) {
 }
 
 sqlite3* handleOf(const QSqlDatabase& db) {
-    const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    auto* handle = static_cast<sqlite3*>(nativeHandle(db, {"sqlite3*"}));
+    if (!handle)
         throw platform::DatabaseError(QStringLiteral("La conexión de lectura no es de SQLite"));
-    return *static_cast<sqlite3* const*>(handle.constData());
+    return handle;
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "suite/sql/SqliteUnicodeFunctions.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/sql/NativeHandle.h"
 
 #include <QChar>
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QVariant>
 #include <sqlite3.h>
 
@@ -56,13 +56,6 @@ QList<uint> folded(const QString& text) {
     return chars;
 }
 
-sqlite3* handleOf(const QSqlDatabase& db) {
-    const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 } // namespace
 
 bool sqliteLikeMatches(const QString& pattern, const QString& text, char32_t escape) {
@@ -101,7 +94,7 @@ bool sqliteLikeMatches(const QString& pattern, const QString& text, char32_t esc
 }
 
 void registerSqliteUnicodeFunctions(const QSqlDatabase& db) {
-    sqlite3* handle = handleOf(db);
+    auto* handle = static_cast<sqlite3*>(nativeHandle(db, {"sqlite3*"}));
     if (!handle)
         throw platform::DatabaseError(QStringLiteral("La conexión no es de SQLite"), db.connectionName());
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
