@@ -194,6 +194,17 @@ void DataSet::convertToFieldTypes(std::vector<QVector<QVariant>>& rows) const {
     }
 }
 
+// Takes the values as rows at the end, in the declared fields' types.
+void DataSet::appendRows(std::vector<QVector<QVariant>>& values) {
+    convertToFieldTypes(values);
+    rows_.reserve(rows_.size() + values.size());
+    for (auto& rowValues : values) {
+        auto row = std::make_unique<Row>();
+        row->values = std::move(rowValues);
+        rows_.push_back(std::move(row));
+    }
+}
+
 bool DataSet::fetchOnePacket(bool all) {
     if (!morePending_ || !active())
         return false;
@@ -202,15 +213,11 @@ bool DataSet::fetchOnePacket(bool all) {
         morePending_ = false;
         return false;
     }
-    convertToFieldTypes(fetched);
-    rows_.reserve(rows_.size() + fetched.size());
-    for (auto& values : fetched) {
-        auto row = std::make_unique<Row>();
-        row->values = std::move(values);
-        rows_.push_back(std::move(row));
-        if (rowPasses(*rows_.back()))
-            visible_.push_back(int(rows_.size()) - 1);
-    }
+    const int first = int(rows_.size());
+    appendRows(fetched);
+    for (int i = first; i < int(rows_.size()); ++i)
+        if (rowPasses(*rows_[i]))
+            visible_.push_back(i);
     for (DataSource* source : sources_)
         source->notifyRowsFetched();
     if (morePending_)
@@ -246,14 +253,8 @@ void DataSet::fetchUpTo(int row) {
 
 void DataSet::loadPacket(DataPacket packet) {
     bindFields(packet.columns);
-    convertToFieldTypes(packet.rows);
     rows_.clear();
-    rows_.reserve(packet.rows.size());
-    for (auto& values : packet.rows) {
-        auto row = std::make_unique<Row>();
-        row->values = std::move(values);
-        rows_.push_back(std::move(row));
-    }
+    appendRows(packet.rows);
     deleted_.clear();
     editBuffer_.reset();
     insertAt_ = -1;

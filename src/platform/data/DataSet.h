@@ -163,6 +163,7 @@ private:
     void calculate(Row& row) const;
     void loadPacket(DataPacket packet);
     void convertToFieldTypes(std::vector<QVector<QVariant>>& rows) const;
+    void appendRows(std::vector<QVector<QVariant>>& values);
     bool fetchOnePacket(bool all = false);
     void fetchWhileIdle();
     void bindFields(const QVector<ColumnInfo>& columns);
