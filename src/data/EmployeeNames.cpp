@@ -9,13 +9,6 @@ namespace {
 // The lookup provider reads BI_EMPLE for the one-value lookups too.
 const QString kProvider = QStringLiteral("DtsPConsulta");
 
-int columnOf(const platform::DataPacket& packet, const QString& name) {
-    for (int i = 0; i < packet.columns.size(); ++i)
-        if (packet.columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 } // namespace
 
 void EmployeeNames::fetch(SDCOMConnection& connection, int company, std::optional<double> chain) {
@@ -30,9 +23,9 @@ void EmployeeNames::fetch(SDCOMConnection& connection, int company, std::optiona
     }
     text += QLatin1Char(')');
     const platform::DataPacket packet = connection.provider(kProvider).open(text, params);
-    const int code = columnOf(packet, QStringLiteral("COD_EMPL"));
-    const int first = columnOf(packet, QStringLiteral("NOM_EMPL"));
-    const int last = columnOf(packet, QStringLiteral("APE_EMPL"));
+    const int code = packet.columnIndex(QStringLiteral("COD_EMPL"));
+    const int first = packet.columnIndex(QStringLiteral("NOM_EMPL"));
+    const int last = packet.columnIndex(QStringLiteral("APE_EMPL"));
     byEmployee_.clear();
     for (const QVector<QVariant>& row : packet.rows)
         byEmployee_.insert(key(row.at(code).toDouble()), {row.at(first).toString(), row.at(last).toString()});

@@ -26,13 +26,6 @@ QVariant headerKey(platform::DataSet& headers, int row) {
                     headers.valueAt(row, headers.findField(QStringLiteral("COD_CADE"))));
 }
 
-int columnOf(const platform::DataPacket& packet, const QString& name) {
-    for (int i = 0; i < packet.columns.size(); ++i)
-        if (packet.columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 // A name field of a stored line as the lines' calculated fields give it: none without an employee, an
 // empty text for an employee without names.
 QVariant nameOf(const platform::Field& field, const QVariant& employee, const EmployeeNames& names) {
@@ -82,9 +75,9 @@ public:
         names.fetch(connection, company.toInt());
         QVector<int> columns;
         for (const platform::Field* field : lines_.fields())
-            columns << columnOf(packet, field->fieldName());
-        const int chainColumn = columnOf(packet, QStringLiteral("COD_CADE"));
-        const int employeeColumn = columnOf(packet, QStringLiteral("COD_EMPL"));
+            columns << packet.columnIndex(field->fieldName());
+        const int chainColumn = packet.columnIndex(QStringLiteral("COD_CADE"));
+        const int employeeColumn = packet.columnIndex(QStringLiteral("COD_EMPL"));
         for (const QVector<QVariant>& row : packet.rows) {
             const QString key = chainKey(company, row.value(chainColumn));
             if (key == loadedKey || !listed.contains(key))

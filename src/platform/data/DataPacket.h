@@ -21,6 +21,14 @@ struct ColumnInfo {
 struct DataPacket {
     QVector<ColumnInfo> columns;
     std::vector<QVector<QVariant>> rows;
+
+    /// The position of the column called `name`, case aside as in the database; -1 when there is none.
+    int columnIndex(const QString& name) const {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
 };
 
 /// A parameter of a command text (":name"), set by name or by position.
