@@ -44,9 +44,7 @@ public:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("fill"));
         links.open(SessionValues{QStringLiteral("sqlite"), file_, {}, {}, {}});
-        links.link(data);
-        reports.linkData(data);
-        reports.linkWindow(&links.connection);
+        links.link(data, reports);
         platform::application().tag = kCompany;
         data.QryNmTivar->setCommandText(
             QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = %1 ORDER BY COD_CADE, COD_CONS")

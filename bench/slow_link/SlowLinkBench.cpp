@@ -77,9 +77,7 @@ const SlowLink* slowLink(benchmark::State& state) {
 struct Module {
     Module(const SessionValues& session, int company) {
         links.open(session);
-        links.link(data);
-        reports.linkData(data);
-        reports.linkWindow(&links.connection);
+        links.link(data, reports);
         platform::application().tag = company;
         data.QryNmTivar->setCommandText(
             QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = %1 ORDER BY COD_CADE, COD_CONS")

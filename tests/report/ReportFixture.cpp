@@ -24,9 +24,7 @@ ReportFixture::ReportFixture() {
     seed();
     const testsupport::TestSession& s = db.session();
     links.open(SessionValues{s.protocol, s.server, s.alias, s.user, s.password});
-    links.link(data);
-    rep.linkData(data);
-    rep.linkWindow(&connection);
+    links.link(data, rep);
     savedTag_ = platform::application().tag;
     savedUser_ = gStCodiUsua;
     savedDateFormat_ = platform::formatSettings().shortDateFormat;
