@@ -2,6 +2,7 @@
 // reading the same rows into a vector, in the same run: time and memory held.
 
 #include "DemoDatabase.h"
+#include "Memory.h"
 #include "host/ModuleServer.h"
 #include "platform/runtime/Application.h"
 #include "suite/providers/Provider.h"
@@ -14,7 +15,6 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -42,10 +42,6 @@ Fixture& fixture() {
     return f;
 }
 
-std::size_t heapInUse() {
-    return mallinfo2().uordblks;
-}
-
 void BM_OpenRemoteDataSet(benchmark::State& state) {
     SDCOMConnection connection;
     useModuleServer(connection);
@@ -57,9 +53,9 @@ void BM_OpenRemoteDataSet(benchmark::State& state) {
         ds.setRemoteServer(&connection);
         ds.setProviderName(QStringLiteral("DtsPNmTivar"));
         ds.setCommandText(kQuery);
-        const std::size_t before = heapInUse();
+        const std::size_t before = bench::heapInUse();
         ds.open();
-        held = heapInUse() - before;
+        held = bench::heapInUse() - before;
         rows = ds.recordCount();
         benchmark::DoNotOptimize(rows);
     }
@@ -85,7 +81,7 @@ void BM_PlainForwardOnlyQuery(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
         std::vector<QVector<QVariant>> values;
-        const std::size_t before = heapInUse();
+        const std::size_t before = bench::heapInUse();
         {
             QSqlQuery q(db);
             q.setForwardOnly(true);
@@ -98,7 +94,7 @@ void BM_PlainForwardOnlyQuery(benchmark::State& state) {
                 values.push_back(std::move(row));
             }
         }
-        held = heapInUse() - before;
+        held = bench::heapInUse() - before;
         rows = values.size();
         benchmark::DoNotOptimize(values.data());
     }

@@ -1,12 +1,11 @@
 // Preparation speed and peak memory over a template shaped like the chain report.
+#include "Memory.h"
 #include "platform/report/Report.h"
 #include "platform/report/data/MemoryDataSource.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -43,18 +42,6 @@ struct ChainRows {
     }
 };
 
-long peakRssKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-void resetPeakRss() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 void BM_PrepareChainReport(benchmark::State& state) {
     const int masters = static_cast<int>(state.range(0));
     ChainRows rows(masters, 10);
@@ -67,8 +54,8 @@ void BM_PrepareChainReport(benchmark::State& state) {
         if (name == QLatin1String("NumeroRegistros"))
             value = masters;
     });
-    const long before = peakRssKb();
-    resetPeakRss();
+    const long before = bench::peakRssKb();
+    bench::resetPeakRss();
     std::size_t pages = 0;
     for (auto _ : state) {
         report::PreparedReport prepared = report.prepare();
@@ -78,7 +65,7 @@ void BM_PrepareChainReport(benchmark::State& state) {
     state.counters["pages"] = double(pages);
     state.counters["pages_per_s"] =
         benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
+    state.counters["peak_rss_MB"] = double(bench::peakRssKb()) / 1024.0;
     state.counters["rss_before_MB"] = double(before) / 1024.0;
 }
 

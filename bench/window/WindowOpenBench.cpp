@@ -4,6 +4,7 @@
 // that the open window holds, and the process's peak resident size so far.
 
 #include "DemoDatabase.h"
+#include "Memory.h"
 #include "ScratchDatabase.h"
 #include "data/TDtmNmTivar.h"
 #include "host/ModuleLoader.h"
@@ -14,11 +15,9 @@
 #include "window/TFrmNmTivar.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <memory>
 #include <stdexcept>
 
@@ -33,20 +32,6 @@ void run(QSqlDatabase& db, const QString& statement) {
     QSqlQuery q(db);
     if (!q.exec(statement))
         throw std::runtime_error(q.lastError().text().toStdString());
-}
-
-double heapMB() {
-    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
-}
-
-double peakRssMB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
 }
 
 /// One database per engine: the demo data, a company of kChains chains of kLinesPerChain lines, and a
@@ -97,17 +82,17 @@ void openWindow(benchmark::State& state, const Case* c) {
     double held = 0;
     int rows = 0;
     for (auto _ : state) {
-        const double before = heapMB();
+        const double before = double(bench::heapInUse());
         c->load();
         state.PauseTiming();
-        held = heapMB() - before;
+        held = (double(bench::heapInUse()) - before) / (1024.0 * 1024.0);
         rows = headers().recordCount();
         ModuleLoader::unload();
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["heap_MB"] = held;
-    state.counters["peak_rss_MB"] = peakRssMB();
+    state.counters["peak_rss_MB"] = double(bench::peakRssKb()) / 1024.0;
     state.counters["headers"] = rows;
 }
 
