@@ -15,8 +15,6 @@
 #include <QCoreApplication>
 #include <QSqlDatabase>
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <stdexcept>
@@ -25,12 +23,6 @@ namespace {
 
 constexpr int kCompany = 12;
 constexpr int kLines = 1000;
-
-void run(QSqlDatabase& db, const QString& statement) {
-    QSqlQuery q(db);
-    if (!q.exec(statement))
-        throw std::runtime_error(q.lastError().text().toStdString());
-}
 
 /// A database of its own with two chains of kLines lines, each line with an employee.
 class BenchDatabase {
@@ -42,7 +34,7 @@ public:
         demo::createSchema(db);
         demo::fillVolume(db, kCompany, 2, kLines, kLines);
         // Statistics, as a database in use has them; without them PostgreSQL plans the join blind.
-        run(db, QStringLiteral("ANALYZE"));
+        scratch_.exec(QStringLiteral("ANALYZE"));
     }
     const SessionValues& session() const { return scratch_.session(); }
 

@@ -15,8 +15,6 @@
 #include "window/TFrmNmTivar.h"
 
 #include <QApplication>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <stdexcept>
@@ -27,12 +25,6 @@ constexpr int kChains = 50000;
 constexpr int kLinesPerChain = 20;
 constexpr int kWithLines = 11;
 constexpr int kHeadersAlone = 12;
-
-void run(QSqlDatabase& db, const QString& statement) {
-    QSqlQuery q(db);
-    if (!q.exec(statement))
-        throw std::runtime_error(q.lastError().text().toStdString());
-}
 
 /// One database per engine: the demo data, a company of kChains chains of kLinesPerChain lines, and a
 /// company of kChains headers alone.
@@ -46,10 +38,10 @@ public:
         demo::fillVolume(db, kWithLines, kChains, kLinesPerChain, 1000);
         demo::fillVolume(db, kHeadersAlone, kChains, 0, 0);
         for (int company : {1, kWithLines, kHeadersAlone})
-            run(db, QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', %2)")
-                        .arg(user())
-                        .arg(company));
-        run(db, QStringLiteral("ANALYZE"));
+            scratch_.exec(QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', %2)")
+                              .arg(user())
+                              .arg(company));
+        scratch_.exec(QStringLiteral("ANALYZE"));
     }
 
     QString user() const {
