@@ -49,14 +49,7 @@ public:
         , into_(into) {}
 
     void addLoaded(const QString& key) {
-        const int rows = ReportDataSet::shownCount(lines_);
-        for (int row = 0; row < rows; ++row) {
-            QVariantList values;
-            for (const platform::Field* field : lines_.fields())
-                values << lines_.valueAt(row, field);
-            values << key;
-            into_.addRow(std::move(values));
-        }
+        into_.appendShown(lines_, [&key](platform::DataSet&, int) { return QVariant(key); });
     }
 
     // Every stored line of `company` whose chain is listed and not the loaded one.

@@ -29,14 +29,19 @@ void ReportDataSet::copyShown(platform::DataSet& dataSet, const QString& extraFi
     if (!extraField.isEmpty())
         names << extraField;
     reset(names);
+    appendShown(dataSet, extraField.isEmpty() ? nullptr : extraValue);
+}
+
+void ReportDataSet::appendShown(platform::DataSet& dataSet,
+                                const std::function<QVariant(platform::DataSet&, int row)>& extraValue) {
     const int rows = shownCount(dataSet);
-    reserve(std::size_t(rows));
+    reserve(rowCount() + std::size_t(rows));
     for (int row = 0; row < rows; ++row) {
         QVariantList values;
-        values.reserve(names.size());
+        values.reserve(dataSet.fieldCount() + (extraValue ? 1 : 0));
         for (const platform::Field* field : dataSet.fields())
             values << dataSet.valueAt(row, field);
-        if (!extraField.isEmpty())
+        if (extraValue)
             values << extraValue(dataSet, row);
         addRow(std::move(values));
     }

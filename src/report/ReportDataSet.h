@@ -28,6 +28,10 @@ public:
     /// data set gives no rows; each row ends with the value `extraValue` gives it, under `extraField`.
     void copyShown(platform::DataSet& dataSet, const QString& extraField = {},
                    const std::function<QVariant(platform::DataSet&, int row)>& extraValue = {});
+    /// Adds the rows `dataSet` shows after those held, as copyShown takes them, each ended with what
+    /// `extraValue` gives it when there is one; the fields held must be the data set's (and the extra).
+    void appendShown(platform::DataSet& dataSet,
+                     const std::function<QVariant(platform::DataSet&, int row)>& extraValue = {});
 
     /// The number of rows of a data set as shown, the row being inserted included.
     static int shownCount(const platform::DataSet& dataSet);
