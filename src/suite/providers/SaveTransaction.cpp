@@ -1,6 +1,7 @@
 #include "suite/providers/SaveTransaction.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/PgWriter.h"
@@ -104,9 +105,6 @@ void SaveTransaction::raise(const std::exception_ptr& failure) {
         connection_.raiseIfLost(f.error(), connection_.objectName());
         guard_.reset();
         connection_.setSaveTransaction(nullptr);
-        const QString text = f.error().databaseText().isEmpty() ? f.error().text() : f.error().databaseText();
-        throw platform::DatabaseError(QStringLiteral("La base de datos rechazó la operación: ") +
-                                          text.trimmed(),
-                                      connection_.objectName());
+        throw platform::DatabaseError(refusalMessage(f.error()), connection_.objectName());
     }
 }
