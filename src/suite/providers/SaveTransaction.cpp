@@ -69,7 +69,7 @@ QList<QVector<QVariant>> SaveTransaction::rows(const QString& text, const QVecto
             QString numbered;
             int mark = 0;
             for (const QChar c : text)
-                numbered += c == u'?' ? QStringLiteral("$%1").arg(++mark) : QString(c);
+                numbered += c == u'?' ? link.dialect().placeholder(++mark) : QString(c);
             DriverConnections::beforeWrite(numbered);
             QList<QVector<QVariant>> found;
             for (const QVector<QVariant>& row : link.read(numbered, values).rows)
