@@ -166,6 +166,10 @@ void DriverConnections::openPostgres(const SessionValues& session) {
 }
 
 DriverConnections::~DriverConnections() {
+    closeAll();
+}
+
+void DriverConnections::closeAll() const {
     for (const QString& name : {name_, readOnlyName_}) {
         if (name.isEmpty())
             continue;
@@ -222,10 +226,7 @@ void DriverConnections::reopenSqlite() const {
     reopenPending_ = false;
     // Both connections go: while either is open, the process keeps the file's shared-memory index as
     // the first connection opened it, read-only.
-    for (const QString& name : {name_, readOnlyName_}) {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
+    closeAll();
     try {
         QSqlDatabase db = addSqlite(name_, file_, false);
         useWriteAheadLog(db, dialect_);
