@@ -215,9 +215,7 @@ bool DataSet::fetchOnePacket(bool all) {
     }
     const int first = int(rows_.size());
     appendRows(fetched);
-    for (int i = first; i < int(rows_.size()); ++i)
-        if (rowPasses(*rows_[i]))
-            visible_.push_back(i);
+    addVisibleFrom(first);
     for (DataSource* source : sources_)
         source->notifyRowsFetched();
     if (morePending_)
@@ -713,7 +711,11 @@ bool DataSet::rowPasses(Row& row) {
 void DataSet::rebuildVisible() {
     visible_.clear();
     visible_.reserve(rows_.size());
-    for (int i = 0; i < int(rows_.size()); ++i)
+    addVisibleFrom(0);
+}
+
+void DataSet::addVisibleFrom(int first) {
+    for (int i = first; i < int(rows_.size()); ++i)
         if (rowPasses(*rows_[i]))
             visible_.push_back(i);
 }

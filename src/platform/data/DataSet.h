@@ -168,6 +168,8 @@ private:
     void fetchWhileIdle();
     void bindFields(const QVector<ColumnInfo>& columns);
     void rebuildVisible();
+    /// Adds the rows from `first` on that the filter passes to the visible ones.
+    void addVisibleFrom(int first);
     void refilter();
     bool rowPasses(Row& row);
     void setCurrent(int row);

@@ -87,8 +87,12 @@ public:
         if (!workbook_)
             fail(QStringLiteral("no se pudo crear ") + path);
         sheet_ = workbook_add_worksheet(workbook_, "Hoja1");
+        // Measured once: the columns need every page's areas, and each page's rows need them again.
+        pageAreas_.reserve(report.pages.size());
+        for (int p = 0; p < int(report.pages.size()); ++p)
+            pageAreas_.push_back(areasOf(p));
         columns_ = xlsxColumns(
-            report, [this](int page) { return areasOf(page); }, XlsxExporter::kEdgeTolerance);
+            report, [this](int page) { return pageAreas_[std::size_t(page)]; }, XlsxExporter::kEdgeTolerance);
     }
     ~SheetWriter() {
         if (workbook_)
@@ -132,8 +136,8 @@ public:
                 rules.push_back(&line);
                 ruleRows.push_back(line.from.y());
             }
-        const XlsxPageGrid grid =
-            XlsxPageGrid::build(page, areasOf(index), columns_, XlsxExporter::kEdgeTolerance, ruleRows);
+        const XlsxPageGrid grid = XlsxPageGrid::build(page, pageAreas_[std::size_t(index)], columns_,
+                                                      XlsxExporter::kEdgeTolerance, ruleRows);
         const std::vector<int> sheetRows = mapRows(grid);
         std::vector<std::vector<std::size_t>> active(sheetRows.size());
         for (std::size_t i = 0; i < grid.cells.size(); ++i)
@@ -431,6 +435,7 @@ private:
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     XlsxPrintedAreas areas_;
+    std::vector<XlsxAreas> pageAreas_; // one per page
     XlsxEdges columns_;
     std::map<FormatKey, lxw_format*> formats_;
     std::map<std::pair<std::uint8_t, std::uint32_t>, lxw_format*> rules_;
