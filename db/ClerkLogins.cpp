@@ -14,6 +14,7 @@ namespace site {
 namespace {
 
 using sqlsteps::exec;
+using sqlsteps::quoted;
 using sqlsteps::scalar;
 
 void checkRequest(const ClerkRequest& request) {
@@ -34,10 +35,6 @@ void checkCompanies(QSqlDatabase& db, const QList<int>& companies) {
         if (scalar(db, QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE WHERE COD_EMPR = ?"), {company})
                 .toInt() == 0)
             throw SetupError(QStringLiteral("La empresa %1 no existe.").arg(company));
-}
-
-QString quotedRole(QSqlDatabase& db, const QString& role) {
-    return db.driver()->escapeIdentifier(role, QSqlDriver::TableName);
 }
 
 QString verifier(QSqlDatabase& db, const ClerkRequest& request) {
@@ -92,7 +89,7 @@ void upsertLogin(QSqlDatabase& db, const ClerkRequest& request) {
                                  .arg(request.name));
         exists = true;
     }
-    const QString role = quotedRole(db, request.name);
+    const QString role = quoted(db, request.name);
     if (!exists && request.password.isEmpty())
         throw SetupError(QStringLiteral("Falta la contraseña del usuario nuevo «%1».").arg(request.name));
     if (!exists)
@@ -101,7 +98,7 @@ void upsertLogin(QSqlDatabase& db, const ClerkRequest& request) {
     else if (!request.password.isEmpty())
         execWithSecret(db,
                        QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD %2").arg(role, verifier(db, request)));
-    exec(db, QStringLiteral("GRANT %1 TO %2").arg(quotedRole(db, clerkGroup(db)), role));
+    exec(db, QStringLiteral("GRANT %1 TO %2").arg(quoted(db, clerkGroup(db)), role));
 }
 
 } // namespace

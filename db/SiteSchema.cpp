@@ -3,7 +3,6 @@
 #include "DemoDatabase.h"
 #include "SqlSteps.h"
 
-#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace site {
@@ -11,16 +10,13 @@ namespace {
 
 using sqlsteps::exec;
 using sqlsteps::isPostgres;
+using sqlsteps::quoted;
 using sqlsteps::scalar;
 
 const QString kLayoutTable = QStringLiteral("GN_ESQUE");
 
 bool hasTable(const QSqlDatabase& db, const QString& table) {
     return db.tables().contains(table, Qt::CaseInsensitive);
-}
-
-QString quoted(const QSqlDatabase& db, const QString& identifier) {
-    return db.driver()->escapeIdentifier(identifier, QSqlDriver::TableName);
 }
 
 // The company condition of every policy: the companies that GN_UEMPR gives to the logged-in role,

@@ -1,5 +1,6 @@
 #include "SqlSteps.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <stdexcept>
 
@@ -11,6 +12,10 @@ void fail(const QString& what, const QSqlError& error) {
 
 bool isPostgres(const QSqlDatabase& db) {
     return db.driverName() == QLatin1String("QPSQL");
+}
+
+QString quoted(const QSqlDatabase& db, const QString& identifier) {
+    return db.driver()->escapeIdentifier(identifier, QSqlDriver::TableName);
 }
 
 namespace {

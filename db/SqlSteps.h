@@ -13,6 +13,9 @@ namespace sqlsteps {
 
 bool isPostgres(const QSqlDatabase& db);
 
+/// An identifier (a role, a database, a table) quoted by the driver, for a statement that cannot bind it.
+QString quoted(const QSqlDatabase& db, const QString& identifier);
+
 /// Runs one statement with its values bound in order.
 void exec(QSqlDatabase& db, const QString& text, const QVariantList& values = {});
 

@@ -78,9 +78,7 @@ void TWNotas::openNotes(const QString& key) {
     cdsNotas_->close();
     cdsNotas_->setCommandText(notesQuery());
     const auto bind = [this](const char* name, const QString& value) {
-        platform::Param& p = cdsNotas_->params().paramByName(QLatin1String(name));
-        p.type = platform::FieldType::String;
-        p.value = value;
+        platform::Params::setAsString(cdsNotas_->params().paramByName(QLatin1String(name)), value);
     };
     bind("NOM_FORM", Forma);
     bind("CAM_LLAV", CampoLlave);

@@ -18,9 +18,7 @@ QString commandText() {
 int fill(SClientDataSet& companies, TWsCmbCodigo& combo, const QString& user, const QString& preferred) {
     companies.close();
     companies.setCommandText(commandText());
-    platform::Param& p = companies.params().paramByName(QStringLiteral("COD_USUA"));
-    p.type = platform::FieldType::String;
-    p.value = user;
+    platform::Params::setAsString(companies.params().paramByName(QStringLiteral("COD_USUA")), user);
     companies.open();
     const QSignalBlocker quiet(&combo);
     combo.clearAll();

@@ -4,6 +4,8 @@
 #include "suite/providers/SClientDataSet.h"
 #include "suite/sql/SqlTextChecks.h"
 
+#include <functional>
+
 namespace {
 
 void requireIdentifier(const QString& name) {
@@ -11,27 +13,31 @@ void requireIdentifier(const QString& name) {
         throw platform::DatabaseError(QStringLiteral("Nombre de columna o tabla no válido: «%1»").arg(name));
 }
 
-QString maxQuery(const QString& table, const QString& column, const QList<NumberScope>& scope) {
-    requireIdentifier(table);
-    requireIdentifier(column);
-    QString text = QStringLiteral("SELECT MAX(%1) AS NUMERO FROM %2").arg(column, table);
+// " WHERE a = ... AND b = ..." over the scope's columns; `mark` gives the mark of the i-th value.
+QString scopeCondition(const QList<NumberScope>& scope, const std::function<QString(int)>& mark) {
+    QString text;
     for (int i = 0; i < scope.size(); ++i) {
         requireIdentifier(scope[i].column);
         text += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + scope[i].column +
-                QStringLiteral(" = :AMBITO%1").arg(i + 1);
+                QStringLiteral(" = ") + mark(i);
     }
     return text;
 }
 
+QString maxQuery(const QString& table, const QString& column, const QList<NumberScope>& scope) {
+    requireIdentifier(table);
+    requireIdentifier(column);
+    return QStringLiteral("SELECT MAX(%1) AS NUMERO FROM %2").arg(column, table) +
+           scopeCondition(scope, [](int i) { return QStringLiteral(":AMBITO%1").arg(i + 1); });
+}
+
 NumberQuery scopedQuery(const QString& select, const QString& table, const QList<NumberScope>& scope) {
     requireIdentifier(table);
-    NumberQuery q{select + QStringLiteral(" FROM ") + table, {}};
-    for (int i = 0; i < scope.size(); ++i) {
-        requireIdentifier(scope[i].column);
-        q.text += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + scope[i].column +
-                  QStringLiteral(" = ?");
-        q.values << scope[i].value;
-    }
+    NumberQuery q{select + QStringLiteral(" FROM ") + table +
+                      scopeCondition(scope, [](int) { return QStringLiteral("?"); }),
+                  {}};
+    for (const NumberScope& each : scope)
+        q.values << each.value;
     return q;
 }
 

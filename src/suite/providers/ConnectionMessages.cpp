@@ -4,3 +4,8 @@ QString connectionLostMessage() {
     return QStringLiteral(
         "Se perdió la conexión con la base de datos; la operación no se completó. Vuelva a intentarla.");
 }
+
+QString refusalMessage(const QSqlError& error) {
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return QStringLiteral("La base de datos rechazó la operación: ") + text.trimmed();
+}

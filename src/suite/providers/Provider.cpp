@@ -343,7 +343,5 @@ void Provider::raise(DriverConnections& link, const QSqlError& error) {
     if (dialect.isSeveralStatements(error))
         throw platform::DatabaseError(
             QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    throw platform::DatabaseError(QStringLiteral("La base de datos rechazó la operación: ") + text.trimmed(),
-                                  name_);
+    throw platform::DatabaseError(refusalMessage(error), name_);
 }

@@ -4,7 +4,6 @@
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/sql/DriverConnections.h"
-#include "suite/sql/SqlTextChecks.h"
 
 SClientDataSet::SClientDataSet(QObject* parent, const QString& name)
     : platform::DataSet(parent) {
@@ -105,8 +104,8 @@ QStringList SClientDataSet::packetKey() {
         return {};
     QStringList key;
     for (const QString& column : connection().link().shape(sMainTable_).key) {
-        const platform::Field* field = findField(column);
-        if (!field || field->fieldKind() != platform::FieldKind::Data || !isSqlIdentifier(field->fieldName()))
+        const platform::Field* field = serverColumn(*this, column);
+        if (!field)
             return {};
         key.append(field->fieldName());
     }

@@ -1,6 +1,7 @@
 #include "suite/providers/SaveTransaction.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/PgWriter.h"
@@ -68,7 +69,7 @@ QList<QVector<QVariant>> SaveTransaction::rows(const QString& text, const QVecto
             QString numbered;
             int mark = 0;
             for (const QChar c : text)
-                numbered += c == u'?' ? QStringLiteral("$%1").arg(++mark) : QString(c);
+                numbered += c == u'?' ? link.dialect().placeholder(++mark) : QString(c);
             DriverConnections::beforeWrite(numbered);
             QList<QVector<QVariant>> found;
             for (const QVector<QVariant>& row : link.read(numbered, values).rows)
@@ -104,9 +105,6 @@ void SaveTransaction::raise(const std::exception_ptr& failure) {
         connection_.raiseIfLost(f.error(), connection_.objectName());
         guard_.reset();
         connection_.setSaveTransaction(nullptr);
-        const QString text = f.error().databaseText().isEmpty() ? f.error().text() : f.error().databaseText();
-        throw platform::DatabaseError(QStringLiteral("La base de datos rechazó la operación: ") +
-                                          text.trimmed(),
-                                      connection_.objectName());
+        throw platform::DatabaseError(refusalMessage(f.error()), connection_.objectName());
     }
 }

@@ -53,6 +53,13 @@ platform::Param numberParam(const QString& name, double value) {
 
 } // namespace
 
+const platform::Field* serverColumn(const platform::DataSet& dataSet, const QString& name) {
+    const platform::Field* field = dataSet.findField(name);
+    if (!field || field->fieldKind() != platform::FieldKind::Data || !isSqlIdentifier(field->fieldName()))
+        return nullptr;
+    return field;
+}
+
 bool isSingleSelect(const QString& text) {
     return text.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
            !text.contains(QLatin1Char(';'));
@@ -74,8 +81,8 @@ ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& com
         return result;
     QStringList parts;
     for (const Test& test : filter->requiredTests()) {
-        const platform::Field* field = dataSet.findField(test.field);
-        if (!field || field->fieldKind() != platform::FieldKind::Data || !isSqlIdentifier(field->fieldName()))
+        const platform::Field* field = serverColumn(dataSet, test.field);
+        if (!field)
             continue;
         if (isNullTest(test.kind)) {
             parts.append(field->fieldName() + comparison(test.kind));

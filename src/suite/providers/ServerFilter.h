@@ -8,7 +8,8 @@
 
 namespace platform {
 class DataSet;
-}
+class Field;
+} // namespace platform
 
 /// A condition on the columns of a command's result, with its values as parameters, that leaves on
 /// the server only rows the data set's client filter would hide.
@@ -22,6 +23,10 @@ struct ServerFilter {
 /// The client filter's required tests that the server decides as the client does: a numeric data
 /// field against a number, or any data field tested for null. Only for a command that is one SELECT.
 ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& commandText);
+
+/// The data field `name` of `dataSet` when a condition or an order on the server may name it: a column
+/// of the command's result under a plain identifier. Null otherwise.
+const platform::Field* serverColumn(const platform::DataSet& dataSet, const QString& name);
 
 /// True for a command that is one SELECT, which may then stand as a sub-query.
 bool isSingleSelect(const QString& commandText);

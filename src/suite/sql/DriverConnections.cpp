@@ -20,9 +20,8 @@
 
 namespace {
 
-[[noreturn]] void openFailed(const QSqlDatabase& db) {
-    throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") +
-                                  db.lastError().text());
+[[noreturn]] void openFailed(const QSqlError& error) {
+    throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") + error.text());
 }
 
 bool fileIdentity(const QString& file, quint64& device, quint64& inode) {
@@ -48,7 +47,7 @@ QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly) 
         readOnly ? QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
                  : QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
-        openFailed(db);
+        openFailed(db.lastError());
     registerSqliteUnicodeFunctions(db);
     return db;
 }
@@ -67,8 +66,7 @@ void useWriteAheadLog(QSqlDatabase& db, const SqlDialect& dialect) {
         if (dialect.isReadOnlyViolation(wal.lastError()))
             return;
         if (waited >= 5000)
-            throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") +
-                                          wal.lastError().text());
+            openFailed(wal.lastError());
         QThread::msleep(20);
     }
 }
@@ -154,7 +152,7 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     const bool opened = db.open();
     db.setPassword(QString()); // libpq keeps what it needs; Qt need not hold a copy
     if (!opened)
-        openFailed(db);
+        openFailed(db.lastError());
     refuseSuperuser(db, session.user);
     // Date-times travel as local times: the session must read and write them in the same zone.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
@@ -168,6 +166,10 @@ void DriverConnections::openPostgres(const SessionValues& session) {
 }
 
 DriverConnections::~DriverConnections() {
+    closeAll();
+}
+
+void DriverConnections::closeAll() const {
     for (const QString& name : {name_, readOnlyName_}) {
         if (name.isEmpty())
             continue;
@@ -224,10 +226,7 @@ void DriverConnections::reopenSqlite() const {
     reopenPending_ = false;
     // Both connections go: while either is open, the process keeps the file's shared-memory index as
     // the first connection opened it, read-only.
-    for (const QString& name : {name_, readOnlyName_}) {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
+    closeAll();
     try {
         QSqlDatabase db = addSqlite(name_, file_, false);
         useWriteAheadLog(db, dialect_);

@@ -70,6 +70,8 @@ private:
     void openSqlite(const SessionValues& session);
     void openPostgres(const SessionValues& session);
     void reopenSqlite() const;
+    /// Closes and removes the Qt connections of this link.
+    void closeAll() const;
 
     SqlDialect dialect_;
     SqlTraffic& traffic_;

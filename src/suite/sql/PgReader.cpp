@@ -14,11 +14,6 @@
 
 namespace {
 
-QSqlError notAQuery() {
-    return QSqlError(QStringLiteral("QPSQL"), QStringLiteral("not a query"), QSqlError::StatementError,
-                     QStringLiteral("WX001"));
-}
-
 const QByteArray kUnlockAll = QByteArrayLiteral("SELECT pg_advisory_unlock_all()");
 
 // The statement or lock timeout that the bounds set.
@@ -210,7 +205,7 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
                                   const QVector<QVariant>& values, const QueryBounds& bounds,
                                   bool insideWrite) {
     if (!isPostgresQueryText(text))
-        throw SqlFailure(notAQuery());
+        throw SqlFailure(notAQuery(QStringLiteral("QPSQL")));
     PGconn* conn = pgConnectionOf(db);
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
         pgFail(conn, nullptr);
@@ -253,6 +248,6 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
     if (!sent || error)
         pgFail(conn, error.get());
     if (!outcome.isQuery)
-        throw SqlFailure(notAQuery());
+        throw SqlFailure(notAQuery(QStringLiteral("QPSQL")));
     return std::move(outcome.packet);
 }

@@ -16,3 +16,10 @@ public:
 private:
     QSqlError error_;
 };
+
+/// The refusal of a client text that is not one plain query, before it runs (native code "WX001");
+/// `driver` names the Qt driver that refused it.
+inline QSqlError notAQuery(const QString& driver) {
+    return QSqlError(driver, QStringLiteral("not a query"), QSqlError::StatementError,
+                     QStringLiteral("WX001"));
+}

@@ -42,11 +42,6 @@ ColumnInfo columnOf(const QSqlField& field, const SqliteCatalog& catalog) {
     return {field.name(), fromStorageClass(field.typeID()), 0};
 }
 
-QSqlError notAQuery() {
-    return QSqlError(QStringLiteral("QSQLITE"), QStringLiteral("not a query"), QSqlError::StatementError,
-                     QStringLiteral("WX001"));
-}
-
 sqlite3_stmt* statementOf(const QSqlQuery& q) {
     const QVariant handle = q.result() ? q.result()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
@@ -57,7 +52,7 @@ sqlite3_stmt* statementOf(const QSqlQuery& q) {
 // What stopped a statement: a bound, the guard's refusal, or the engine's own error.
 [[noreturn]] void failed(const QSqlQuery& q, const SqliteReadGuard& guard) {
     if (guard.refused())
-        throw SqlFailure(notAQuery());
+        throw SqlFailure(notAQuery(QStringLiteral("QSQLITE")));
     if (guard.timedOut())
         boundExceeded(guard.bounds().timeExceeded());
     const int code = q.lastError().nativeErrorCode().toInt() & 0xff;
@@ -78,7 +73,7 @@ platform::DataPacket readSqlite(const QSqlDatabase& db, const QString& text, con
     if (!q.prepare(text))
         failed(q, guard);
     if (!SqliteReadGuard::isPlainQuery(statementOf(q)))
-        throw SqlFailure(notAQuery());
+        throw SqlFailure(notAQuery(QStringLiteral("QSQLITE")));
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
