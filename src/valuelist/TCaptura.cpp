@@ -374,8 +374,7 @@ void TCaptura::BitBtnAceptarClick(QObject*) {
             platform::showMessage(QStringLiteral("[Error en DESTINO][Linea (%1) vacia ]").arg(n));
             return;
         }
-        const platform::DataSetState state = FDataSet->state();
-        if (state != platform::DataSetState::Edit && state != platform::DataSetState::Insert)
+        if (!FDataSet->editing())
             continue;
         updateLookUpValue();
         writeTarget(*FDataSet->fieldByName(d), source.asString());

@@ -42,11 +42,6 @@ TWPField* asPicker(QObject* sender) {
     return picker;
 }
 
-bool isEditing(const platform::DataSet& dataSet) {
-    return dataSet.state() == platform::DataSetState::Edit ||
-           dataSet.state() == platform::DataSetState::Insert;
-}
-
 // The first translation's code, language first: entry 0x04E40409 gives "040904E4".
 QString translationCode(std::uint32_t entry) {
     const QString hex = QStringLiteral("%1").arg(entry, 8, 16, QLatin1Char('0')).toUpper();
@@ -142,7 +137,7 @@ void TFrmNmTivar::WPField1AssignSQL(QObject* Sender) {
 }
 
 void TFrmNmTivar::WPField1Click(QObject* Sender) {
-    if (!isEditing(*dataModule().QryDetNmTivar))
+    if (!dataModule().QryDetNmTivar->editing())
         return;
     TWPField* picker = asPicker(Sender);
     if (picker->AssignSQL)

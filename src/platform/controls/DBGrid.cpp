@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 
 bool isEditing(const DataSet* ds) {
-    return ds && (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert);
+    return ds && ds->editing();
 }
 
 } // namespace

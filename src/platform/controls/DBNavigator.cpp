@@ -35,10 +35,6 @@ const std::array<ButtonLook, DBNavigator::buttonCount> looks{{
     {"btnRefresh", "\u21BB", "Refrescar"},
 }};
 
-bool isEditing(const DataSet& ds) {
-    return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert;
-}
-
 // Reads the rows again and goes back to the same position. Changes not yet saved would be lost, so
 // they stop the refresh.
 void refresh(DataSet& ds) {
@@ -124,7 +120,7 @@ void DBNavigator::setHints(const QStringList& hints) {
 void DBNavigator::updateButtons() {
     const DataSet* ds = source_ ? source_->dataSet() : nullptr;
     const bool active = ds && ds->active();
-    const bool editing = active && isEditing(*ds);
+    const bool editing = active && ds->editing();
     const int row = active ? ds->currentRow() : -1;
     const bool up = active && !ds->bof() && row > 0;
     // Rows still to come lie beyond the last one here.

@@ -539,7 +539,7 @@ void DataSet::append() {
 
 void DataSet::edit() {
     requireActive();
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+    if (editing())
         return;
     if (visible_.empty()) {
         insert();
@@ -555,7 +555,7 @@ void DataSet::edit() {
 
 void DataSet::post() {
     requireActive();
-    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    if (!editing())
         return;
     fire(beforePost);
     if (state_ == DataSetState::Insert) {
@@ -595,7 +595,7 @@ void DataSet::post() {
 
 void DataSet::cancel() {
     requireActive();
-    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    if (!editing())
         return;
     fire(beforeCancel);
     // Dropping a new row puts the cursor back on the row it was started from: that is a move, so
@@ -642,7 +642,7 @@ void DataSet::remove() {
 }
 
 void DataSet::checkBrowseMode() {
-    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    if (!editing())
         return;
     if (modified_)
         post();
@@ -656,7 +656,7 @@ void DataSet::requireActive() const {
 }
 
 void DataSet::requireEditing(const char* operation) const {
-    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    if (!editing())
         throw DatabaseError(
             QStringLiteral("No se puede %1: el conjunto de datos no está en modo de edición o inserción")
                 .arg(QLatin1String(operation)),

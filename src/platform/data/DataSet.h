@@ -61,6 +61,8 @@ public:
     const Params& params() const { return params_; }
     DataSetState state() const { return state_; }
     bool active() const { return state_ != DataSetState::Inactive; }
+    /// True while a row is being edited or inserted.
+    bool editing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
     void open();
     void close();
     void setActive(bool active) { active ? open() : close(); }

@@ -31,7 +31,7 @@ bool DataSource::edit() {
         return false;
     if (dataSet_->state() == DataSetState::Browse && autoEdit_)
         dataSet_->edit();
-    return dataSet_->state() == DataSetState::Edit || dataSet_->state() == DataSetState::Insert;
+    return dataSet_->editing();
 }
 
 void DataSource::notifyDataSetChanged() {

@@ -21,8 +21,7 @@ constexpr int maxAttempts = 3;
 bool pending(const DataSet* dataSet) {
     if (!dataSet || !dataSet->active())
         return false;
-    const bool editing = dataSet->state() == DataSetState::Edit || dataSet->state() == DataSetState::Insert;
-    return dataSet->changeCount() > 0 || (editing && dataSet->modified());
+    return dataSet->changeCount() > 0 || (dataSet->editing() && dataSet->modified());
 }
 
 bool keyTaken(const UpdateConflictError& error) {

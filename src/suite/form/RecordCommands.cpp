@@ -56,7 +56,7 @@ void RecordCommands::deleteRecord() {
 
 void RecordCommands::cancelRecord() {
     DataSet* master = form_.dtsFrm->dataSet();
-    if (master && (master->state() == DataSetState::Edit || master->state() == DataSetState::Insert))
+    if (master && master->editing())
         master->cancel();
     else if (form_.isRecordView())
         form_.showListView();
