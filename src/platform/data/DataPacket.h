@@ -17,18 +17,22 @@ struct ColumnInfo {
     int size = 0; // width of a text column, 0 where it does not apply
 };
 
+/// The position of the column called `name` among `columns`, case aside as in the database; -1 when
+/// there is none.
+inline int columnIndex(const QVector<ColumnInfo>& columns, const QString& name) {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 /// The rows a provider returns for a command text: what a client data set loads when it opens.
 struct DataPacket {
     QVector<ColumnInfo> columns;
     std::vector<QVector<QVariant>> rows;
 
     /// The position of the column called `name`, case aside as in the database; -1 when there is none.
-    int columnIndex(const QString& name) const {
-        for (int i = 0; i < columns.size(); ++i)
-            if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    }
+    int columnIndex(const QString& name) const { return platform::columnIndex(columns, name); }
 };
 
 /// A parameter of a command text (":name"), set by name or by position.

@@ -164,11 +164,7 @@ void DataSet::bindFields(const QVector<ColumnInfo>& columns) {
         }
         if (f->fieldKind() != FieldKind::Data)
             continue;
-        for (int c = 0; c < columns.size(); ++c)
-            if (columns[c].name.compare(f->fieldName(), Qt::CaseInsensitive) == 0) {
-                dataColumn_[i] = c;
-                break;
-            }
+        dataColumn_[i] = columnIndex(columns, f->fieldName());
         if (dataColumn_[i] < 0) {
             const QString name = f->fieldName();
             dropDynamicFields();

@@ -75,16 +75,14 @@ QVector<QVariant> SClientDataSet::packetKeyOf(const QVector<QVariant>& values,
                                               const QVector<platform::ColumnInfo>& columns) const {
     QVector<QVariant> key;
     for (const QString& name : packetKey_) {
-        const platform::Field* field = fieldByName(name);
-        for (qsizetype c = 0; c < columns.size(); ++c)
-            if (columns.at(c).name.compare(name, Qt::CaseInsensitive) == 0) {
-                try {
-                    key.append(field->convert(values.value(c)));
-                } catch (const platform::ConversionError&) {
-                    key.append(values.value(c));
-                }
-                break;
-            }
+        const int c = platform::columnIndex(columns, name);
+        if (c < 0)
+            continue;
+        try {
+            key.append(fieldByName(name)->convert(values.value(c)));
+        } catch (const platform::ConversionError&) {
+            key.append(values.value(c));
+        }
     }
     return key;
 }
