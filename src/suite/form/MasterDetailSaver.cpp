@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/form/DataSetSilencer.h"
 #include "suite/form/SaveFailure.h"
+#include "suite/providers/ChainsChannel.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SaveTransaction.h"
 
@@ -177,6 +178,8 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::saveOnce(QList<Rewrite>&
             ds->sendUpdates();
             sent.emplace_back(ds, ds->delta());
         }
+        if (!keyField_.isEmpty())
+            notifyChainsChanged(*connection, keyValue_);
         try {
             transaction.commit();
         } catch (const platform::ConnectionLostError&) {

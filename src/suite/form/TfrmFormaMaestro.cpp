@@ -18,6 +18,7 @@
 #include "suite/form/PendingChanges.h"
 #include "suite/form/RecordCommands.h"
 #include "suite/form/RecordNumbering.h"
+#include "suite/form/RemoteChanges.h"
 #include "suite/form/SaveFailure.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
@@ -89,6 +90,11 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent)
             !pending_->resolve(reloadQuestion, PendingChanges::Close::Refusable))
             throw platform::Abort();
     };
+    remote_ = new RemoteChanges(*saver_,
+                                {[this] { return saving_ || deleting_ || pending_->asking(); },
+                                 [this] { return isVisible() && !isMinimized(); },
+                                 [this](const QString& text) { tellRemote(text); }},
+                                this);
     updateStatus();
 }
 
@@ -194,8 +200,12 @@ void TfrmFormaMaestro::openMaster() {
                                   {{companyParam, type, company}});
     }
     DBQbe1->Kquery({});
-    if (key.isEmpty())
+    tellRemote({});
+    if (key.isEmpty()) {
+        remote_->stop();
         return;
+    }
+    remote_->watch(*DCOMCnction, company);
     try {
         checkKeyField(*master, key);
     } catch (const platform::DatabaseError&) {
@@ -360,6 +370,8 @@ void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
         const auto kind = unloading_ ? PendingChanges::Close::Unrefusable : PendingChanges::Close::Refusable;
         close = pending_->resolve(closeQuestion, kind) || unloading_;
     });
+    if (close)
+        remote_->stop();
     close ? event->accept() : event->ignore();
 }
 
@@ -382,6 +394,11 @@ void TfrmFormaMaestro::updateStatus() {
     LblRegistro->setText(
         rows ? QStringLiteral("Registro %1 de %2").arg(master->recNo()).arg(master->recordCount())
              : QString());
+}
+
+void TfrmFormaMaestro::tellRemote(const QString& text) {
+    LblAviso->setText(text);
+    LblAviso->setToolTip(text);
 }
 
 void TfrmFormaMaestro::updateAudit() {

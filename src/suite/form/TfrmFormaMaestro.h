@@ -13,6 +13,7 @@ class CompanyChange;
 class MasterDetailSaver;
 class PendingChanges;
 class RecordCommands;
+class RemoteChanges;
 class QAction;
 class QLabel;
 class QMenu;
@@ -90,6 +91,9 @@ public:
     void showRecordView();
     bool isRecordView() const;
 
+    /// What brings other workstations' saves into this form while it is open.
+    RemoteChanges& remoteChanges() const { return *remote_; }
+
     /// The record commands of the keyboard, also for the derived forms.
     RecordCommands& recordCommands() const { return *commands_; }
     /// Writes what is being typed in the form's focused editor into its record, so that a command
@@ -132,6 +136,7 @@ public:
     QWidget* PnlStatus = nullptr;
     QLabel* LblModo = nullptr;
     QLabel* LblRegistro = nullptr;
+    QLabel* LblAviso = nullptr; // what other workstations changed, and whether their notices arrive
     TWsCmbCodigo* cmbEmpresa = nullptr;
     TWNotas* NotasWendax = nullptr; // notes of the master's current record
 
@@ -163,6 +168,7 @@ private:
     void deleteDetailRows();
     void updateStatus();
     void updateAudit();
+    void tellRemote(const QString& text);
     void focusRecordArea();
     bool handleKey(QKeyEvent* event, bool fromList);
 
@@ -170,6 +176,7 @@ private:
     std::unique_ptr<PendingChanges> pending_;
     std::unique_ptr<RecordCommands> commands_;
     std::unique_ptr<CompanyChange> companyChange_;
+    RemoteChanges* remote_ = nullptr;
     QList<QPointer<QObject>> rptComponents_;
     QString renumberedText_;
     bool created_ = false;

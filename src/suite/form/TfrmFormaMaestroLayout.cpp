@@ -220,7 +220,11 @@ QWidget* TfrmFormaMaestro::buildStatusPanel() {
     row->setContentsMargins(scaled(8), 0, scaled(8), 0);
     LblModo = label(PnlStatus, QStringLiteral("LblModo"));
     LblRegistro = label(PnlStatus, QStringLiteral("LblRegistro"));
-    row->addWidget(LblModo, 1);
+    // What other workstations changed: a long text takes the room there is, whole in its tooltip.
+    LblAviso = label(PnlStatus, QStringLiteral("LblAviso"));
+    LblAviso->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(LblModo);
+    row->addWidget(LblAviso, 1);
     row->addWidget(LblRegistro);
     return PnlStatus;
 }
@@ -240,7 +244,10 @@ void TfrmFormaMaestro::connectControls() {
             updateAudit();
         });
     });
-    // Rows that arrive after the first packet change the count the status shows.
+    // Rows that arrive after the first packet, or that other workstations saved, change the count the
+    // status shows.
     connect(dtsFrm, &platform::DataSource::rowsFetched, this,
+            [this] { platform::guarded([this] { updateStatus(); }); });
+    connect(dtsFrm, &platform::DataSource::rowsMerged, this,
             [this] { platform::guarded([this] { updateStatus(); }); });
 }

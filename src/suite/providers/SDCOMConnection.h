@@ -40,6 +40,9 @@ public:
     /// Closes and forgets the session; operations then fail until the next open().
     void close();
     bool isOpen() const { return link_ != nullptr; }
+    /// The session of the last open (empty once closed), for a connection of its own to the same
+    /// database under the same login.
+    const SessionValues& session() const { return session_; }
 
     /// The provider of that name of the server named by ServerName; platform::DatabaseError
     /// "Proveedor no registrado: X" for any other name.

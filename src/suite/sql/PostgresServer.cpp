@@ -1,6 +1,7 @@
 #include "suite/sql/PostgresServer.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/session/SessionValues.h"
 
 #include <QStringList>
 
@@ -49,4 +50,16 @@ void applyPostgresServer(QSqlDatabase& db, const QString& server, const QString&
     if (!connectOptions.isEmpty())
         options << connectOptions;
     db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+QSqlDatabase connectPostgres(const QString& name, const SessionValues& session,
+                             const QString& connectOptions) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    applyPostgresServer(db, session.server, connectOptions);
+    db.setDatabaseName(session.alias);
+    db.setUserName(session.user);
+    db.setPassword(session.password);
+    db.open();
+    db.setPassword(QString()); // libpq keeps what it needs; Qt need not hold a copy
+    return db;
 }

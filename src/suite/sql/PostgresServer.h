@@ -12,3 +12,10 @@
 /// `connectOptions` are Qt's connect options to add (separated by ';'). Throws platform::DatabaseError
 /// for a port that is not a number.
 WX_EXPORT void applyPostgresServer(QSqlDatabase& db, const QString& server, const QString& connectOptions);
+
+struct SessionValues;
+
+/// Adds the QPSQL connection `name` for the session (server setting, database, login) and opens it;
+/// Qt keeps no copy of the password once it is open. Returns it open or closed (lastError() says why).
+WX_EXPORT QSqlDatabase connectPostgres(const QString& name, const SessionValues& session,
+                                       const QString& connectOptions);

@@ -1,0 +1,60 @@
+#pragma once
+// Suite provider level: ChainsWatcher.
+
+#include "platform/runtime/Export.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QSocketNotifier;
+class QTimer;
+class SDCOMConnection;
+
+/// Tells when other workstations changed a company's chains, without reading them. On PostgreSQL it
+/// listens on the company's channel (chainsChannel) on a connection of its own under the same login,
+/// which sends nothing while nothing changes; on SQLite it reads the file's change counter
+/// (`PRAGMA data_version` of the read-write connection, which the connection's own saves leave alone)
+/// every `sqliteInterval` ms, only while `mayRead` says so.
+///
+/// A lost connection raises `lostChanged(true)`; it is tried again, and once it works `lostChanged(false)`
+/// and one `changed()` follow, for whatever changed meanwhile.
+class WX_EXPORT ChainsWatcher : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int sqliteInterval = 500;
+
+    explicit ChainsWatcher(QObject* parent = nullptr);
+    ~ChainsWatcher() override;
+
+    /// Watches `company` on the database of `connection` (open), instead of what was watched before.
+    void watch(SDCOMConnection& connection, const QVariant& company);
+    void stop();
+    bool lost() const { return lost_; }
+    /// SQLite: whether the counter may be read now; unset: always.
+    std::function<bool()> mayRead;
+
+Q_SIGNALS:
+    void changed();
+    void lostChanged(bool lost);
+
+private:
+    void listen();
+    void dropListener();
+    void receive();
+    void readCounter();
+    void setLost(bool lost);
+    void retryLater();
+
+    QPointer<SDCOMConnection> connection_;
+    QVariant company_;
+    bool postgres_ = false;
+    QString listenerName_;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* timer_ = nullptr;
+    int retryMs_ = 0;
+    qint64 counter_ = -1;
+    bool lost_ = false;
+};
