@@ -128,6 +128,7 @@ void ChainsWatcher::readCounter() {
     if (!connection_ || (counter_ >= 0 && mayRead && !mayRead()))
         return;
     qint64 now = -1;
+    ++counterReads_;
     try {
         QSqlQuery q(connection_->link().readWrite());
         if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next())

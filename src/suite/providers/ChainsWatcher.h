@@ -33,6 +33,8 @@ public:
     void watch(SDCOMConnection& connection, const QVariant& company);
     void stop();
     bool lost() const { return lost_; }
+    /// SQLite: how many times the change counter was read (the idle cost).
+    int counterReads() const { return counterReads_; }
     /// SQLite: whether the counter may be read now; unset: always.
     std::function<bool()> mayRead;
 
@@ -57,4 +59,5 @@ private:
     int retryMs_ = 0;
     qint64 counter_ = -1;
     bool lost_ = false;
+    int counterReads_ = 0;
 };

@@ -1,0 +1,207 @@
+// Another workstation saves a new chain of the demo company while the chain window is open: the time
+// from its COMMIT (its save returning) to the row in the window's list, over 100 saves (median and
+// worst as counters, the mean as the time); and what the open window sends in 3 s while nothing
+// changes. Runs on SQLite, and on PostgreSQL when WX_PG_PORT names a running cluster.
+
+#include "DemoDatabase.h"
+#include "ScratchDatabase.h"
+#include "data/TDtmNmTivar.h"
+#include "host/ModuleLoader.h"
+#include "host/ModuleObjects.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/runtime/Application.h"
+#include "suite/form/MasterDetailSaver.h"
+#include "suite/form/RemoteChanges.h"
+#include "suite/providers/ChainsWatcher.h"
+#include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
+#include "window/TFrmNmTivar.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSqlQuery>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int kSaves = 100;
+constexpr int kIdleMs = 3000;
+constexpr int kDeadlineMs = 10000;
+
+class BenchDatabase {
+public:
+    explicit BenchDatabase(fixtures::ScratchDatabase::Engine engine)
+        : scratch_(engine) {
+        QSqlDatabase db = scratch_.sql();
+        demo::createSchema(db);
+        demo::fillDemo(db);
+        scratch_.exec(
+            QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', 1)").arg(user()));
+    }
+    QString user() const {
+        return scratch_.session().user.isEmpty() ? QStringLiteral("BENCH") : scratch_.session().user;
+    }
+    SessionValues session() const {
+        SessionValues s = scratch_.session();
+        s.user = user();
+        return s;
+    }
+    void load() const {
+        const SessionValues s = session();
+        ModuleLoader::load({s.protocol, s.alias, s.server, s.user, s.password, QStringLiteral("1"), {}, {}});
+        FrmNmTivar->show();
+        QApplication::processEvents();
+    }
+    bool postgres() const { return scratch_.session().protocol == QLatin1String("postgresql"); }
+    /// Sessions of the database, other than the one asking, that ran anything since `since` (server time).
+    int sessionsActiveSince(const QDateTime& since) const {
+        QSqlQuery q(scratch_.sql());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                 "AND pid <> pg_backend_pid() AND state_change > ?"));
+        q.addBindValue(since);
+        q.exec();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QDateTime serverNow() const {
+        QSqlQuery q(scratch_.sql());
+        q.exec(QStringLiteral("SELECT LOCALTIMESTAMP"));
+        return q.next() ? q.value(0).toDateTime() : QDateTime();
+    }
+
+private:
+    fixtures::ScratchDatabase scratch_;
+};
+
+/// The other workstation: the company's chain headers and the window's saver, on a connection of its own.
+class OtherWorkstation {
+public:
+    OtherWorkstation(const SessionValues& session, const QString& serverName) {
+        connection_.setServerName(serverName);
+        connection_.open(session);
+        chains_.setRemoteServer(&connection_);
+        chains_.setProviderName(QStringLiteral("DtsPNmTivar"));
+        chains_.setSMainTable(QStringLiteral("NM_TIVAR"));
+        chains_.setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CONS = -1"));
+        saver_.setMaster(&chains_);
+        saver_.setScope(QStringLiteral("COD_EMPR"), 1);
+        chains_.open();
+    }
+    void add(int chain) {
+        chains_.append();
+        chains_.fieldByName(QStringLiteral("COD_EMPR"))->setValue(1);
+        chains_.fieldByName(QStringLiteral("COD_CADE"))->setValue(chain);
+        chains_.fieldByName(QStringLiteral("COD_CONS"))->setValue(-1);
+        chains_.fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("De otra estación"));
+        chains_.post();
+        saver_.save();
+    }
+
+private:
+    SDCOMConnection connection_;
+    SClientDataSet chains_;
+    MasterDetailSaver saver_;
+};
+
+/// Runs the event loop for `ms`, or until `rows` tells that rows were read again in place.
+void runEventsUntil(int ms, platform::DataSource* rows = nullptr) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (rows)
+        QObject::connect(rows, &platform::DataSource::rowsMerged, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+platform::DataSet& headers() {
+    return *DtmNmTivar->QryNmTivar;
+}
+
+void commitToScreen(benchmark::State& state, const BenchDatabase* db) {
+    db->load();
+    OtherWorkstation other(db->session(), FrmNmTivar->DCOMCnction->serverName());
+    const platform::Field* number = headers().fieldByName(QStringLiteral("COD_CADE"));
+    int chain = 100000;
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const int before = headers().recordCount();
+        other.add(++chain);
+        QElapsedTimer clock;
+        clock.start();
+        if (headers().recordCount() == before)
+            runEventsUntil(kDeadlineMs, FrmNmTivar->dtsFrm);
+        const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+        if (headers().valueAt(headers().recordCount() - 1, number).toInt() != chain)
+            throw std::runtime_error("the saved chain did not reach the window");
+        state.SetIterationTime(elapsed);
+        seconds.push_back(elapsed);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    state.counters["median_ms"] = seconds[seconds.size() / 2] * 1000.0;
+    state.counters["worst_ms"] = seconds.back() * 1000.0;
+    ModuleLoader::unload();
+    QApplication::processEvents();
+}
+
+void idleCost(benchmark::State& state, const BenchDatabase* db) {
+    db->load();
+    runEventsUntil(500); // the list's idle packets and the first read of the counter
+    int statements = 0, reads = 0, sessions = 0;
+    for (auto _ : state) {
+        const QDateTime since = db->postgres() ? db->serverNow() : QDateTime();
+        const int sent = FrmNmTivar->DCOMCnction->traffic().statements;
+        const int counter = FrmNmTivar->remoteChanges().watcher().counterReads();
+        runEventsUntil(kIdleMs);
+        statements = FrmNmTivar->DCOMCnction->traffic().statements - sent;
+        reads = FrmNmTivar->remoteChanges().watcher().counterReads() - counter;
+        sessions = db->postgres() ? db->sessionsActiveSince(since) : 0;
+    }
+    state.counters["statements"] = statements;
+    state.counters["server_sessions_active"] = sessions;
+    state.counters["counter_reads"] = reads;
+    ModuleLoader::unload();
+    QApplication::processEvents();
+}
+
+std::vector<std::unique_ptr<BenchDatabase>>& databases() {
+    static std::vector<std::unique_ptr<BenchDatabase>> all;
+    return all;
+}
+
+void registerEngine(const std::string& engine, fixtures::ScratchDatabase::Engine kind) {
+    databases().push_back(std::make_unique<BenchDatabase>(kind));
+    const BenchDatabase* db = databases().back().get();
+    benchmark::RegisterBenchmark((engine + "/CommitToScreen").c_str(), commitToScreen, db)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(kSaves);
+    benchmark::RegisterBenchmark((engine + "/IdleFor3s").c_str(), idleCost, db)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::application();
+    platform::application().setErrorHandler(
+        [](const std::exception& e) { throw std::runtime_error(e.what()); });
+    benchmark::Initialize(&argc, argv);
+    registerEngine("sqlite", fixtures::ScratchDatabase::Engine::Sqlite);
+    if (!qgetenv("WX_PG_PORT").isEmpty())
+        registerEngine("postgres", fixtures::ScratchDatabase::Engine::Postgres);
+    benchmark::RunSpecifiedBenchmarks();
+    ModuleLoader::unload();
+    databases().clear();
+    benchmark::Shutdown();
+    return 0;
+}
