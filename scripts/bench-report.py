@@ -38,6 +38,33 @@ LIMITS = [
     ("Window opened and its 50,000 headers scrolled to the end (PostgreSQL)", "postgres/chains_with_lines/OpenAndScrollToEnd", None, 0.0, 1.0),
 ]
 
+# (title, benchmark, limit in ms): another workstation's COMMIT to the row in the open window.
+LIVE = [
+    ("PostgreSQL (notification)", "postgres/CommitToScreen", 1000.0),
+    ("SQLite (the file's change counter, read every 500 ms while idle)", "sqlite/CommitToScreen", 2000.0),
+]
+
+
+def live_rows(runs):
+    rows = ["", "## Other workstations' saves", "",
+            "Another workstation saves a new chain of the open company 100 times; the time from its COMMIT to "
+            "the row in the open window's list, and what the open window sends in 3 s while nothing changes "
+            "(statements counted by the connection; on PostgreSQL also the server's sessions of the database "
+            "that ran anything meanwhile).", "",
+            "| Engine | Median | Worst | Limit | Met | Idle: statements | Idle: sessions active | Idle: counter reads |",
+            "|---|---|---|---|---|---|---|---|"]
+    for title, name, limit in LIVE:
+        idle = runs.get(name.replace("CommitToScreen", "IdleFor3s"), {})
+        if name not in runs:
+            rows.append(f"| {title} | not run | – | {limit:.0f} ms | – | – | – | – |")
+            continue
+        b = runs[name]
+        median, worst = b.get("median_ms", 0.0), b.get("worst_ms", 0.0)
+        rows.append(f"| {title} | {median:.1f} ms | {worst:.1f} ms | {limit:.0f} ms | "
+                    f"{'yes' if worst < limit else 'no'} | {idle.get('statements', '–')} | "
+                    f"{idle.get('server_sessions_active', '–')} | {idle.get('counter_reads', '–')} |")
+    return rows
+
 
 def limit_rows(runs):
     rows = ["", "## Limits", "",
@@ -98,6 +125,7 @@ def main(folder, target):
         else:
             lines.append(f"| {title} | not run | ≤ {goal:g} | – |")
     lines += limit_rows(runs)
+    lines += live_rows(runs)
     lines += ["", "## Every figure", "", "| Binary | Benchmark | Time | Counters |", "|---|---|---|---|"]
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index", "binary", "short",
