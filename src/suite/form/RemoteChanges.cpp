@@ -7,6 +7,7 @@
 #include "suite/providers/SClientDataSet.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 using platform::RowMerge;
@@ -34,7 +35,11 @@ RemoteChanges::RemoteChanges(MasterDetailSaver& saver, Hooks hooks, QObject* par
     , later_(new QTimer(this)) {
     later_->setSingleShot(true);
     connect(later_, &QTimer::timeout, this, [this] { noticeArrived(); });
-    connect(watcher_, &ChainsWatcher::changed, this, [this] { noticeArrived(); });
+    // A burst of notices makes one read, once the events before it ran.
+    connect(watcher_, &ChainsWatcher::changed, this, [this] {
+        if (!later_->isActive())
+            later_->start(int(lastReadMs_));
+    });
     connect(watcher_, &ChainsWatcher::lostChanged, this, [this](bool lost) {
         if (hooks_.tell)
             hooks_.tell(lost ? lostText : QString());
@@ -72,7 +77,15 @@ void RemoteChanges::noticeArrived() {
         later_->start(busyRetryMs);
         return;
     }
+    QElapsedTimer clock;
+    clock.start();
     platform::guarded([this] { readChanges(); });
+    lastReadMs_ = clock.elapsed();
+}
+
+void RemoteChanges::recordLeft() {
+    if (hooks_.tell && !watcher_->lost())
+        hooks_.tell({});
 }
 
 QString RemoteChanges::chainName() const {

@@ -18,9 +18,10 @@ class SDCOMConnection;
 /// re-read; the cursor and every change not yet saved stay), and the record on screen is compared
 /// with the database, its details too: unchanged here, it is read again at once; with changes here
 /// they stay, and the form says that the save will be refused where they meet the other
-/// workstation's. Every read runs under the form's own login, so the database's row policies decide
-/// what it sees. Nothing runs while the form is busy (a save, a question, a modal window): the notice
-/// waits for it to end.
+/// workstation's. Notices that come in a burst make one read, and reads leave the clerk at least as
+/// much time between them as the last one took. Every read runs under the form's own login, so the database's
+/// row policies decide what it sees. Nothing runs while the form is busy (a save, a question, a modal
+/// window): the notice waits for it to end.
 class WX_EXPORT RemoteChanges : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,9 @@ public:
     void stop();
     /// Reads what changed now (what a notice runs once the form is free).
     void readChanges();
+    /// The cursor left the record the status line spoke of: what it said goes, unless the notices
+    /// are lost.
+    void recordLeft();
     ChainsWatcher& watcher() const { return *watcher_; }
 
 private:
@@ -49,4 +53,5 @@ private:
     Hooks hooks_;
     ChainsWatcher* watcher_;
     QTimer* later_;
+    qint64 lastReadMs_ = 0;
 };

@@ -147,6 +147,11 @@ void TfrmFormaMaestro::hookMaster(DataSet& master) {
         if (previous)
             previous(ds);
     };
+    master.afterScroll = [this, previous = master.afterScroll](DataSet& ds) {
+        remote_->recordLeft();
+        if (previous)
+            previous(ds);
+    };
     // A master row goes with its detail rows, and the delete is saved at once.
     master.beforeDelete = [this, previous = master.beforeDelete](DataSet& ds) {
         if (previous)

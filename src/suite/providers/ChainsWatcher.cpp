@@ -97,9 +97,13 @@ void ChainsWatcher::receive() {
         retryLater();
         return;
     }
+    // This workstation's own saves are here already: only other sessions' notices count.
+    int own = 0;
+    if (connection_ && connection_->isOpen())
+        own = PQbackendPID(pgConnectionOf(connection_->link().readWrite()));
     bool any = false;
     while (PGnotify* notice = PQnotifies(conn)) {
-        any = true;
+        any = any || notice->be_pid != own;
         PQfreemem(notice);
     }
     if (any)

@@ -17,7 +17,7 @@ class SDCOMConnection;
 /// listens on the company's channel (chainsChannel) on a connection of its own under the same login,
 /// which sends nothing while nothing changes; on SQLite it reads the file's change counter
 /// (`PRAGMA data_version` of the read-write connection, which the connection's own saves leave alone)
-/// every `sqliteInterval` ms, only while `mayRead` says so.
+/// every `sqliteInterval` ms, only while `mayRead` says so. Neither tells of the connection's own saves.
 ///
 /// A lost connection raises `lostChanged(true)`; it is tried again, and once it works `lostChanged(false)`
 /// and one `changed()` follow, for whatever changed meanwhile.
