@@ -1,7 +1,8 @@
-// Another workstation saves a new chain of the demo company while the chain window is open: the time
-// from its COMMIT (its save returning) to the row in the window's list, over 100 saves (median and
-// worst as counters, the mean as the time); and what the open window sends in 3 s while nothing
-// changes. Runs on SQLite, and on PostgreSQL when WX_PG_PORT names a running cluster.
+// Another workstation saves a new chain while the chain window is open on its company (the demo
+// company, and one of 50,000 chains): the time from its COMMIT (its save returning) to the row in the
+// window's list, over 100 saves (median and worst as counters, the mean as the time); and what the open
+// window sends in 3 s while nothing changes. Runs on SQLite, and on PostgreSQL when WX_PG_PORT names a
+// running cluster.
 
 #include "DemoDatabase.h"
 #include "ScratchDatabase.h"
@@ -35,6 +36,12 @@ namespace {
 constexpr int kSaves = 100;
 constexpr int kIdleMs = 3000;
 constexpr int kDeadlineMs = 10000;
+constexpr int kLongHistory = 12;
+constexpr int kChains = 50000;
+
+platform::DataSet& headers() {
+    return *DtmNmTivar->QryNmTivar;
+}
 
 class BenchDatabase {
 public:
@@ -54,11 +61,13 @@ public:
         s.user = user();
         return s;
     }
-    void load() const {
+    void load(int company) const {
         const SessionValues s = session();
-        ModuleLoader::load({s.protocol, s.alias, s.server, s.user, s.password, QStringLiteral("1"), {}, {}});
+        ModuleLoader::load(
+            {s.protocol, s.alias, s.server, s.user, s.password, QString::number(company), {}, {}});
         FrmNmTivar->show();
         QApplication::processEvents();
+        headers().fetchAllRows(); // the list whole, as it is a moment after the open
     }
     bool postgres() const { return scratch_.session().protocol == QLatin1String("postgresql"); }
     /// Sessions of the database, other than the one asking, that ran anything since `since` (server time).
@@ -83,20 +92,23 @@ private:
 /// The other workstation: the company's chain headers and the window's saver, on a connection of its own.
 class OtherWorkstation {
 public:
-    OtherWorkstation(const SessionValues& session, const QString& serverName) {
+    OtherWorkstation(const SessionValues& session, const QString& serverName, int company) {
         connection_.setServerName(serverName);
         connection_.open(session);
         chains_.setRemoteServer(&connection_);
         chains_.setProviderName(QStringLiteral("DtsPNmTivar"));
         chains_.setSMainTable(QStringLiteral("NM_TIVAR"));
-        chains_.setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CONS = -1"));
+        chains_.setCommandText(
+            QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = %1 AND COD_CONS = -1 AND "
+                           "COD_CADE > 99999")
+                .arg(company));
         saver_.setMaster(&chains_);
-        saver_.setScope(QStringLiteral("COD_EMPR"), 1);
+        saver_.setScope(QStringLiteral("COD_EMPR"), company);
         chains_.open();
     }
-    void add(int chain) {
+    void add(int company, int chain) {
         chains_.append();
-        chains_.fieldByName(QStringLiteral("COD_EMPR"))->setValue(1);
+        chains_.fieldByName(QStringLiteral("COD_EMPR"))->setValue(company);
         chains_.fieldByName(QStringLiteral("COD_CADE"))->setValue(chain);
         chains_.fieldByName(QStringLiteral("COD_CONS"))->setValue(-1);
         chains_.fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("De otra estación"));
@@ -119,19 +131,21 @@ void runEventsUntil(int ms, platform::DataSource* rows = nullptr) {
     loop.exec();
 }
 
-platform::DataSet& headers() {
-    return *DtmNmTivar->QryNmTivar;
-}
+struct Case {
+    const BenchDatabase* db;
+    int company;
+};
 
-void commitToScreen(benchmark::State& state, const BenchDatabase* db) {
-    db->load();
-    OtherWorkstation other(db->session(), FrmNmTivar->DCOMCnction->serverName());
+void commitToScreen(benchmark::State& state, const Case* c) {
+    const BenchDatabase* db = c->db;
+    db->load(c->company);
+    OtherWorkstation other(db->session(), FrmNmTivar->DCOMCnction->serverName(), c->company);
     const platform::Field* number = headers().fieldByName(QStringLiteral("COD_CADE"));
     int chain = 100000;
     std::vector<double> seconds;
     for (auto _ : state) {
         const int before = headers().recordCount();
-        other.add(++chain);
+        other.add(c->company, ++chain);
         QElapsedTimer clock;
         clock.start();
         if (headers().recordCount() == before)
@@ -149,8 +163,9 @@ void commitToScreen(benchmark::State& state, const BenchDatabase* db) {
     QApplication::processEvents();
 }
 
-void idleCost(benchmark::State& state, const BenchDatabase* db) {
-    db->load();
+void idleCost(benchmark::State& state, const Case* c) {
+    const BenchDatabase* db = c->db;
+    db->load(c->company);
     runEventsUntil(500); // the list's idle packets and the first read of the counter
     int statements = 0, reads = 0, sessions = 0;
     for (auto _ : state) {
@@ -174,14 +189,29 @@ std::vector<std::unique_ptr<BenchDatabase>>& databases() {
     return all;
 }
 
+std::vector<std::unique_ptr<Case>>& cases() {
+    static std::vector<std::unique_ptr<Case>> all;
+    return all;
+}
+
 void registerEngine(const std::string& engine, fixtures::ScratchDatabase::Engine kind) {
     databases().push_back(std::make_unique<BenchDatabase>(kind));
-    const BenchDatabase* db = databases().back().get();
-    benchmark::RegisterBenchmark((engine + "/CommitToScreen").c_str(), commitToScreen, db)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(kSaves);
-    benchmark::RegisterBenchmark((engine + "/IdleFor3s").c_str(), idleCost, db)
+    const struct {
+        const char* name;
+        int company;
+    } kinds[] = {{"demo", 1}, {"chains_50000", kLongHistory}};
+    const Case* demo = nullptr;
+    for (const auto& k : kinds) {
+        cases().push_back(std::make_unique<Case>(Case{databases().back().get(), k.company}));
+        if (!demo)
+            demo = cases().back().get();
+        const std::string name = engine + "/" + k.name;
+        benchmark::RegisterBenchmark((name + "/CommitToScreen").c_str(), commitToScreen, cases().back().get())
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(kSaves);
+    }
+    benchmark::RegisterBenchmark((engine + "/demo/IdleFor3s").c_str(), idleCost, demo)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
 }
@@ -201,6 +231,7 @@ int main(int argc, char** argv) {
         registerEngine("postgres", fixtures::ScratchDatabase::Engine::Postgres);
     benchmark::RunSpecifiedBenchmarks();
     ModuleLoader::unload();
+    cases().clear();
     databases().clear();
     benchmark::Shutdown();
     return 0;
