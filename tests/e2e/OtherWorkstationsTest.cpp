@@ -104,6 +104,8 @@ struct Window {
 struct Case {
     const char* name;
     bool postgresOnly;
+    /// Runs on the database before the window opens; may be empty.
+    std::function<void(testsupport::DemoTestDatabase&)> prepare;
     /// Runs with the window on its third chain, whose number is `onScreen`; `other` saves.
     std::function<void(Window& w, OtherWorkstation& other, int onScreen, bool postgres)> run;
 };
@@ -112,6 +114,8 @@ class OtherWorkstations : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OtherWorkstations, TheirSavesShowWithoutARefresh) {
     ModuleSession s;
+    if (GetParam().prepare)
+        GetParam().prepare(s.db());
     s.load();
     Window w{s};
     OtherWorkstation other(s.db().clerk(1), s.form()->DCOMCnction->serverName());
@@ -135,20 +139,25 @@ void typeDescription(ModuleSession& s, const QString& text) {
 
 const Case allCases[] = {
     {"NewChainTakesItsPlaceAndTheCursorStays", false,
+     // A free number below every chain: the new row comes first, before the chain on screen.
+     [](testsupport::DemoTestDatabase& db) {
+         db.exec(
+             QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = (SELECT MIN(COD_CADE) "
+                            "FROM NM_TIVAR WHERE COD_EMPR = 1)"));
+     },
      [](Window& w, OtherWorkstation& other, int onScreen, bool) {
-         // A number below the chain on screen: the new row comes before it.
-         const int first = w.chains().first();
-         w.s.db().exec(
-             QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = %1").arg(first));
-         other.add(first, QStringLiteral("Nueva de otra estación"));
-         ASSERT_TRUE(w.waitFor([&] { return w.chains().first() == first; }));
+         const int number = w.chains().first() - 1;
+         other.add(number, QStringLiteral("Nueva de otra estación"));
+         ASSERT_TRUE(w.waitFor([&] { return w.chains().first() == number; }));
          EXPECT_EQ(w.current(), onScreen);
-         EXPECT_EQ(w.list().recNo(), 3);
+         EXPECT_EQ(w.list().recNo(), 4);
          EXPECT_EQ(w.s.form()->LblRegistro->text(),
-                   QStringLiteral("Registro 3 de %1").arg(w.list().recordCount()));
+                   QStringLiteral("Registro 4 de %1").arg(w.list().recordCount()));
          EXPECT_EQ(w.notice(), QString());
      }},
-    {"DeletedChainLeaves", false,
+    {"DeletedChainLeaves",
+     false,
+     {},
      [](Window& w, OtherWorkstation& other, int onScreen, bool) {
          const int chain = w.chains().last() + 1;
          other.add(chain, QStringLiteral("Para borrar"));
@@ -157,7 +166,9 @@ const Case allCases[] = {
          ASSERT_TRUE(w.waitFor([&] { return !w.shows(chain); }));
          EXPECT_EQ(w.current(), onScreen);
      }},
-    {"ChainOnScreenChangedIsReadAgain", false,
+    {"ChainOnScreenChangedIsReadAgain",
+     false,
+     {},
      [](Window& w, OtherWorkstation& other, int onScreen, bool) {
          other.describe(onScreen, QStringLiteral("Cambiada en otra estación"));
          ASSERT_TRUE(w.waitFor([&] { return !w.notice().isEmpty(); }));
@@ -168,7 +179,9 @@ const Case allCases[] = {
          EXPECT_TRUE(w.list().rowMarked(w.list().currentRow()));
          EXPECT_EQ(w.current(), onScreen);
      }},
-    {"ChainOnScreenChangedWhileTheClerkTypesKeepsWhatWasTyped", false,
+    {"ChainOnScreenChangedWhileTheClerkTypesKeepsWhatWasTyped",
+     false,
+     {},
      [](Window& w, OtherWorkstation& other, int onScreen, bool postgres) {
          typeDescription(w.s, QStringLiteral("Lo que escribo"));
          // SQLite reads nothing while the clerk types: the row is posted, still not saved.
@@ -197,7 +210,9 @@ const Case allCases[] = {
                  .toString(),
              QStringLiteral("Cambio de la otra"));
      }},
-    {"ChainFilteredOutOfTheListStaysOut", false,
+    {"ChainFilteredOutOfTheListStaysOut",
+     false,
+     {},
      [](Window& w, OtherWorkstation& other, int onScreen, bool) {
          w.list().setFilter(QStringLiteral("COD_CONS = -1 AND EJE_CUTA = 'N'"));
          const int hidden = w.chains().last() + 1, shown = hidden + 1;
@@ -207,7 +222,9 @@ const Case allCases[] = {
          EXPECT_FALSE(w.shows(hidden));
          (void)onScreen;
      }},
-    {"SavesDuringALostConnectionShowOnceItIsBack", true,
+    {"SavesDuringALostConnectionShowOnceItIsBack",
+     true,
+     {},
      [](Window& w, OtherWorkstation& other, int onScreen, bool) {
          // The server ends the window's listening session and takes no new login of its clerk for a
          // while: the other workstation saves while nobody listens.

@@ -204,13 +204,15 @@ void TfrmFormaMaestro::openMaster() {
         DBQbe1->setFixedCondition(key + QStringLiteral(" = :") + companyParam,
                                   {{companyParam, type, company}});
     }
-    DBQbe1->Kquery({});
+    // Listening before the rows are read: nothing saved meanwhile goes untold.
     tellRemote({});
-    if (key.isEmpty()) {
+    if (key.isEmpty())
         remote_->stop();
+    else
+        remote_->watch(*DCOMCnction, company);
+    DBQbe1->Kquery({});
+    if (key.isEmpty())
         return;
-    }
-    remote_->watch(*DCOMCnction, company);
     try {
         checkKeyField(*master, key);
     } catch (const platform::DatabaseError&) {

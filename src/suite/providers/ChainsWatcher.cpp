@@ -7,11 +7,11 @@
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
 
-#include <QAtomicInt>
 #include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QTimer>
 #include <libpq-fe.h>
+#include <vector>
 
 namespace {
 
@@ -23,9 +23,7 @@ constexpr int lastRetryMs = 4000;
 ChainsWatcher::ChainsWatcher(QObject* parent)
     : QObject(parent)
     , timer_(new QTimer(this)) {
-    static QAtomicInt counter;
-    listenerName_ = QStringLiteral("wx-listen-%1").arg(counter.fetchAndAddRelaxed(1));
-    connect(timer_, &QTimer::timeout, this, [this] { postgres_ ? listen() : readCounter(); });
+    connect(timer_, &QTimer::timeout, this, [this] { postgres_ ? listen(false) : readCounter(); });
 }
 
 ChainsWatcher::~ChainsWatcher() {
@@ -42,7 +40,7 @@ void ChainsWatcher::watch(SDCOMConnection& connection, const QVariant& company) 
         return; // not open: nothing to watch
     }
     if (postgres_) {
-        listen();
+        listen(true);
         return;
     }
     counter_ = -1;
@@ -55,54 +53,140 @@ void ChainsWatcher::stop() {
     timer_->stop();
     dropListener();
     connection_ = nullptr;
+    retryMs_ = 0;
     lost_ = false;
 }
 
 // ---------------------------------------------------------------- PostgreSQL
 
-void ChainsWatcher::listen() {
+// The first time as the window opens, which waits for its connection anyway: listening before the list
+// is read, nothing saved in between goes untold. Again after a loss, without waiting.
+void ChainsWatcher::listen(bool wait) {
     timer_->stop();
     dropListener();
     if (!connection_)
         return;
-    QSqlDatabase db =
-        connectPostgres(listenerName_, connection_->session(), QStringLiteral("connect_timeout=10"));
-    PGconn* conn = db.isOpen() ? pgConnectionOf(db) : nullptr;
-    bool listening = false;
-    if (conn) {
-        // The channel is made of a number: nothing typed reaches this text.
-        const QByteArray text = "LISTEN \"" + chainsChannel(company_).toLatin1() + '"';
-        PGresult* result = PQexec(conn, text.constData());
-        listening = PQresultStatus(result) == PGRES_COMMAND_OK;
-        PQclear(result);
-    }
-    if (!listening) {
+    const SessionValues& session = connection_->session();
+    QList<std::pair<QByteArray, QByteArray>> keywords;
+    try {
+        keywords = postgresServerKeywords(session.server);
+    } catch (const platform::DatabaseError&) {
         retryLater();
         return;
     }
-    notifier_ = new QSocketNotifier(PQsocket(conn), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { receive(); });
-    retryMs_ = 0;
-    if (lost_) {
-        setLost(false);
-        Q_EMIT changed(); // whatever happened while nobody listened
+    // Keepalives: a network that goes silent ends the connection within a minute or so.
+    keywords += {{"dbname", session.alias.toUtf8()},
+                 {"user", session.user.toUtf8()},
+                 {"password", session.password.toUtf8()},
+                 {"connect_timeout", "10"},
+                 {"keepalives_idle", "30"},
+                 {"keepalives_interval", "10"},
+                 {"keepalives_count", "3"}};
+    std::vector<const char*> names;
+    std::vector<const char*> values;
+    for (const auto& [name, value] : std::as_const(keywords)) {
+        names.push_back(name.constData());
+        values.push_back(value.constData());
+    }
+    names.push_back(nullptr);
+    values.push_back(nullptr);
+    if (!wait) {
+        listener_ = PQconnectStartParams(names.data(), values.data(), 0);
+        if (!listener_ || PQstatus(listener_) == CONNECTION_BAD) {
+            dropListener();
+            retryLater();
+            return;
+        }
+        connecting(PGRES_POLLING_WRITING);
+        return;
+    }
+    listener_ = PQconnectdbParams(names.data(), values.data(), 0);
+    PGresult* result =
+        PQstatus(listener_) == CONNECTION_OK ? PQexec(listener_, listenText().constData()) : nullptr;
+    const bool listening = result && PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    connected_ = listening;
+    if (!listening || !watchSocket(true)) {
+        dropListener();
+        retryLater();
     }
 }
 
-void ChainsWatcher::receive() {
-    PGconn* conn = pgConnectionOf(QSqlDatabase::database(listenerName_, false));
-    if (!conn || !PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) {
+QByteArray ChainsWatcher::listenText() const {
+    // The channel is made of a number: nothing typed reaches this text.
+    return "LISTEN \"" + chainsChannel(company_).toLatin1() + '"';
+}
+
+// libpq's connection one step at a time, each once its socket is ready: the interface never waits.
+void ChainsWatcher::connecting(int polling) {
+    if (polling == PGRES_POLLING_OK) {
+        startListening();
+        return;
+    }
+    if (polling == PGRES_POLLING_FAILED || !watchSocket(polling == PGRES_POLLING_READING)) {
         dropListener();
-        setLost(true);
+        retryLater();
+    }
+}
+
+void ChainsWatcher::startListening() {
+    connected_ = true;
+    // Sent without waiting; its answer comes with the socket's next turn.
+    if (!PQsendQuery(listener_, listenText().constData()) || PQflush(listener_) != 0 || !watchSocket(true)) {
+        dropListener();
+        retryLater();
+    }
+}
+
+// One notifier for each direction, made once per socket and switched on and off: notifiers made and
+// dropped on the same socket from inside their own signals missed its next turns.
+bool ChainsWatcher::watchSocket(bool read) {
+    const int socket = PQsocket(listener_);
+    if (socket < 0)
+        return false;
+    if (!reader_ || reader_->socket() != socket) {
+        dropNotifiers();
+        reader_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        writer_ = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+        for (QSocketNotifier* n : {reader_, writer_})
+            connect(n, &QSocketNotifier::activated, this,
+                    [this] { connected_ ? receive() : connecting(PQconnectPoll(listener_)); });
+    }
+    reader_->setEnabled(read);
+    writer_->setEnabled(!read);
+    return true;
+}
+
+void ChainsWatcher::receive() {
+    if (!PQconsumeInput(listener_) || PQstatus(listener_) != CONNECTION_OK) {
+        dropListener();
         retryLater();
         return;
+    }
+    while (!PQisBusy(listener_)) {
+        PGresult* result = PQgetResult(listener_);
+        if (!result)
+            break;
+        const bool listening = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        if (!listening) {
+            dropListener();
+            retryLater();
+            return;
+        }
+        // Listening from now on: whatever happened while nobody listened comes with one read.
+        retryMs_ = 0;
+        if (lost_) {
+            setLost(false);
+            Q_EMIT changed();
+        }
     }
     // This workstation's own saves are here already: only other sessions' notices count.
     int own = 0;
     if (connection_ && connection_->isOpen())
         own = PQbackendPID(pgConnectionOf(connection_->link().readWrite()));
     bool any = false;
-    while (PGnotify* notice = PQnotifies(conn)) {
+    while (PGnotify* notice = PQnotifies(listener_)) {
         any = any || notice->be_pid != own;
         PQfreemem(notice);
     }
@@ -110,13 +194,24 @@ void ChainsWatcher::receive() {
         Q_EMIT changed();
 }
 
-void ChainsWatcher::dropListener() {
-    delete notifier_;
-    notifier_ = nullptr;
-    if (QSqlDatabase::contains(listenerName_)) {
-        QSqlDatabase::database(listenerName_, false).close();
-        QSqlDatabase::removeDatabase(listenerName_);
+// Often called from a notifier's own signal: they go once that is over.
+void ChainsWatcher::dropNotifiers() {
+    for (QSocketNotifier* n : {reader_, writer_}) {
+        if (!n)
+            continue;
+        n->setEnabled(false);
+        n->disconnect(this);
+        n->deleteLater();
     }
+    reader_ = writer_ = nullptr;
+}
+
+void ChainsWatcher::dropListener() {
+    dropNotifiers();
+    if (listener_)
+        PQfinish(listener_);
+    listener_ = nullptr;
+    connected_ = false;
 }
 
 void ChainsWatcher::retryLater() {

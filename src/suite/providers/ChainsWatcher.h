@@ -3,6 +3,7 @@
 
 #include "platform/runtime/Export.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,10 +13,14 @@
 class QSocketNotifier;
 class QTimer;
 class SDCOMConnection;
+struct pg_conn;
 
 /// Tells when other workstations changed a company's chains, without reading them. On PostgreSQL it
 /// listens on the company's channel (chainsChannel) on a connection of its own under the same login,
-/// which sends nothing while nothing changes; on SQLite it reads the file's change counter
+/// which sends nothing while nothing changes; it connects as the watch starts, again after a loss without
+/// blocking the interface (a server that does not answer holds up nothing), and with TCP keepalives so
+/// that a silent network is noticed; on SQLite
+/// it reads the file's change counter
 /// (`PRAGMA data_version` of the read-write connection, which the connection's own saves leave alone)
 /// every `sqliteInterval` ms, only while `mayRead` says so. Neither tells of the connection's own saves.
 ///
@@ -43,7 +48,12 @@ Q_SIGNALS:
     void lostChanged(bool lost);
 
 private:
-    void listen();
+    void listen(bool wait);
+    QByteArray listenText() const;
+    void connecting(int polling);
+    void startListening();
+    bool watchSocket(bool read);
+    void dropNotifiers();
     void dropListener();
     void receive();
     void readCounter();
@@ -53,8 +63,10 @@ private:
     QPointer<SDCOMConnection> connection_;
     QVariant company_;
     bool postgres_ = false;
-    QString listenerName_;
-    QSocketNotifier* notifier_ = nullptr;
+    pg_conn* listener_ = nullptr;
+    QSocketNotifier* reader_ = nullptr;
+    QSocketNotifier* writer_ = nullptr;
+    bool connected_ = false;
     QTimer* timer_ = nullptr;
     int retryMs_ = 0;
     qint64 counter_ = -1;

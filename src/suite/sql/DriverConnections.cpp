@@ -144,8 +144,14 @@ void DriverConnections::openSqlite(const SessionValues& session) {
 }
 
 void DriverConnections::openPostgres(const SessionValues& session) {
-    QSqlDatabase db = connectPostgres(name_, session, QStringLiteral("connect_timeout=10"));
-    if (!db.isOpen())
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+    applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10"));
+    db.setDatabaseName(session.alias);
+    db.setUserName(session.user);
+    db.setPassword(session.password);
+    const bool opened = db.open();
+    db.setPassword(QString()); // libpq keeps what it needs; Qt need not hold a copy
+    if (!opened)
         openFailed(db.lastError());
     refuseSuperuser(db, session.user);
     // Date-times travel as local times: the session must read and write them in the same zone.

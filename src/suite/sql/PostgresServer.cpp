@@ -1,9 +1,10 @@
 #include "suite/sql/PostgresServer.h"
 
 #include "platform/runtime/Errors.h"
-#include "suite/session/SessionValues.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,14 +53,18 @@ void applyPostgresServer(QSqlDatabase& db, const QString& server, const QString&
     db.setConnectOptions(options.join(QLatin1Char(';')));
 }
 
-QSqlDatabase connectPostgres(const QString& name, const SessionValues& session,
-                             const QString& connectOptions) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    applyPostgresServer(db, session.server, connectOptions);
-    db.setDatabaseName(session.alias);
-    db.setUserName(session.user);
-    db.setPassword(session.password);
-    db.open();
-    db.setPassword(QString()); // libpq keeps what it needs; Qt need not hold a copy
-    return db;
+QList<std::pair<QByteArray, QByteArray>> postgresServerKeywords(const QString& server) {
+    QStringList hosts;
+    QStringList ports;
+    for (const QString& entry : server.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const HostAndPort each = splitEntry(entry, server);
+        hosts << each.host;
+        ports << each.port;
+    }
+    QList<std::pair<QByteArray, QByteArray>> keywords{{"host", hosts.join(QLatin1Char(',')).toUtf8()}};
+    if (std::any_of(ports.begin(), ports.end(), [](const QString& p) { return !p.isEmpty(); }))
+        keywords.append(std::pair<QByteArray, QByteArray>("port", ports.join(QLatin1Char(',')).toUtf8()));
+    if (hosts.size() > 1)
+        keywords.append(std::pair<QByteArray, QByteArray>("target_session_attrs", "read-write"));
+    return keywords;
 }

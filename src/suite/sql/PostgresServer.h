@@ -3,8 +3,11 @@
 
 #include "platform/runtime/Export.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <utility>
 
 /// Points a QPSQL connection at the session's server setting: "host", "host:port", or several hosts
 /// "h1:5432,h2:5432". Several hosts go to libpq as one multi-host connection that settles only on a
@@ -13,9 +16,6 @@
 /// for a port that is not a number.
 WX_EXPORT void applyPostgresServer(QSqlDatabase& db, const QString& server, const QString& connectOptions);
 
-struct SessionValues;
-
-/// Adds the QPSQL connection `name` for the session (server setting, database, login) and opens it;
-/// Qt keeps no copy of the password once it is open. Returns it open or closed (lastError() says why).
-WX_EXPORT QSqlDatabase connectPostgres(const QString& name, const SessionValues& session,
-                                       const QString& connectOptions);
+/// The same setting as libpq's connection keywords: host, port where given and, for several hosts,
+/// target_session_attrs=read-write. Throws as applyPostgresServer does.
+WX_EXPORT QList<std::pair<QByteArray, QByteArray>> postgresServerKeywords(const QString& server);
