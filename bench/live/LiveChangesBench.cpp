@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QTimer>
 #include <algorithm>
@@ -50,8 +51,12 @@ public:
         QSqlDatabase db = scratch_.sql();
         demo::createSchema(db);
         demo::fillDemo(db);
-        scratch_.exec(
-            QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', 1)").arg(user()));
+        demo::fillVolume(db, kLongHistory, kChains, 0, 0);
+        for (int company : {1, kLongHistory})
+            scratch_.exec(QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', %2)")
+                              .arg(user())
+                              .arg(company));
+        scratch_.exec(QStringLiteral("ANALYZE"));
     }
     QString user() const {
         return scratch_.session().user.isEmpty() ? QStringLiteral("BENCH") : scratch_.session().user;
@@ -152,7 +157,8 @@ void commitToScreen(benchmark::State& state, const Case* c) {
             runEventsUntil(kDeadlineMs, FrmNmTivar->dtsFrm);
         const double elapsed = double(clock.nsecsElapsed()) / 1e9;
         if (headers().valueAt(headers().recordCount() - 1, number).toInt() != chain)
-            throw std::runtime_error("the saved chain did not reach the window");
+            throw std::runtime_error("the saved chain did not reach the window: " +
+                                     FrmNmTivar->LblAviso->text().toStdString());
         state.SetIterationTime(elapsed);
         seconds.push_back(elapsed);
     }

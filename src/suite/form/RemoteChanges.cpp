@@ -37,8 +37,10 @@ RemoteChanges::RemoteChanges(MasterDetailSaver& saver, Hooks hooks, QObject* par
     connect(later_, &QTimer::timeout, this, [this] { noticeArrived(); });
     // A burst of notices makes one read, once the events before it ran.
     connect(watcher_, &ChainsWatcher::changed, this, [this] {
-        if (!later_->isActive())
-            later_->start(int(lastReadMs_));
+        if (later_->isActive())
+            return;
+        const qint64 since = sinceRead_.isValid() ? sinceRead_.elapsed() : lastReadMs_;
+        later_->start(int(std::max<qint64>(0, lastReadMs_ - since)));
     });
     connect(watcher_, &ChainsWatcher::lostChanged, this, [this](bool lost) {
         if (hooks_.tell)
@@ -81,6 +83,7 @@ void RemoteChanges::noticeArrived() {
     clock.start();
     platform::guarded([this] { readChanges(); });
     lastReadMs_ = clock.elapsed();
+    sinceRead_.start();
 }
 
 void RemoteChanges::recordLeft() {

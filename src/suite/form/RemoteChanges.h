@@ -3,6 +3,7 @@
 
 #include "platform/runtime/Export.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -18,8 +19,8 @@ class SDCOMConnection;
 /// re-read; the cursor and every change not yet saved stay), and the record on screen is compared
 /// with the database, its details too: unchanged here, it is read again at once; with changes here
 /// they stay, and the form says that the save will be refused where they meet the other
-/// workstation's. Notices that come in a burst make one read, and reads leave the clerk at least as
-/// much time between them as the last one took. Every read runs under the form's own login, so the database's
+/// workstation's. Notices that come in a burst make one read, and a read starts no sooner after the
+/// last one ended than that one took. Every read runs under the form's own login, so the database's
 /// row policies decide what it sees. Nothing runs while the form is busy (a save, a question, a modal
 /// window): the notice waits for it to end.
 class WX_EXPORT RemoteChanges : public QObject {
@@ -54,4 +55,5 @@ private:
     ChainsWatcher* watcher_;
     QTimer* later_;
     qint64 lastReadMs_ = 0;
+    QElapsedTimer sinceRead_;
 };
