@@ -40,10 +40,10 @@ LIMITS = [
 
 # (title, benchmark, limit in ms): another workstation's COMMIT to the row in the open window.
 LIVE = [
-    ("PostgreSQL (notification), demo company", "postgres/demo/CommitToScreen", 1000.0),
-    ("PostgreSQL (notification), 50,000 chains", "postgres/chains_50000/CommitToScreen", 1000.0),
-    ("SQLite (change counter read every 500 ms while idle), demo company", "sqlite/demo/CommitToScreen", 2000.0),
-    ("SQLite (change counter read every 500 ms while idle), 50,000 chains", "sqlite/chains_50000/CommitToScreen",
+    ("PostgreSQL (notification), demo company", "postgres/demo/CommitToScreen/manual_time", 1000.0),
+    ("PostgreSQL (notification), 50,000 chains", "postgres/chains_50000/CommitToScreen/manual_time", 1000.0),
+    ("SQLite (change counter read every 500 ms while idle), demo company", "sqlite/demo/CommitToScreen/manual_time", 2000.0),
+    ("SQLite (change counter read every 500 ms while idle), 50,000 chains", "sqlite/chains_50000/CommitToScreen/manual_time",
      2000.0),
 ]
 
@@ -57,7 +57,7 @@ def live_rows(runs):
             "| Engine | Median | Worst | Limit | Met | Idle: statements | Idle: sessions active | Idle: counter reads |",
             "|---|---|---|---|---|---|---|---|"]
     for title, name, limit in LIVE:
-        idle = runs.get(name.replace("CommitToScreen", "IdleFor3s"), {}) if "/demo/" in name else {}
+        idle = runs.get(name.replace("CommitToScreen/manual_time", "IdleFor3s"), {}) if "/demo/" in name else {}
         if name not in runs:
             rows.append(f"| {title} | not run | – | {limit:.0f} ms | – | – | – | – |")
             continue

@@ -45,12 +45,29 @@ bool keyLess(const Key& a, const Key& b) {
     return false;
 }
 
-QString keyText(const Key& key) {
-    QStringList parts;
-    for (const QVariant& v : key)
-        parts.append(v.isNull() ? QStringLiteral("\x01") : v.toString());
-    return parts.join(QChar(0x1f));
+// Whole numbers go as their bytes: the keys of a long list are built twice per merge.
+QByteArray keyText(const Key& key) {
+    QByteArray text;
+    for (const QVariant& v : key) {
+        if (v.isNull()) {
+            text.append('\0');
+            continue;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::LongLong: {
+            const qlonglong n = v.toLongLong();
+            text.append('n').append(reinterpret_cast<const char*>(&n), sizeof n);
+            break;
+        }
+        default:
+            text.append('t').append(v.toString().toUtf8()).append('\x1f');
+        }
+    }
+    return text;
 }
+
 } // namespace
 
 DataSet::DataSet(QObject* parent)
@@ -819,12 +836,12 @@ RowMerge DataSet::mergeRows(DataPacket fresh, const QStringList& keyFields, RowM
     const bool holdAll = mode == RowMergeMode::None;
     const bool holdCurrent = holdAll || mode == RowMergeMode::AllButCurrent || editing();
 
-    QHash<QString, Row*> stored;
+    QHash<QByteArray, Row*> stored;
     for (const auto& row : rows_)
         if (row->status != Row::Status::Inserted)
             stored.insert(keyText(keyOf(row->status == Row::Status::Modified ? row->original : row->values)),
                           row.get());
-    QSet<QString> deletedHere;
+    QSet<QByteArray> deletedHere;
     for (const auto& row : deleted_)
         deletedHere.insert(keyText(keyOf(row->original)));
 
@@ -834,7 +851,7 @@ RowMerge DataSet::mergeRows(DataPacket fresh, const QStringList& keyFields, RowM
     bool currentReRead = false;
     for (QVector<QVariant>& v : values) {
         const Key key = keyOf(v);
-        const QString text = keyText(key);
+        const QByteArray text = keyText(key);
         if (deletedHere.contains(text))
             continue;
         Row* row = stored.value(text);

@@ -10,12 +10,17 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 using platform::RowMerge;
 using platform::RowMergeMode;
 
 namespace {
 
 constexpr int busyRetryMs = 250;
+// A read starts no sooner after the last one ended than that one took, up to this: a long list read
+// again for every save of a busy company still leaves the clerk room.
+constexpr qint64 longestGapMs = 250;
 
 const QString lostText = QStringLiteral(
     "Sin avisos de otras estaciones de trabajo: se perdió la conexión. Refresque para ver sus cambios; "
@@ -40,7 +45,7 @@ RemoteChanges::RemoteChanges(MasterDetailSaver& saver, Hooks hooks, QObject* par
         if (later_->isActive())
             return;
         const qint64 since = sinceRead_.isValid() ? sinceRead_.elapsed() : lastReadMs_;
-        later_->start(int(std::max<qint64>(0, lastReadMs_ - since)));
+        later_->start(int(std::clamp<qint64>(std::min(lastReadMs_, longestGapMs) - since, 0, longestGapMs)));
     });
     connect(watcher_, &ChainsWatcher::lostChanged, this, [this](bool lost) {
         if (hooks_.tell)

@@ -20,9 +20,9 @@ class SDCOMConnection;
 /// with the database, its details too: unchanged here, it is read again at once; with changes here
 /// they stay, and the form says that the save will be refused where they meet the other
 /// workstation's. Notices that come in a burst make one read, and a read starts no sooner after the
-/// last one ended than that one took. Every read runs under the form's own login, so the database's
-/// row policies decide what it sees. Nothing runs while the form is busy (a save, a question, a modal
-/// window): the notice waits for it to end.
+/// last one ended than that one took (a quarter of a second at most). Every read runs under the form's own
+/// login, so the database's row policies decide what it sees. Nothing runs while the form is busy (a save, a
+/// question, a modal window): the notice waits for it to end.
 class WX_EXPORT RemoteChanges : public QObject {
     Q_OBJECT
 public:
