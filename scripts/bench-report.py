@@ -48,6 +48,11 @@ LIVE = [
 ]
 
 
+def count(run, counter):
+    value = run.get(counter)
+    return f"{value:g}" if isinstance(value, (int, float)) else "–"
+
+
 def live_rows(runs):
     rows = ["", "## Other workstations' saves", "",
             "Another workstation saves a new chain of the open company 100 times; the time from its COMMIT to "
@@ -64,8 +69,8 @@ def live_rows(runs):
         b = runs[name]
         median, worst = b.get("median_ms", 0.0), b.get("worst_ms", 0.0)
         rows.append(f"| {title} | {median:.1f} ms | {worst:.1f} ms | {limit:.0f} ms | "
-                    f"{'yes' if worst < limit else 'no'} | {idle.get('statements', '–')} | "
-                    f"{idle.get('server_sessions_active', '–')} | {idle.get('counter_reads', '–')} |")
+                    f"{'yes' if worst < limit else 'no'} | {count(idle, 'statements')} | "
+                    f"{count(idle, 'server_sessions_active')} | {count(idle, 'counter_reads')} |")
     return rows
 
 
