@@ -59,7 +59,8 @@ def live_rows(runs):
             "the row in the open window's list, and what the open window sends in 3 s while nothing changes "
             "(statements counted by the connection; on PostgreSQL also the server's sessions of the database "
             "that ran anything meanwhile).", "",
-            "| Engine | Median | Worst | Limit | Met | Idle: statements | Idle: sessions active | Idle: counter reads |",
+            "| Engine | Median | Worst | Limit | Met | Idle: statements | Idle: sessions active | Idle: counter reads "
+            "(shown / hidden / typing) |",
             "|---|---|---|---|---|---|---|---|"]
     for title, name, limit in LIVE:
         idle = runs.get(name.replace("CommitToScreen/manual_time", "IdleFor3s"), {}) if "/demo/" in name else {}
@@ -70,7 +71,8 @@ def live_rows(runs):
         median, worst = b.get("median_ms", 0.0), b.get("worst_ms", 0.0)
         rows.append(f"| {title} | {median:.1f} ms | {worst:.1f} ms | {limit:.0f} ms | "
                     f"{'yes' if worst < limit else 'no'} | {count(idle, 'statements')} | "
-                    f"{count(idle, 'server_sessions_active')} | {count(idle, 'counter_reads')} |")
+                    f"{count(idle, 'server_sessions_active')} | {count(idle, 'counter_reads')} / "
+                    f"{count(idle, 'counter_reads_hidden')} / {count(idle, 'counter_reads_typing')} |")
     return rows
 
 

@@ -1,8 +1,9 @@
 // Another workstation saves a new chain while the chain window is open on its company (the demo
 // company, and one of 50,000 chains): the time from its COMMIT (its save returning) to the row in the
 // window's list, over 100 saves (median and worst as counters, the mean as the time); and what the open
-// window sends in 3 s while nothing changes. Runs on SQLite, and on PostgreSQL when WX_PG_PORT names a
-// running cluster.
+// window sends in 3 s while nothing changes, with how often it read SQLite's change counter (shown,
+// hidden, and while the clerk types). Runs on SQLite, and on PostgreSQL when WX_PG_PORT names a running
+// cluster.
 
 #include "DemoDatabase.h"
 #include "ScratchDatabase.h"
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -183,6 +185,18 @@ void idleCost(benchmark::State& state, const Case* c) {
         reads = FrmNmTivar->remoteChanges().watcher().counterReads() - counter;
         sessions = db->postgres() ? db->sessionsActiveSince(since) : 0;
     }
+    // No reading of the counter while the window is hidden, nor while the clerk types.
+    const auto readsWhile = [](const std::function<void()>& start, const std::function<void()>& end) {
+        start();
+        const int before = FrmNmTivar->remoteChanges().watcher().counterReads();
+        runEventsUntil(kIdleMs);
+        const int read = FrmNmTivar->remoteChanges().watcher().counterReads() - before;
+        end();
+        return read;
+    };
+    state.counters["counter_reads_hidden"] =
+        readsWhile([] { FrmNmTivar->hide(); }, [] { FrmNmTivar->show(); });
+    state.counters["counter_reads_typing"] = readsWhile([] { headers().edit(); }, [] { headers().cancel(); });
     state.counters["statements"] = statements;
     state.counters["server_sessions_active"] = sessions;
     state.counters["counter_reads"] = reads;
