@@ -93,6 +93,7 @@ void TFrmNmTivar::buildWindow() {
     buildFrameSettings();
     buildEditPanel();
     setTabOrders();
+    setAccessibleNames();
     connectCommands();
     linkModules();
 }
@@ -144,8 +145,11 @@ void TFrmNmTivar::buildHeaderControls() {
     place(DBEdit1, 16, 24, 64, 22);
     DBEdit1->setEnabled(false);
     QPalette grey = DBEdit1->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         grey.setColor(group, QPalette::Base, QColor(233, 233, 233));
+        // The number is data, not a dimmed caption: dark enough to read on the grey (8:1).
+        grey.setColor(group, QPalette::Text, QColor(68, 68, 68));
+    }
     DBEdit1->setPalette(grey);
     Label1 = caption(Pnl1, QStringLiteral("Label1"), QStringLiteral("Cadena"), DBEdit1);
     place(Label1, 16, 8);
@@ -200,12 +204,30 @@ void TFrmNmTivar::buildPicker() {
 }
 
 void TFrmNmTivar::setTabOrders() {
-    // DBEdit1 is disabled and takes no focus; the order runs description, flag, lines, navigator.
-    WNotas->setFocusPolicy(Qt::NoFocus);
+    // DBEdit1 is disabled and takes no focus; the order runs description, flag, lines, navigator and
+    // the notes last, so that entering the record lands on the description.
+    WNotas->setFocusPolicy(Qt::TabFocus);
     QWidget::setTabOrder(DBEdit1, DBEdit2);
     QWidget::setTabOrder(DBEdit2, dblkcbbdtfEjeCuta);
     QWidget::setTabOrder(dblkcbbdtfEjeCuta, DBGDetalle);
     QWidget::setTabOrder(DBGDetalle, WNavegador1);
+    QWidget::setTabOrder(WNavegador1, WNotas);
+}
+
+void TFrmNmTivar::setAccessibleNames() {
+    DBGFrm->setAccessibleName(QStringLiteral("Lista de cadenas"));
+    ScBFrm->setAccessibleName(QStringLiteral("Cadena"));
+    DBEdit1->setAccessibleName(QStringLiteral("Número de cadena"));
+    DBEdit2->setAccessibleName(QStringLiteral("Descripción de la cadena"));
+    dblkcbbdtfEjeCuta->setAccessibleName(QStringLiteral("Ejecutado"));
+    WNotas->setAccessibleName(QStringLiteral("Notas / alertas de la cadena"));
+    DBGDetalle->setAccessibleName(QStringLiteral("Líneas de la cadena"));
+    DBGDetalle->setAccessibleDescription(
+        QStringLiteral("En la columna Identificación, %1 abre la lista de valores de empleados")
+            .arg(platform::DBGrid::editButtonKey()));
+    WNavegador1->setAccessibleName(QStringLiteral("Navegador de líneas"));
+    WPField1->setAccessibleName(QStringLiteral("Lista de valores de empleados"));
+    WPField1->setAccessibleDescription(QStringLiteral("Tecla: %1").arg(platform::DBGrid::editButtonKey()));
 }
 
 void TFrmNmTivar::connectCommands() {
@@ -234,6 +256,11 @@ void TFrmNmTivar::linkModules() {
         WPField1->DataSet = DtmNmTivar->QryDetNmTivar;
         setNumberedColumn(QStringLiteral("COD_CADE"),
                           QStringLiteral("La cadena quedó grabada con el número %1"));
+        StatusTexts texts;
+        texts.saved = QStringLiteral("Cadena %1 grabada");
+        texts.noneInFilter = QStringLiteral("Ninguna cadena pasa el filtro");
+        texts.none = QStringLiteral("No hay cadenas en esta empresa");
+        setStatusTexts(texts);
         addDetailDataSet(DtmNmTivar->QryDetNmTivar, QStringLiteral("COD_CONS"));
     }
     if (DtmReporte)
