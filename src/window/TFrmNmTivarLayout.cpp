@@ -16,6 +16,7 @@
 #include "suite/controls/TWPField.h"
 #include "suite/controls/TWSDBQbe.h"
 #include "suite/controls/TWendaxDBgrid.h"
+#include "suite/controls/TWsCmbCodigo.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/session/SessionGlobals.h"
@@ -211,7 +212,10 @@ void TFrmNmTivar::setTabOrders() {
     QWidget::setTabOrder(DBEdit2, dblkcbbdtfEjeCuta);
     QWidget::setTabOrder(dblkcbbdtfEjeCuta, DBGDetalle);
     QWidget::setTabOrder(DBGDetalle, WNavegador1);
-    QWidget::setTabOrder(WNavegador1, WNotas);
+    // A navigator takes no focus itself: the order goes on from its last button. The company comes
+    // after the record, as it does after the list.
+    QWidget::setTabOrder(WNavegador1->button(platform::DBNavigator::Refresh), WNotas);
+    QWidget::setTabOrder(WNotas, cmbEmpresa);
 }
 
 void TFrmNmTivar::setAccessibleNames() {

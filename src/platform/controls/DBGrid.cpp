@@ -445,6 +445,16 @@ void DBGrid::deleteRecord() {
     guarded([&] { ds->remove(); });
 }
 
+bool DBGrid::event(QEvent* event) {
+    // The grid leaves by itself, before a window's own Ctrl+Tab shortcut would move on from it.
+    if (bool next = true;
+        event->type() == QEvent::ShortcutOverride && isLeaveKey(*static_cast<QKeyEvent*>(event), next)) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event) {
     DataSet* ds = dataSet();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;

@@ -91,6 +91,7 @@ public:
     static QString editButtonKey() { return QStringLiteral("Ctrl+Intro"); }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -73,6 +73,11 @@ void DBGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
 }
 
 bool DBGridDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (bool next = true; object == editor_ && event->type() == QEvent::ShortcutOverride &&
+                          DBGrid::isLeaveKey(*static_cast<QKeyEvent*>(event), next)) {
+        event->accept();
+        return true;
+    }
     if (object == editor_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (bool next = true; DBGrid::isLeaveKey(*key, next)) {

@@ -1,6 +1,8 @@
 #pragma once
 // Suite master form: RecordCommands.
 
+#include "platform/runtime/Export.h"
+
 #include <QList>
 #include <QString>
 
@@ -12,7 +14,7 @@ class TfrmFormaMaestro;
 /// first about unsaved changes), Ctrl+F (find a chain in the list), Ctrl+Shift+F (filter),
 /// Ctrl+Shift+N (notes), F1 (the window's keys) and Enter on the list (record view). They act on the
 /// master of the form's data source; the menu runs the same commands as the keys.
-class RecordCommands {
+class WX_EXPORT RecordCommands {
 public:
     enum class Command { Insert, Edit, Delete, Save, Cancel, Refresh, Filter, Find, Notes, View, Keys };
 

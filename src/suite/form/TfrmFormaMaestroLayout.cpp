@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -289,6 +290,16 @@ QWidget* TfrmFormaMaestro::buildStatusPanel() {
 }
 
 void TfrmFormaMaestro::connectControls() {
+    // Ctrl+Tab moves on from any control, as it leaves a grid, so the clerk can always go back.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        const bool next = keys[0].key() == Qt::Key_Tab && !(keys[0].keyboardModifiers() & Qt::ShiftModifier);
+        connect(shortcut, &QShortcut::activated, this, [this, next] { focusNextPrevChild(next); });
+    }
     connect(spbGrabar, &QToolButton::clicked, this, [this] { platform::guarded([this] { save(); }); });
     connect(spbVista, &QToolButton::clicked, this, [this](bool record) {
         platform::guarded([this, record] { record ? showRecordView() : showListView(); });
