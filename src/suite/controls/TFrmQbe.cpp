@@ -58,6 +58,8 @@ void TFrmQbe::buildRows(const QbeCriteria& current, const QString& dateMask) {
     auto* scroll = new QScrollArea;
     scroll->setWidget(inner);
     scroll->setWidgetResizable(true);
+    // Its rows take the focus, not the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);
