@@ -84,6 +84,10 @@ MessageSink& sink() {
 
 } // namespace
 
+QString supportDetail(const QString& where) {
+    return QStringLiteral("Datos para el soporte técnico:\nOrigen del mensaje: ") + where;
+}
+
 MessageSink* setMessageSink(MessageSink* newSink) {
     MessageSink* previous = currentSink;
     currentSink = newSink;
@@ -104,7 +108,7 @@ void showError(const std::exception& error) {
     Message message{own ? own->message() : QString::fromUtf8(error.what()), application().title,
                     MessageButtons::Ok, MessageIcon::Error};
     if (own && !own->where().isEmpty())
-        message.detail = QStringLiteral("Origen: ") + own->where();
+        message.detail = supportDetail(own->where());
     sink().show(message);
 }
 

@@ -44,6 +44,8 @@ WX_EXPORT MessageResult messageBox(const QString& text, const QString& caption,
 /// Shows an error as the application's default error handler does: the error's own message as the
 /// text, and where it came from (a component, a provider) in the details.
 WX_EXPORT void showError(const std::exception& error);
+/// The details of an error: where it came from, labelled as being for support.
+WX_EXPORT QString supportDetail(const QString& where);
 
 /// For tests: while it lives, every message is recorded instead of shown and answered with a preset
 /// button (OK unless told otherwise). Restores the previous sink when it goes.
