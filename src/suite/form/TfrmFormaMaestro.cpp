@@ -101,6 +101,7 @@ TfrmFormaMaestro::~TfrmFormaMaestro() = default;
 
 void TfrmFormaMaestro::FormCreate(QObject* /*sender*/) {
     DCOMCnction->open(SessionValues{gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas});
+    checkReadOnly();
     platform::application().tag = company_selector::fill(*CdsGnEmpre, *cmbEmpresa, gStParUsu, gStParEmp);
     if (!created_) {
         bindMaster();
@@ -116,6 +117,26 @@ void TfrmFormaMaestro::FormCreate(QObject* /*sender*/) {
     // The clerk starts on the list, whatever comes first in the tab order.
     if (!isRecordView())
         DBGFrm->setFocus(Qt::OtherFocusReason);
+}
+
+// A database that takes no changes says so when the window opens, not at the first save after an hour
+// of typing: in the title (the host shows the application's) and in the status line.
+void TfrmFormaMaestro::checkReadOnly() {
+    static const QString mark = QStringLiteral(" (base de datos de solo lectura)");
+    readOnly_ = DCOMCnction->refusesWrites();
+    for (QString* title : {&platform::application().title, &titleBase_}) {
+        if (title->endsWith(mark))
+            title->chop(mark.size());
+    }
+    if (titleBase_.isEmpty())
+        titleBase_ = windowTitle();
+    setWindowTitle(readOnly_ ? titleBase_ + mark : titleBase_);
+    if (!readOnly_)
+        return;
+    platform::application().title += mark;
+    showStatusMessage(
+        QStringLiteral("La base de datos es de solo lectura: puede consultar, pero no se grabará "
+                       "ningún cambio"));
 }
 
 SClientDataSet* TfrmFormaMaestro::masterDataSet() const {
@@ -443,6 +464,8 @@ void TfrmFormaMaestro::updateStatus() {
         mode = QStringLiteral("Inserción");
     else if (!saving_ && saver_->hasPendingChanges())
         mode = QStringLiteral("Cambios sin grabar");
+    else if (readOnly_)
+        mode = QStringLiteral("Consulta (solo lectura)");
     LblModo->setText(mode);
     updateFilterStatus();
     const bool active = master && master->active();

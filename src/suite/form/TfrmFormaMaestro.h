@@ -208,4 +208,5 @@ private:
     bool deleting_ = false;
     bool unloading_ = false;
     bool readOnly_ = false;
+    QString titleBase_; // the window's title without the read-only mark
 };

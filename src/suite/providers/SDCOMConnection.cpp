@@ -45,6 +45,10 @@ Provider& SDCOMConnection::provider(const QString& name) {
     throw platform::DatabaseError(QStringLiteral("Proveedor no registrado: ") + name, objectName());
 }
 
+bool SDCOMConnection::refusesWrites() {
+    return link().refusesWrites();
+}
+
 DriverConnections& SDCOMConnection::link() {
     if (!link_) {
         if (!hasSession_)
