@@ -44,11 +44,6 @@ QString numberCondition(const Field* field) {
     return value < 0 ? QStringLiteral("= ") + text : text;
 }
 
-// Captions of the audit columns where a clerk meets them (the filter's criteria).
-const QString auditUser = QStringLiteral("Usuario que modificó");
-const QString auditTime = QStringLiteral("Fecha de modificación");
-const QString auditState = QStringLiteral("Estado de modificación");
-
 QString quotedLiteral(const QString& text) {
     QString inner = text;
     inner.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -79,10 +74,9 @@ void TDtmNmTivar::buildMaster() {
     // A long history shows its first screen at once; the rest follows while the clerk looks.
     QryNmTivar->setPacketRecords(1000);
 
-    QryNmTivarACT_USUA = addField(QryNmTivar, QStringLiteral("ACT_USUA"), FieldType::String, 8, auditUser);
-    QryNmTivarACT_HORA = addField(QryNmTivar, QStringLiteral("ACT_HORA"), FieldType::DateTime, 0, auditTime);
-    QryNmTivarACT_ESTA =
-        addField(QryNmTivar, QStringLiteral("ACT_ESTA"), FieldType::FixedChar, 1, auditState);
+    QryNmTivarACT_USUA = addField(QryNmTivar, QStringLiteral("ACT_USUA"), FieldType::String, 8);
+    QryNmTivarACT_HORA = addField(QryNmTivar, QStringLiteral("ACT_HORA"), FieldType::DateTime);
+    QryNmTivarACT_ESTA = addField(QryNmTivar, QStringLiteral("ACT_ESTA"), FieldType::FixedChar, 1);
     QryNmTivarCOD_EMPR = addField(QryNmTivar, QStringLiteral("COD_EMPR"), FieldType::SmallInt, 0,
                                   QStringLiteral("Código Empresa"));
     QryNmTivarCOD_CADE =
@@ -123,12 +117,9 @@ void TDtmNmTivar::buildDetail() {
     DtsDetNmTivar = new platform::DataSource(this, QryDetNmTivar);
     DtsDetNmTivar->setObjectName(QStringLiteral("DtsDetNmTivar"));
 
-    QryDetNmTivarACT_USUA =
-        addField(QryDetNmTivar, QStringLiteral("ACT_USUA"), FieldType::String, 8, auditUser);
-    QryDetNmTivarACT_HORA =
-        addField(QryDetNmTivar, QStringLiteral("ACT_HORA"), FieldType::DateTime, 0, auditTime);
-    QryDetNmTivarACT_ESTA =
-        addField(QryDetNmTivar, QStringLiteral("ACT_ESTA"), FieldType::FixedChar, 1, auditState);
+    QryDetNmTivarACT_USUA = addField(QryDetNmTivar, QStringLiteral("ACT_USUA"), FieldType::String, 8);
+    QryDetNmTivarACT_HORA = addField(QryDetNmTivar, QStringLiteral("ACT_HORA"), FieldType::DateTime);
+    QryDetNmTivarACT_ESTA = addField(QryDetNmTivar, QStringLiteral("ACT_ESTA"), FieldType::FixedChar, 1);
     QryDetNmTivarCOD_EMPR = addField(QryDetNmTivar, QStringLiteral("COD_EMPR"), FieldType::SmallInt);
     QryDetNmTivarCOD_CADE = addField(QryDetNmTivar, QStringLiteral("COD_CADE"), FieldType::Integer);
     QryDetNmTivarCOD_EMPL = addField(QryDetNmTivar, QStringLiteral("COD_EMPL"), FieldType::Float, 0,

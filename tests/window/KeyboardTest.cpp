@@ -227,14 +227,21 @@ TEST_F(Keyboard, FocusStartsOnTheListAndComesBackAfterTheFilter) {
     TFrmNmTivar& w = shown();
     EXPECT_EQ(focus(), w.DBGFrm);
     EXPECT_EQ(w.ScBFrm->focusPolicy(), Qt::NoFocus);
-    const int opened = whileModal([&] { press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier); },
-                                  [](QDialog& criteria) {
-                                      auto* value =
-                                          criteria.findChild<QLineEdit*>(QStringLiteral("EdtValorDES_CADE"));
-                                      ASSERT_NE(value, nullptr);
-                                      value->setText(QStringLiteral("zzz-nada"));
-                                      criteria.findChild<QPushButton*>(QStringLiteral("BtnAceptar"))->click();
-                                  });
+    const int opened =
+        whileModal([&] { press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier); },
+                   [](QDialog& criteria) {
+                       auto* value = criteria.findChild<QLineEdit*>(QStringLiteral("EdtValorDES_CADE"));
+                       ASSERT_NE(value, nullptr);
+                       value->setText(QStringLiteral("zzz-nada"));
+                       // In Spanish, the audit columns by what they mean.
+                       EXPECT_EQ(criteria.windowTitle(), QStringLiteral("Filtrar por ejemplo"));
+                       QStringList captions;
+                       for (const QLabel* l : criteria.findChildren<QLabel*>())
+                           captions << l->text();
+                       EXPECT_TRUE(captions.contains(QStringLiteral("Usuario que modificó")));
+                       EXPECT_FALSE(captions.contains(QStringLiteral("ACT_HORA")));
+                       criteria.findChild<QPushButton*>(QStringLiteral("BtnAceptar"))->click();
+                   });
     ASSERT_EQ(opened, 1);
     QApplication::setActiveWindow(&w);
     EXPECT_EQ(focus(), w.DBGFrm);

@@ -184,6 +184,10 @@ QWidget* TfrmFormaMaestro::buildTopPanel() {
     DBQbe1->setText(QStringLiteral("Filtrar"));
     DBQbe1->setToolTip(QStringLiteral("Filtrar las cadenas por ejemplo (Ctrl+Mayús+F)"));
     DBQbe1->setAccessibleDescription(QStringLiteral("Tecla: Ctrl+Mayús+F"));
+    // The audit columns that every master carries, by what they mean to a clerk.
+    DBQbe1->Titulos = {{QStringLiteral("ACT_USUA"), QStringLiteral("Usuario que modificó")},
+                       {QStringLiteral("ACT_HORA"), QStringLiteral("Fecha de modificación")},
+                       {QStringLiteral("ACT_ESTA"), QStringLiteral("Estado de modificación")}};
     WNvgdrFrm = new TWNavegador(PnlMenu);
     WNvgdrFrm->setObjectName(QStringLiteral("WNvgdrFrm"));
     WNvgdrFrm->setDataSource(dtsFrm);
