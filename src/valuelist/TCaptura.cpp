@@ -1,5 +1,6 @@
 #include "valuelist/TCaptura.h"
 
+#include "platform/controls/ScreenFit.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/runtime/Errors.h"
@@ -271,6 +272,7 @@ void TCaptura::setAccessibleNames() {
 void TCaptura::showEvent(QShowEvent* event) {
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    platform::fitIntoScreen(*this);
     QDialog::showEvent(event);
     edtBusqueda->setFocus();
 }

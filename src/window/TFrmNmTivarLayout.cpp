@@ -42,6 +42,11 @@ constexpr int kPanelTop = 8;
 constexpr int kPanelWidth = 737;
 constexpr int kPanelHeight = 225;
 constexpr int kPanelRight = 13;
+constexpr int kPanelBottom = 10; // below the panel in the designed 243-pixel record area
+constexpr int kLinesWidth = 713;
+constexpr int kLinesHeight = 124;
+constexpr int kLinesNavigatorLeft = 458; // under the right end of the lines
+constexpr int kLinesNavigatorTop = 191;
 
 SClientDataSet* frameDataSet(QObject* owner, const QString& name, const QString& provider,
                              SDCOMConnection* connection) {
@@ -168,7 +173,7 @@ void TFrmNmTivar::buildHeaderControls() {
 void TFrmNmTivar::buildLines() {
     DBGDetalle = new platform::DBGrid(Pnl1);
     DBGDetalle->setObjectName(QStringLiteral("DBGDetalle"));
-    place(DBGDetalle, 16, 61, 713, 124);
+    place(DBGDetalle, 16, 61, kLinesWidth, kLinesHeight);
     // Wider than the 64 pixels of old: surnames, names and contract numbers showed cut.
     DBGDetalle->setColumns({{QStringLiteral("COD_CONS"), {}, scaled(80)},
                             {QStringLiteral("COD_EMPL"), {}, scaled(110), true},
@@ -184,7 +189,7 @@ void TFrmNmTivar::buildLines() {
     WNavegador1->setObjectName(QStringLiteral("WNavegador1"));
     WNavegador1->setVisibleButtons(platform::DBNavigator::allButtons() & ~platform::DBNavigator::Refresh);
     WNavegador1->setFlat(true);
-    place(WNavegador1, 458, 191, 270, 29);
+    place(WNavegador1, kLinesNavigatorLeft, kLinesNavigatorTop, 270, 29);
 }
 
 void TFrmNmTivar::buildPicker() {
@@ -271,10 +276,18 @@ void TFrmNmTivar::linkModules(TDtmNmTivar* data, TDtmReporte* report) {
         });
 }
 
+// At the designed size the panel, the lines and their navigator keep their designed places; a larger
+// record area widens the panel and gives the extra width and height to the lines, with the navigator
+// under their right end.
 void TFrmNmTivar::stretchEditPanel() {
-    const int width =
-        std::max(scaled(kPanelWidth), ScBFrm->widget()->width() - Pnl1->x() - scaled(kPanelRight));
-    Pnl1->resize(width, Pnl1->height());
+    const QSize area = ScBFrm->widget()->size();
+    const int width = std::max(scaled(kPanelWidth), area.width() - Pnl1->x() - scaled(kPanelRight));
+    const int height = std::max(scaled(kPanelHeight), area.height() - Pnl1->y() - scaled(kPanelBottom));
+    Pnl1->resize(width, height);
+    const int wider = width - scaled(kPanelWidth);
+    const int taller = height - scaled(kPanelHeight);
+    DBGDetalle->resize(scaled(kLinesWidth) + wider, scaled(kLinesHeight) + taller);
+    WNavegador1->move(scaled(kLinesNavigatorLeft) + wider, scaled(kLinesNavigatorTop) + taller);
 }
 
 bool TFrmNmTivar::eventFilter(QObject* watched, QEvent* event) {
