@@ -249,6 +249,13 @@ TEST_F(Keyboard, FocusStartsOnTheListAndComesBackAfterTheFilter) {
     EXPECT_TRUE(w.LblFiltro->text().contains(QStringLiteral("«zzz-nada»")))
         << w.LblFiltro->text().toStdString();
     EXPECT_EQ(w.LblRegistro->text(), QStringLiteral("Ninguna cadena pasa el filtro"));
+    // The filter goes on in the next company, and says so.
+    w.cmbEmpresa->setFocus();
+    press(Qt::Key_Down);
+    ASSERT_EQ(w.cmbEmpresa->currentCode(), QStringLiteral("2"));
+    EXPECT_TRUE(w.LblFiltro->text().contains(QStringLiteral("«zzz-nada»")))
+        << w.LblFiltro->text().toStdString();
+    EXPECT_EQ(headers().recordCount(), 0);
 }
 
 TEST_F(Keyboard, SaveSaysWhatWasStored) {
