@@ -166,6 +166,8 @@ void readOnlyServer() {
     pressSave(s);
     expectRefusal(s.messages().texts());
     EXPECT_EQ(description->text(), kTyped);
+    // The status line does not pretend that nothing is pending.
+    EXPECT_EQ(s.child<QLabel>("LblModo")->text(), QStringLiteral("Cambios sin grabar"));
     EXPECT_EQ(rowCounts(s.db()), before);
     QSqlQuery q(s.db().sql());
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE DES_CADE = ?"));
