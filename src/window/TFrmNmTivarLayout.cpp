@@ -43,6 +43,8 @@ constexpr int kPanelWidth = 737;
 constexpr int kPanelHeight = 225;
 constexpr int kPanelRight = 13;
 constexpr int kPanelBottom = 10; // below the panel in the designed 243-pixel record area
+constexpr int kDescriptionWidth = 473;
+constexpr int kFlagLeft = 592; // the executed flag and its caption, right of the description
 constexpr int kLinesWidth = 713;
 constexpr int kLinesHeight = 124;
 constexpr int kLinesNavigatorLeft = 458; // under the right end of the lines
@@ -157,7 +159,7 @@ void TFrmNmTivar::buildHeaderControls() {
     place(Label1, 16, 8);
 
     DBEdit2 = fieldEdit(Pnl1, QStringLiteral("DBEdit2"), dtsFrm, QStringLiteral("DES_CADE"));
-    place(DBEdit2, 112, 24, 473, 22);
+    place(DBEdit2, 112, 24, kDescriptionWidth, 22);
     Label2 = caption(Pnl1, QStringLiteral("Label2"), QStringLiteral("Descripción"), DBEdit2);
     place(Label2, 112, 8);
 
@@ -165,9 +167,9 @@ void TFrmNmTivar::buildHeaderControls() {
     dblkcbbdtfEjeCuta->setObjectName(QStringLiteral("dblkcbbdtfEjeCuta"));
     dblkcbbdtfEjeCuta->setDataSource(dtsFrm);
     dblkcbbdtfEjeCuta->setDataField(QStringLiteral("dtfEjeCuta"));
-    place(dblkcbbdtfEjeCuta, 592, 24, 49, 22);
+    place(dblkcbbdtfEjeCuta, kFlagLeft, 24, 49, 22);
     Label3 = caption(Pnl1, QStringLiteral("Label3"), QStringLiteral("Ejecutado"), dblkcbbdtfEjeCuta);
-    place(Label3, 592, 8);
+    place(Label3, kFlagLeft, 8);
 }
 
 void TFrmNmTivar::buildLines() {
@@ -183,6 +185,8 @@ void TFrmNmTivar::buildLines() {
     QFont titles(QStringLiteral("Arial"));
     titles.setPointSize(8);
     DBGDetalle->horizontalHeader()->setFont(titles);
+    // The surname takes the room the other columns leave, as the description does in the list.
+    DBGDetalle->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     DBGDetalle->onEditButtonClick = [this] { DBGDetalleEditButtonClick(DBGDetalle); };
 
     WNavegador1 = new TWNavegador(Pnl1);
@@ -278,7 +282,7 @@ void TFrmNmTivar::linkModules(TDtmNmTivar* data, TDtmReporte* report) {
 
 // At the designed size the panel, the lines and their navigator keep their designed places; a larger
 // record area widens the panel and gives the extra width and height to the lines, with the navigator
-// under their right end.
+// under their right end, and the extra width to the description too (the flag beside it).
 void TFrmNmTivar::stretchEditPanel() {
     const QSize area = ScBFrm->widget()->size();
     const int width = std::max(scaled(kPanelWidth), area.width() - Pnl1->x() - scaled(kPanelRight));
@@ -286,6 +290,14 @@ void TFrmNmTivar::stretchEditPanel() {
     Pnl1->resize(width, height);
     const int wider = width - scaled(kPanelWidth);
     const int taller = height - scaled(kPanelHeight);
+    // The description shows more of its 100 characters, as far as they need.
+    const int longest = DBEdit2->fontMetrics().averageCharWidth() * 100;
+    const int description = std::clamp(scaled(kDescriptionWidth) + wider, scaled(kDescriptionWidth),
+                                       std::max(scaled(kDescriptionWidth), longest));
+    DBEdit2->resize(description, DBEdit2->height());
+    const int flagShift = description - scaled(kDescriptionWidth);
+    dblkcbbdtfEjeCuta->move(scaled(kFlagLeft) + flagShift, dblkcbbdtfEjeCuta->y());
+    Label3->move(scaled(kFlagLeft) + flagShift, Label3->y());
     DBGDetalle->resize(scaled(kLinesWidth) + wider, scaled(kLinesHeight) + taller);
     WNavegador1->move(scaled(kLinesNavigatorLeft) + wider, scaled(kLinesNavigatorTop) + taller);
 }
