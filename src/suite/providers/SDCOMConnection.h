@@ -42,6 +42,8 @@ public:
     /// The session of the last open (empty once closed), for a connection of its own to the same
     /// database under the same login.
     const SessionValues& session() const { return session_; }
+    /// Whether the open database refuses every change (see DriverConnections::refusesWrites).
+    bool refusesWrites();
 
     /// The provider of that name of the server named by ServerName; platform::DatabaseError
     /// "Proveedor no registrado: X" for any other name.
