@@ -1,6 +1,7 @@
 #include "suite/sql/DriverConnections.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/sql/PgOutreach.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
 #include "suite/sql/SqlFailure.h"
@@ -86,6 +87,30 @@ void refuseSuperuser(QSqlDatabase& db, const QString& user) {
             .arg(user));
 }
 
+// Client text runs with the login's rights: a function that opens a connection or a file would take
+// it past the read-only transaction and the company policies (wxsetup's schema step takes them away).
+void refuseOutreach(QSqlDatabase& db) {
+    const char* superuser = PQparameterStatus(pgConnectionOf(db), "is_superuser");
+    if (superuser && qstrcmp(superuser, "on") == 0)
+        return; // development only: a superuser reaches the server whatever it is given
+    QStringList callable;
+    try {
+        callable = outreachFunctions(db);
+    } catch (const std::runtime_error& e) {
+        db.close();
+        throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") +
+                                      QString::fromUtf8(e.what()));
+    }
+    if (callable.isEmpty())
+        return;
+    db.close();
+    throw platform::DatabaseError(
+        QStringLiteral("El usuario puede ejecutar la función %1, que abre conexiones o archivos del servidor "
+                       "desde una consulta: el módulo no trabaja así. El administrador debe quitársela "
+                       "(«wxsetup ... schema», vea docs/site-setup.md).")
+            .arg(callable.first()));
+}
+
 DriverConnections::StatementHook& statementHook() {
     static DriverConnections::StatementHook hook;
     return hook;
@@ -145,7 +170,11 @@ void DriverConnections::openSqlite(const SessionValues& session) {
 
 void DriverConnections::openPostgres(const SessionValues& session) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10"));
+    // What the session relies on, over any setting a login gave itself (ALTER ROLE ... SET
+    // row_security = off makes every read of a clerk fail).
+    applyPostgresServer(db, session.server,
+                        QStringLiteral("connect_timeout=10;options='-c row_security=on "
+                                       "-c default_transaction_read_only=off'"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
@@ -154,6 +183,8 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     if (!opened)
         openFailed(db.lastError());
     refuseSuperuser(db, session.user);
+    refuseOutreach(db);
+    traffic_.note(1, 3);
     // Date-times travel as local times: the session must read and write them in the same zone.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty()) {
