@@ -161,11 +161,12 @@ void DriverConnections::openSqlite(const SessionValues& session) {
     traffic_.note(2, 2); // the journal mode and the catalogue
     try {
         catalog_.load(ro);
+        widths_ = {catalog_.widestValueBytes(ro), catalog_.widestTextBytes()};
     } catch (const SqlFailure& f) {
         throw platform::DatabaseError(QStringLiteral("No se pudo leer el esquema de la base de datos: ") +
                                       f.error().text());
     }
-    guard_.install(ro, bounds_); // the catalogue reads what client text may not
+    guard_.install(ro, bounds_, widths_); // the catalogue reads what client text may not
 }
 
 void DriverConnections::openPostgres(const SessionValues& session) {
@@ -261,7 +262,7 @@ void DriverConnections::reopenSqlite() const {
     try {
         QSqlDatabase db = addSqlite(name_, file_, false);
         useWriteAheadLog(db, dialect_);
-        guard_.install(addSqlite(readOnlyName_, file_, true), bounds_); // as the first one
+        guard_.install(addSqlite(readOnlyName_, file_, true), bounds_, widths_); // as the first one
     } catch (const platform::DatabaseError&) {
         // The file cannot be opened now: the next operation reports it through the closed connection.
     }
