@@ -110,14 +110,18 @@ void run(SetupOptions& options) {
     }
     case SetupOptions::Step::Demo: {
         const QStringList users = site::fillDemo(db, {options.user});
-        say(users.isEmpty()
-                ? QStringLiteral(
-                      "Datos de demostración cargados; ningún usuario recibió empresas (el usuario "
-                      "«%1» no sirve como código de usuario, de 8 caracteres como mucho): "
-                      "asígnelas con clerk.")
-                      .arg(options.user)
-                : QStringLiteral("Datos de demostración cargados; %1 recibió las empresas 1, 2 y 3.")
-                      .arg(users.first()));
+        if (!users.isEmpty())
+            say(QStringLiteral("Datos de demostración cargados; %1 recibió las empresas 1, 2 y 3.")
+                    .arg(users.first()));
+        else if (options.user.isEmpty())
+            say(QStringLiteral(
+                "Datos de demostración cargados; ningún usuario recibió empresas (falta --user): "
+                "asígnelas con clerk."));
+        else
+            say(QStringLiteral(
+                    "Datos de demostración cargados; ningún usuario recibió empresas (el usuario «%1» "
+                    "no sirve como código de usuario, de 8 caracteres como mucho): asígnelas con clerk.")
+                    .arg(options.user));
         break;
     }
     case SetupOptions::Step::Clerk:
