@@ -96,9 +96,10 @@ const QString kNotesOfGivenCompanies = QStringLiteral(
     "FROM GN_UEMPR U WHERE UPPER(U.COD_USUA) = UPPER(CURRENT_USER)))");
 const QString kOwnNote = QStringLiteral("UPPER(COD_USUA) = UPPER(CURRENT_USER)");
 
-// Notes: a clerk reads the notes of their companies and writes only notes of their own there. The
-// number is the identity's, whatever the client sent, so a note numbered at the column's limit or
-// ahead of the others holds nobody up; the clerks neither send it in an update nor draw numbers.
+// Notes: a clerk reads the notes of their companies and writes only notes of their own there (an
+// unsigned note is signed with the login that wrote it). The number is the identity's, whatever the
+// client sent, so a note numbered at the column's limit or ahead of the others holds nobody up; the
+// clerks neither send it in an update nor draw numbers.
 void fenceNotes(QSqlDatabase& db, const QString& owner, const QString& clerks) {
     const QString mine = kNotesOfGivenCompanies + QStringLiteral(" AND ") + kOwnNote;
     const QStringList statements{
@@ -119,7 +120,9 @@ void fenceNotes(QSqlDatabase& db, const QString& owner, const QString& clerks) {
         QStringLiteral("REVOKE ALL ON SEQUENCE gn_notas_cod_nota_seq FROM %1").arg(clerks),
         QStringLiteral("CREATE FUNCTION wx_number_note() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
                        "SET search_path = pg_catalog, public AS "
-                       "'BEGIN NEW.cod_nota := nextval(''public.gn_notas_cod_nota_seq''); RETURN NEW; END'"),
+                       "'BEGIN NEW.cod_nota := nextval(''public.gn_notas_cod_nota_seq''); "
+                       "IF COALESCE(TRIM(NEW.cod_usua), '''') = '''' THEN "
+                       "NEW.cod_usua := LEFT(UPPER(SESSION_USER), 8); END IF; RETURN NEW; END'"),
         QStringLiteral("REVOKE EXECUTE ON FUNCTION wx_number_note() FROM PUBLIC"),
         QStringLiteral("ALTER FUNCTION wx_number_note() OWNER TO %1").arg(owner),
         QStringLiteral("CREATE TRIGGER WX_NOTE_NUMBER BEFORE INSERT ON GN_NOTAS FOR EACH ROW "
@@ -244,8 +247,10 @@ void requireRoleMaker(QSqlDatabase& db, bool superuser) {
                              "crear los roles y permisos del sitio. Ejecute este paso con uno "
                              "(por ejemplo «postgres»).")
                   .arg(user)
-            : QStringLiteral("El usuario «%1» no puede crear roles en PostgreSQL: ejecute este paso con un "
-                             "usuario que tenga CREATEROLE o con un superusuario.")
+            : QStringLiteral(
+                  "El usuario «%1» no puede crear roles en PostgreSQL: ejecute este paso con un "
+                  "usuario que tenga CREATEROLE (y permiso para leer pg_roles y pg_auth_members, que el "
+                  "sitio oculta) o con un superusuario.")
                   .arg(user),
         Refusal::NotAllowed);
 }

@@ -232,7 +232,6 @@ TEST_F(SiteAccess, AClerksSessionIsBoundedInTemporaryFilesAndKeepsItsRulesWhatev
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("%1MB").arg(site::kClerkTempFileMb));
     // Its own login's settings: row security off made every later read of the clerk fail.
     ASSERT_TRUE(q.exec(QStringLiteral("ALTER ROLE CURRENT_USER SET row_security = off")));
-    ASSERT_TRUE(q.exec(QStringLiteral("ALTER ROLE CURRENT_USER SET default_transaction_read_only = on")));
     const std::unique_ptr<SDCOMConnection> connection = connect();
     const DataPacket own = connection->provider(QStringLiteral("DtsPConsulta"))
                                .open(QStringLiteral("SELECT COD_EMPR FROM NM_TIVAR WHERE COD_EMPR = 1"));

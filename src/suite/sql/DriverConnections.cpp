@@ -162,6 +162,7 @@ void DriverConnections::openSqlite(const SessionValues& session) {
     try {
         catalog_.load(ro);
         widths_ = {catalog_.widestValueBytes(ro), catalog_.widestTextBytes()};
+        traffic_.note(catalog_.unsizedColumns(), catalog_.unsizedColumns());
     } catch (const SqlFailure& f) {
         throw platform::DatabaseError(QStringLiteral("No se pudo leer el esquema de la base de datos: ") +
                                       f.error().text());
@@ -171,11 +172,10 @@ void DriverConnections::openSqlite(const SessionValues& session) {
 
 void DriverConnections::openPostgres(const SessionValues& session) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    // What the session relies on, over any setting a login gave itself (ALTER ROLE ... SET
-    // row_security = off makes every read of a clerk fail).
+    // Row security on, over any setting a login gave itself: ALTER ROLE ... SET row_security = off made
+    // every later read of a clerk fail.
     applyPostgresServer(db, session.server,
-                        QStringLiteral("connect_timeout=10;options='-c row_security=on "
-                                       "-c default_transaction_read_only=off'"));
+                        QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
@@ -185,7 +185,7 @@ void DriverConnections::openPostgres(const SessionValues& session) {
         openFailed(db.lastError());
     refuseSuperuser(db, session.user);
     refuseOutreach(db);
-    traffic_.note(1, 3);
+    traffic_.note(1, 1);
     // Date-times travel as local times: the session must read and write them in the same zone.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty()) {

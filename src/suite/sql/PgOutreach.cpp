@@ -11,15 +11,27 @@ const QStringList& outreachExtensions() {
 }
 
 QStringList outreachFunctions(const QSqlDatabase& db, const QString& role) {
+    // The extensions' names are the module's own constants; a role is bound. Without one the query
+    // goes unprepared: one round trip at the module's open.
+    QStringList names;
+    for (const QString& name : outreachExtensions())
+        names << QLatin1Char('\'') + name + QLatin1Char('\'');
+    const QString text =
+        QStringLiteral("SELECT P.oid::regprocedure::text FROM pg_proc P JOIN pg_depend D ON D.classid = "
+                       "'pg_proc'::regclass AND D.objid = P.oid AND D.deptype = 'e' JOIN pg_extension E ON "
+                       "E.oid = D.refobjid WHERE E.extname IN (%1) AND has_function_privilege(%2, P.oid, "
+                       "'EXECUTE') ORDER BY 1")
+            .arg(names.join(QLatin1Char(',')),
+                 role.isEmpty() ? QStringLiteral("CURRENT_USER") : QStringLiteral("?"));
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "SELECT P.oid::regprocedure::text FROM pg_proc P JOIN pg_depend D ON D.classid = "
-        "'pg_proc'::regclass AND D.objid = P.oid AND D.deptype = 'e' JOIN pg_extension E ON E.oid = "
-        "D.refobjid WHERE E.extname = ANY (string_to_array(?, ',')) AND "
-        "has_function_privilege(COALESCE(NULLIF(?, ''), CURRENT_USER), P.oid, 'EXECUTE') ORDER BY 1"));
-    q.addBindValue(outreachExtensions().join(QLatin1Char(',')));
-    q.addBindValue(role);
-    if (!q.exec())
+    bool ran = false;
+    if (role.isEmpty()) {
+        ran = q.exec(text);
+    } else if (q.prepare(text)) {
+        q.addBindValue(role);
+        ran = q.exec();
+    }
+    if (!ran)
         throw std::runtime_error(q.lastError().text().toStdString());
     QStringList functions;
     while (q.next())

@@ -25,6 +25,8 @@ public:
     qint64 widestValueBytes(const QSqlDatabase& db) const;
     /// The widest declared text column, in UTF-8 bytes.
     qint64 widestTextBytes() const { return widestText_ * 4; }
+    /// The columns of no declared width, each one query of widestValueBytes.
+    int unsizedColumns() const { return int(unsized_.size()); }
 
 private:
     QHash<QString, QString> byTableColumn_;  // "TABLE.COLUMN" -> type
