@@ -4,7 +4,9 @@
 #include "suite/providers/SClientDataSet.h"
 #include "suite/sql/SqlTextChecks.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -88,9 +90,16 @@ int nextFreeNumber(SClientDataSet& lookup, const QString& table, const QString& 
         p.value = scope[i].value;
     }
     lookup.open();
-    const int largest = lookup.isEmpty() ? 0 : lookup.field(0)->asInteger();
+    // In 64 bits: a row at the column's limit must give a refusal, not a negative number.
+    const qint64 largest = lookup.isEmpty() ? 0 : lookup.field(0)->value().toLongLong();
     lookup.close();
-    return largest + 1;
+    if (largest >= std::numeric_limits<int>::max())
+        throw platform::DatabaseError(
+            QStringLiteral("La numeración de %1 llegó a su límite (%2): no se puede numerar otro registro. "
+                           "Avise al administrador de la base de datos.")
+                .arg(table)
+                .arg(std::numeric_limits<int>::max()));
+    return int(std::max<qint64>(largest, 0) + 1);
 }
 
 QList<int> unsavedInsertedRows(platform::DataSet& dataSet) {

@@ -82,7 +82,8 @@ private:
     quint64 inode_ = 0;
     SqliteCatalog catalog_;
     QueryBounds bounds_ = QueryBounds::fromEnvironment();
-    mutable SqliteReadGuard guard_; // SQLite only: watches the read-only connection
+    mutable SqliteReadGuard guard_;  // SQLite only: watches the read-only connection
+    SqliteReadGuard::Widths widths_; // SQLite only: measured at the open, kept for a reopen
     QHash<QString, TableShape> shapes_;
     mutable bool reopenPending_ = false;
 };

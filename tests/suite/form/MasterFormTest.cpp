@@ -585,4 +585,20 @@ TEST_F(MasterForm, ANoteLongerThanItsColumnIsRefusedWithItsTextKeptAndAFullOneIs
     EXPECT_EQ(value(QStringLiteral("SELECT TEX_NOTA FROM GN_NOTAS")).toString(), full);
 }
 
+TEST_F(MasterForm, ANoteNumberedAtTheColumnsLimitIsRefusedClearlyInsteadOfCollidingForever) {
+    auto form = openForm();
+    TWNotas& notes = *form->NotasWendax;
+    ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+    db.exec(QStringLiteral("INSERT INTO GN_NOTAS (COD_NOTA, NOM_FORM, CAM_LLAV, VAL_LLAV, TEX_NOTA) "
+                           "VALUES (2147483647, 'Otra', 'COD_EMPR', '1', 'al límite')"));
+    try {
+        notes.addNote(QStringLiteral("Una más"), false);
+        ADD_FAILURE() << "a number past the column's limit was not refused";
+    } catch (const platform::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("llegó a su límite (2147483647)")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS")).toInt(), 1);
+}
+
 } // namespace

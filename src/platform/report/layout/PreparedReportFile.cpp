@@ -53,6 +53,9 @@ constexpr quint64 kMaxPicturePixels = 48ull * 1000 * 1000;
 constexpr quint64 kMaxPicturesPixels = 128ull * 1000 * 1000;
 constexpr double kPictureDpi = 300; // print quality; the preview's largest zoom is close to it
 constexpr qint64 kReadBlock = 64 * 1024;
+// What opening one file may cost in memory, whatever it declares: its items, its pictures as stored,
+// the pictures kept at the size they are shown, and the largest one while it is decoded whole.
+constexpr qint64 kMaxFileMemory = qint64(256) << 20;
 
 bool finiteWithin(double value, double limit) {
     return std::isfinite(value) && std::abs(value) <= limit;
@@ -94,6 +97,7 @@ public:
         std::vector<Picture> pictures;
         readList(pictures, [this](Picture& picture) { readPicture(picture); });
         readList(result.pages, [this, &pictures](PreparedPage& p) { page(p, pictures); });
+        chargeDecoding(pictures);
         result.images.reserve(pictures.size());
         for (const Picture& picture : pictures)
             result.images.push_back(decode(picture));
@@ -105,8 +109,39 @@ private:
     struct Picture {
         QByteArray png;
         QSize declared;
+        int bytesPerPixel = 4; // as Qt decodes it: 8 for 16 bits a sample
         double shownScale = 0; // the largest share of its pixels any page shows; 0: not shown
+
+        QSize shown() const {
+            return (QSizeF(declared) * shownScale).toSize().expandedTo(QSize(1, 1)).boundedTo(declared);
+        }
     };
+
+    void charge(qint64 bytes) {
+        memory_ += bytes;
+        if (memory_ > kMaxFileMemory)
+            throw platform::ParseError(
+                QStringLiteral("Archivo de informe preparado no válido: abrirlo necesitaría más de %1 MB de "
+                               "memoria, el límite de un informe preparado")
+                    .arg(kMaxFileMemory >> 20),
+                where_);
+    }
+
+    // Each picture is kept at the size it is shown, and decoded whole first (Qt's PNG reader does not
+    // scale while it reads): the largest whole one is held beside every kept one.
+    void chargeDecoding(const std::vector<Picture>& pictures) {
+        qint64 largestWhole = 0;
+        for (const Picture& picture : pictures) {
+            if (picture.png.isEmpty() || picture.shownScale <= 0)
+                continue;
+            const QSize shown = picture.shown();
+            charge(qint64(shown.width()) * shown.height() * picture.bytesPerPixel);
+            if (shown != picture.declared)
+                largestWhole = std::max(largestWhole, qint64(picture.declared.width()) *
+                                                          picture.declared.height() * picture.bytesPerPixel);
+        }
+        charge(largestWhole);
+    }
 
     void check(bool condition, const QString& detail) const {
         if (!condition || in_.status() != QDataStream::Ok)
@@ -120,6 +155,7 @@ private:
         check(true, QStringLiteral("archivo incompleto"));
         // Grow as items arrive: a damaged count must not reserve gigabytes.
         for (quint32 i = 0; i < count; ++i) {
+            charge(qint64(sizeof(T)));
             items.emplace_back();
             readOne(items.back());
             check(true, QStringLiteral("archivo incompleto"));
@@ -172,6 +208,7 @@ private:
         quint16 font = 0;
         quint8 hAlign = 0, vAlign = 0, frames = 0;
         in_ >> item.rect >> item.text >> font >> hAlign >> vAlign >> frames >> item.frameWidth >> item.gapPx;
+        charge(item.text.size() * qint64(sizeof(QChar)));
         item.fill = color();
         item.frameColor = color();
         in_ >> item.wordWrap;
@@ -233,9 +270,10 @@ private:
             readRaw(picture.png, qint64(length) + 4); // data and CRC
             const QByteArray type = head.mid(4, 4);
             if (type == "IHDR") {
-                check(length >= 8, QStringLiteral("una imagen dañada"));
+                check(length >= 9, QStringLiteral("una imagen dañada"));
                 declare(picture, bigEndian32(picture.png, bodyStart),
                         bigEndian32(picture.png, bodyStart + 4));
+                picture.bytesPerPixel = quint8(picture.png.at(bodyStart + 8)) > 8 ? 8 : 4;
             }
             check(!picture.declared.isEmpty(), QStringLiteral("una imagen dañada"));
             if (type == "IEND")
@@ -248,6 +286,7 @@ private:
         while (size > 0) {
             const QByteArray block = device_.read(std::min(size, kReadBlock));
             check(!block.isEmpty(), QStringLiteral("archivo incompleto"));
+            charge(block.size());
             into += block;
             size -= block.size();
         }
@@ -271,8 +310,11 @@ private:
         buffer.setData(picture.png);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "png");
-        const QSize shown = (QSizeF(picture.declared) * picture.shownScale).toSize().expandedTo(QSize(1, 1));
-        if (shown.width() < picture.declared.width() || shown.height() < picture.declared.height())
+        // The file's own bound was checked above; Qt's smaller default would call a picture inside it
+        // damaged.
+        reader.setAllocationLimit(int(kMaxFileMemory >> 20));
+        const QSize shown = picture.shown();
+        if (shown != picture.declared)
             reader.setScaledSize(shown);
         QImage image = reader.read();
         check(!image.isNull(), QStringLiteral("una imagen dañada"));
@@ -285,6 +327,7 @@ private:
     quint32 version_ = 0;
     std::size_t fontCount_ = 0;
     quint64 declaredPixels_ = 0;
+    qint64 memory_ = 0;
 };
 
 } // namespace
