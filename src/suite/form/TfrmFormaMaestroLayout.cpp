@@ -2,6 +2,7 @@
 // client area of 784 x 387; they grow with the screen's resolution.
 
 #include "platform/controls/DBEdit.h"
+#include "platform/controls/StandardIcon.h"
 #include "platform/data/DataSource.h"
 #include "platform/runtime/EventGuard.h"
 #include "suite/controls/TWNavegador.h"
@@ -36,7 +37,7 @@ QToolButton* toolButton(QWidget* parent, const QString& name, QStyle::StandardPi
                         const QString& hint) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(platform::standardIcon(icon));
     b->setToolTip(hint);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
