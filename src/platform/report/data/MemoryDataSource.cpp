@@ -18,6 +18,7 @@ MemoryDataSource::MemoryDataSource(QString name, QStringList fields)
 
 void MemoryDataSource::reset(QStringList fields) {
     fields_ = std::move(fields);
+    fieldsChanged();
     rows_.clear();
     position_ = 0;
     master_ = nullptr;

@@ -331,10 +331,12 @@ QString ReportPreparer::memoText(const TemplateObject& object, const TemplateBan
 }
 
 DataSource& ReportPreparer::source(const QString& name) const {
-    DataSource* found = in_.sources.value(name.toLower(), nullptr);
-    if (found == nullptr)
+    auto found = sourcesAsNamed_.constFind(name);
+    if (found == sourcesAsNamed_.cend())
+        found = sourcesAsNamed_.insert(name, in_.sources.value(name.toLower(), nullptr));
+    if (*found == nullptr)
         throw platform::Error(QStringLiteral("No hay datos registrados para \"%1\"").arg(name));
-    return *found;
+    return **found;
 }
 
 const TemplateBand* ReportPreparer::bandOfPage(const QString& name) const {

@@ -95,6 +95,7 @@ private:
     QHash<const TemplateObject*, const TemplateBand*> owners_;
     QHash<const TemplateObject*, MemoCache> memos_;
     QHash<QByteArray, std::uint32_t> images_;
+    mutable QHash<QString, DataSource*> sourcesAsNamed_; // as the template names them, any case
 };
 
 } // namespace report
