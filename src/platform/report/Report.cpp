@@ -48,7 +48,8 @@ PreparedReport Report::prepare(const ProgressFn& progress, const std::atomic<boo
                         ValueFormatter(formats_),
                         runDateTime_.isValid() ? runDateTime_ : QDateTime::currentDateTime(),
                         progress,
-                        cancel};
+                        cancel,
+                        pageMemoryBudget_};
     return ReportPreparer(std::move(input)).run();
 }
 

@@ -55,6 +55,9 @@ public:
     /// The moment [Date] and [Time] print; invalid (the default) means "when prepare() starts".
     void setRunDateTime(QDateTime moment) { runDateTime_ = std::move(moment); }
 
+    /// Bytes of prepared pages kept in memory; the rest wait in a temporary file (see PageList).
+    void setPageMemoryBudget(std::size_t bytes) { pageMemoryBudget_ = bytes; }
+
     PdfExportSettings& pdfSettings() noexcept { return pdf_; }
     XlsxExportSettings& xlsxSettings() noexcept { return xlsx_; }
     PreviewSettings& previewSettings() noexcept { return preview_; }
@@ -74,6 +77,7 @@ private:
     PdfExportSettings pdf_;
     XlsxExportSettings xlsx_;
     PreviewSettings preview_;
+    std::size_t pageMemoryBudget_ = PageList::kDefaultBudget;
 };
 
 } // namespace report

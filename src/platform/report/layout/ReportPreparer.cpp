@@ -25,6 +25,7 @@ bool isBody(BandKind kind) {
 ReportPreparer::ReportPreparer(PreparerInput input)
     : in_(std::move(input))
     , script_(Script::parse(in_.reportTemplate.script)) {
+    out_.pages.setMemoryBudget(in_.pageMemoryBudget);
     for (TemplatePage& templatePage : in_.reportTemplate.pages) {
         for (TemplateObject& object : templatePage.objects)
             objects_.insert(object.name.toLower(), &object);

@@ -25,6 +25,7 @@ struct PreparerInput {
     QDateTime runTime;
     ProgressFn progress;
     const std::atomic<bool>* cancel = nullptr;
+    std::size_t pageMemoryBudget = PageList::kDefaultBudget;
 };
 
 /// One preparation run: walks the bands over the data sources and lays them out into pages. Page

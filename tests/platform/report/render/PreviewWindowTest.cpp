@@ -446,7 +446,7 @@ struct SlowPreparer {
             result.pages.push_back(result.pages.front());
             QTest::qSleep(1);
         }
-        result.pages.erase(result.pages.begin());
+        result.pages.erase(0);
         return result;
     }
 };
