@@ -48,11 +48,6 @@ PreparedReport ReportPreparer::run() {
     return std::move(out_);
 }
 
-void ReportPreparer::checkCancel() const {
-    if (in_.cancel != nullptr && in_.cancel->load(std::memory_order_relaxed))
-        throw PreparationCancelled(QStringLiteral("Preparación del informe cancelada"));
-}
-
 void ReportPreparer::preparePage(const TemplatePage& templatePage) {
     templatePage_ = &templatePage;
     startPage();
@@ -78,7 +73,6 @@ void ReportPreparer::printMasterRows(const TemplateBand& master,
         for (const TemplateBand* detail : details) {
             DataSource& rows = source(detail->dataSet);
             for (rows.first(); !rows.eof(); rows.next()) {
-                checkCancel();
                 printBand(*detail);
             }
         }
@@ -94,7 +88,6 @@ void ReportPreparer::printMasterRows(const TemplateBand& master,
     };
     if (master.dataSet.isEmpty()) {
         for (int row = 0; row < master.rowCount; ++row) {
-            checkCancel();
             printBand(master);
             printDetails();
         }
@@ -102,7 +95,6 @@ void ReportPreparer::printMasterRows(const TemplateBand& master,
     }
     DataSource& rows = source(master.dataSet);
     for (rows.first(); !rows.eof(); rows.next()) {
-        checkCancel();
         if (!details.empty() && !hasDetails() && !master.printIfDetailEmpty)
             continue;
         printBand(master);
@@ -134,7 +126,6 @@ void ReportPreparer::printBand(const TemplateBand& band, int depth) {
 }
 
 void ReportPreparer::startPage() {
-    checkCancel();
     PreparedPage& prepared = out_.pages.emplace_back();
     prepared.size = templatePage_->size();
     prepared.printable = templatePage_->printable();

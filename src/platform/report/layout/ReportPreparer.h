@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <atomic>
 #include <functional>
 
 namespace report {
@@ -24,7 +23,6 @@ struct PreparerInput {
     ValueFormatter formatter;
     QDateTime runTime;
     ProgressFn progress;
-    const std::atomic<bool>* cancel = nullptr;
     std::size_t pageMemoryBudget = PageList::kDefaultBudget;
 };
 
@@ -65,7 +63,6 @@ private:
     void printBand(const TemplateBand& band, int depth = 0);
     void startPage();
     void finishPage();
-    void checkCancel() const;
 
     BandLayout layoutBand(const TemplateBand& band);
     void stretch(const TemplateBand& band, BandLayout& layout);
