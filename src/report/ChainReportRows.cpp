@@ -96,7 +96,7 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
                    ReportDataSet& lineRows) {
     // The report lists every chain, also those the list has not read yet.
     headers.fetchAllRows();
-    headerRows.copyShown(headers, kChainKey, headerKey);
+    headerRows.showRowsOf(headers, kChainKey, headerKey);
     if (loadedLines == nullptr) {
         lineRows.reset({kChainKey});
         lineRows.setMaster(&headerRows, kChainKey, kChainKey);

@@ -162,7 +162,7 @@ void TDtmReporte::takeRunValues(const QString& nombProg, platform::DataSource* d
         FDBDetNmTivar->reset({});
     }
     // What the report lists, a chain being inserted included.
-    FNumeroRegistros = std::int32_t(FDBNmTivar->rowCount());
+    FNumeroRegistros = std::int32_t(FDBNmTivar->listedCount());
     FstNombProg = nombProg;
     FstCodiUsua = userCode_ ? userCode_() : gStCodiUsua;
 }
