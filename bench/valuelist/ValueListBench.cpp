@@ -2,6 +2,7 @@
 // its search index, the first showing) against the plain read of the same query, and a three-letter
 // incremental search on the surname column, one that finds its row early and one that finds nothing.
 #include "DemoDatabase.h"
+#include "host/ModuleObjects.h"
 #include "host/ModuleServer.h"
 #include "platform/runtime/Application.h"
 #include "suite/controls/TWPField.h"
@@ -49,7 +50,7 @@ public:
         file_ = file;
         useModuleServer(connection_);
         connection_.open({QStringLiteral("sqlite"), file, {}, {}, {}});
-        platform::application().createForm(Captura);
+        platform::application().createForm<TCaptura>(Captura, [](TCaptura& d) { serveValueLists(d); });
         picker_.setObjectName(QStringLiteral("WPField1"));
         picker_.SQL = {kListQuery};
         picker_.Titulos = {QStringLiteral("Identificación"), QStringLiteral("Apellido"),
