@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -185,8 +186,11 @@ void TCaptura::buildSearchBar() {
     CmbCampos->setDropDownCount(15);
     connect(CmbCampos, &QComboBox::activated, this,
             [this] { platform::guarded([this] { CmbCamposClick(CmbCampos); }); });
-    connect(CmbCampos, &QComboBox::currentIndexChanged, this,
-            [this] { platform::guarded([this] { indexChosenColumn(); }); });
+    // Indexed at the first idle moment, once the list shows: the opening does not wait for it, and a
+    // key typed before it builds the index itself.
+    connect(CmbCampos, &QComboBox::currentIndexChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] { platform::guarded([this] { indexChosenColumn(); }); });
+    });
 
     Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("Busqueda Incremental"), {203, 7});
     edtBusqueda = new QLineEdit(this);
@@ -442,10 +446,10 @@ void TCaptura::edtBusquedaKeyPress(QObject*, QChar) {
 
 void TCaptura::indexChosenColumn() {
     const QString column = CmbCampos->currentCode();
-    if (CdsTmp->active() && CdsTmp->findField(column) != nullptr)
-        searchIndex_.build(*CdsTmp, column);
-    else
+    if (!CdsTmp->active() || CdsTmp->findField(column) == nullptr)
         searchIndex_.clear();
+    else if (!searchIndex_.covers(*CdsTmp, column))
+        searchIndex_.build(*CdsTmp, column);
 }
 
 void TCaptura::showSearchResult(const QString& typed, bool found) {

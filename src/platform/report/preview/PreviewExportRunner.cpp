@@ -1,6 +1,6 @@
 #include "platform/report/preview/PreviewExportRunner.h"
 
-#include "platform/report/render/ReportExporter.h"
+#include "platform/report/render/ExporterFactory.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "platform/report/preview/PreviewPageView.h"
 #include "platform/report/preview/PreviewRun.h"
 #include "platform/report/preview/PreviewToolBars.h"
+#include "platform/report/render/ExporterFactory.h"
 #include "platform/report/render/PrinterRenderer.h"
-#include "platform/report/render/ReportExporter.h"
 #include "platform/runtime/EventGuard.h"
 
 #include <QApplication>

@@ -1,17 +1,16 @@
 #pragma once
-// Report engine, renderers: ReportExporter, createExporter, exportFormatOf.
+// Report engine, renderers: ReportExporter.
 
 #include "platform/report/layout/PreparedReport.h"
-#include "platform/report/render/ExportSettings.h"
 #include "platform/runtime/Export.h"
 
 #include <QString>
-#include <memory>
 
 namespace report {
 
 /// A way out of a prepared report into a file of one format. Every export, from the preview or in
-/// batch, goes through one made by createExporter, so a new format is one class and one case there.
+/// batch, goes through one made by createExporter (ExporterFactory.h), so a new format is one class
+/// and one case there.
 class WX_EXPORT ReportExporter {
 public:
     virtual ~ReportExporter();
@@ -22,14 +21,5 @@ public:
     virtual bool exportTo(const PreparedReport& report, const QString& path,
                           const ProgressFn& progress = {}) const = 0;
 };
-
-/// The exporter of `format`, with that format's part of `settings`.
-WX_EXPORT std::unique_ptr<ReportExporter> createExporter(ExportFormat format, const ExportSettings& settings);
-
-/// The format the extension of `path` names (in any letter case); throws platform::Error for another.
-WX_EXPORT ExportFormat exportFormatOf(const QString& path);
-
-/// The file extension of `format`, without its dot.
-WX_EXPORT QString extensionOf(ExportFormat format);
 
 } // namespace report
