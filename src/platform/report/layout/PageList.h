@@ -22,7 +22,7 @@ namespace report {
 /// that cannot be read back from the temporary file raises platform::Error. A copy shares the file.
 class WX_EXPORT PageList {
 public:
-    static constexpr std::size_t kDefaultBudget = std::size_t(32) << 20;
+    static constexpr std::size_t kDefaultBudget = std::size_t(8) << 20;
     static constexpr std::size_t kKeptPages = 8;
 
     class const_iterator {
