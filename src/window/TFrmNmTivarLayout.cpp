@@ -234,6 +234,12 @@ void TFrmNmTivar::linkModules() {
         WPField1->DataSet = DtmNmTivar->QryDetNmTivar;
         setNumberedColumn(QStringLiteral("COD_CADE"),
                           QStringLiteral("La cadena quedó grabada con el número %1"));
+        setRefusalTexts(
+            QStringLiteral("La cadena %1 fue borrada en otra estación de trabajo; no se grabó nada."),
+            QStringLiteral("La cadena %1 fue modificada o reemplazada en otra estación de trabajo después de "
+                           "que usted la leyó; no se grabó nada. Refresque los datos y repita los cambios."),
+            QStringLiteral("Otra estación de trabajo agregó líneas a la cadena %1 después de que usted la "
+                           "leyó; no se borró nada. Refresque los datos para verlas."));
         addDetailDataSet(DtmNmTivar->QryDetNmTivar, QStringLiteral("COD_CONS"));
     }
     if (DtmReporte)

@@ -64,6 +64,10 @@ NumberQuery numbersInUseQuery(const QString& table, const QString& column, const
     return q;
 }
 
+NumberQuery rowsInScopeQuery(const QString& table, const QList<NumberScope>& scope) {
+    return scopedQuery(QStringLiteral("SELECT COUNT(*)"), table, scope);
+}
+
 NumberQuery takenNumbersQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
                               const QList<int>& wanted) {
     requireIdentifier(column);

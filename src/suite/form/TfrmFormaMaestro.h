@@ -70,6 +70,10 @@ public:
     /// "%1" replaced by it (empty: a generic text).
     void setNumberedColumn(const QString& column, const QString& renumberedText = {},
                            const QString& table = {});
+    /// What the user reads when a save is refused because the master row is gone, is not the one read,
+    /// or (for a delete) has detail rows the user never saw; "%1" is the master row's number.
+    void setRefusalTexts(const QString& masterGone, const QString& masterReplaced,
+                         const QString& detailsAdded);
     /// Data sets saved together with the master, in order (the chain lines); `numberedColumn` is the
     /// consecutive their rules give (empty: none), counted in `table` (empty: the detail's main table,
     /// else the master's) within the company and the master row's number.
