@@ -88,6 +88,36 @@ void grantSiteAccess(QSqlDatabase& db) {
         exec(db, QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(QLatin1String(table), owner));
 }
 
+// Version 3: the table of save tokens, which a site made before it lacks, readable and writable by the
+// clerks for their own companies only; on PostgreSQL also the server ends a clerk's transaction left
+// idle and probes a link gone silent, so that no workstation's network holds a lock for long.
+void addSaveIdentity(QSqlDatabase& db) {
+    if (!hasTable(db, QStringLiteral("GN_GRABA")))
+        for (const QString& statement : demo::schemaStatements(db))
+            if (statement.contains(QLatin1String("CREATE TABLE GN_GRABA")))
+                exec(db, statement);
+    if (!isPostgres(db))
+        return;
+    const QString owner = quoted(db, ownerRole(db));
+    const QString clerks = quoted(db, clerkGroup(db));
+    const QString database = quoted(db, scalar(db, QStringLiteral("SELECT current_database()")).toString());
+    for (const QString& statement : {
+             QStringLiteral("GRANT SELECT, INSERT ON GN_GRABA TO %1").arg(clerks),
+             QStringLiteral("ALTER TABLE GN_GRABA ENABLE ROW LEVEL SECURITY"),
+             QStringLiteral(
+                 "CREATE POLICY WX_GIVEN_COMPANIES ON GN_GRABA FOR ALL TO %1 USING (%2) WITH CHECK (%2)")
+                 .arg(clerks, kGivenCompanies),
+             QStringLiteral("ALTER TABLE GN_GRABA OWNER TO %1").arg(owner),
+             QStringLiteral("ALTER DATABASE %1 SET idle_in_transaction_session_timeout = '15s'")
+                 .arg(database),
+             QStringLiteral("ALTER DATABASE %1 SET tcp_keepalives_idle = 10").arg(database),
+             QStringLiteral("ALTER DATABASE %1 SET tcp_keepalives_interval = 5").arg(database),
+             QStringLiteral("ALTER DATABASE %1 SET tcp_keepalives_count = 3").arg(database),
+             QStringLiteral("ALTER DATABASE %1 SET tcp_user_timeout = 25000").arg(database),
+         })
+        exec(db, statement);
+}
+
 void recordVersion(QSqlDatabase& db) {
     if (!hasTable(db, kLayoutTable)) {
         exec(db, QStringLiteral("CREATE TABLE GN_ESQUE (VER_ESQU INTEGER NOT NULL)"));
@@ -157,8 +187,9 @@ int applySchema(QSqlDatabase& db) {
             for (const QString& statement : demo::schemaStatements(db))
                 exec(db, statement);
         recordVersion(db);
-        if (isPostgres(db))
+        if (isPostgres(db) && found < 2)
             grantSiteAccess(db);
+        addSaveIdentity(db);
         tx.commit();
     });
     return found;

@@ -22,8 +22,9 @@ public:
 /// the database is as it was (the step's own transaction saw to that).
 void asOneStep(const QString& whatFailed, const std::function<void()>& step);
 
-/// 1: the tables; 2: roles, grants and row-level security (nothing more on SQLite).
-inline constexpr int kLayoutVersion = 2;
+/// 1: the tables; 2: roles, grants and row-level security (nothing more on SQLite); 3: the saves'
+/// tokens (GN_GRABA) and, on PostgreSQL, the bounds of a clerk's idle transaction and silent link.
+inline constexpr int kLayoutVersion = 3;
 
 /// The version the database records; 1 for tables made before versions were recorded, 0 for none.
 int layoutVersion(QSqlDatabase& db);

@@ -83,7 +83,7 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     TestDatabase fresh(false);
     SetupRun first = setup(fresh, {QStringLiteral("schema")});
     ASSERT_EQ(first.code, 0) << first.output.toStdString();
-    EXPECT_TRUE(first.output.contains(QStringLiteral("versión 2 (estaba en la 0)")))
+    EXPECT_TRUE(first.output.contains(QStringLiteral("versión 3 (estaba en la 0)")))
         << first.output.toStdString();
     const QStringList layout = layoutOf(fresh);
     SetupRun second = setup(fresh, {QStringLiteral("schema")});
@@ -99,6 +99,13 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     EXPECT_EQ(site::layoutVersion(sql), site::kLayoutVersion);
     EXPECT_EQ(layoutOf(earlier), layout);
     EXPECT_EQ(rowCounts(earlier), counts);
+
+    // A site of version 2 has no table of save tokens: the upgrade adds it with its access rules.
+    fresh.exec(QStringLiteral("DROP TABLE GN_GRABA"));
+    fresh.exec(QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = 2"));
+    QSqlDatabase second2 = fresh.sql();
+    EXPECT_EQ(site::applySchema(second2), 2);
+    EXPECT_EQ(layoutOf(fresh), layout);
 }
 
 TEST(SiteSchema, DemoGivesItsCompaniesToTheLoginUserAndRefusesAFilledDatabase) {

@@ -181,10 +181,11 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::saveOnce(QList<Rewrite>&
             sent.emplace_back(ds, ds->delta());
         }
         checkNoDetailsLeft(transaction, masterDelta);
+        const QString token = SaveTransaction::newToken();
         try {
-            transaction.commit();
+            transaction.commit(token, keyValue_);
         } catch (const platform::ConnectionLostError&) {
-            inDoubt_ = InDoubt{std::move(sent), rewrites, renumbered};
+            inDoubt_ = InDoubt{token, std::move(sent), rewrites, renumbered};
             throw SaveOutcomeUnknown(
                 QStringLiteral(
                     "Se perdió la conexión con el servidor mientras confirmaba la grabación: no se "
@@ -211,10 +212,11 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
     bool same = true;
     for (const auto& [ds, delta] : doubt.sent)
         same = same && ds && sameDelta(ds->delta(), delta);
-    bool landed = true;
+    bool landed = false;
     try {
-        for (const auto& [ds, delta] : doubt.sent)
-            landed = landed && ds && ds->databaseHolds(delta);
+        SClientDataSet* first = doubt.sent.empty() ? nullptr : doubt.sent.front().first.data();
+        landed =
+            first && first->remoteServer() && SaveTransaction::landed(*first->remoteServer(), doubt.token);
     } catch (...) {
         inDoubt_ = std::move(doubt); // still unknown: ask again at the next save
         undo(inDoubt_->rewrites);

@@ -27,7 +27,9 @@ class SaveTransaction;
 /// Any refusal (a row changed or deleted by someone else, a lost connection, the server's refusal) is
 /// raised as it came, with every row in the data sets exactly as before the save. A connection lost
 /// during the commit raises SaveOutcomeUnknown; the next save first asks the server whether that save
-/// landed and, if it did, takes it as saved instead of sending it again.
+/// landed (each save writes a token of its own in its transaction: the question is whether the token is
+/// there, whatever other workstations did to the rows since) and, if it did, takes it as saved instead
+/// of sending it again.
 class WX_EXPORT MasterDetailSaver {
 public:
     struct Detail {
@@ -81,6 +83,7 @@ public:
 private:
     /// A save whose commit lost its answer: what it sent, and the numbers it gave.
     struct InDoubt {
+        QString token; // the save's identity, written in its transaction
         std::vector<std::pair<QPointer<SClientDataSet>, platform::Delta>> sent;
         QList<Rewrite> rewrites;
         QList<Renumbered> renumbered;

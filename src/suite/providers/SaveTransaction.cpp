@@ -7,6 +7,8 @@
 #include "suite/sql/StatementRunner.h"
 #include "suite/sql/WriteUnit.h"
 
+#include <QUuid>
+
 SaveTransaction::SaveTransaction(SDCOMConnection& connection, const QString& numberingScope)
     : connection_(connection)
     , runner_(connection.runner()) {
@@ -40,9 +42,27 @@ QList<QVector<QVariant>> SaveTransaction::rows(const QString& text, const QVecto
     }
 }
 
-void SaveTransaction::commit() {
+QString SaveTransaction::newToken() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+bool SaveTransaction::landed(SDCOMConnection& connection, const QString& token) {
+    StatementRunner& runner = connection.runner();
     try {
-        unit_->commit();
+        const QList<QVector<QVariant>> found =
+            runner.rows(QStringLiteral("SELECT COUNT(*) FROM GN_GRABA WHERE TOK_GRAB = ?"), {token});
+        return !found.isEmpty() && found.first().value(0).toInt() > 0;
+    } catch (const SqlFailure& f) {
+        runner.raise(f.error(), connection.objectName());
+    }
+}
+
+void SaveTransaction::commit(const QString& token, const QVariant& company) {
+    try {
+        const SqlDialect& dialect = runner_.link()->dialect();
+        unit_->commit({{QStringLiteral("INSERT INTO GN_GRABA (TOK_GRAB, COD_EMPR) VALUES (%1, %2)")
+                            .arg(dialect.placeholder(1), dialect.placeholder(2)),
+                        {token, company}}});
     } catch (...) {
         raise(std::current_exception());
     }

@@ -32,7 +32,13 @@ public:
     /// The rows of one read-only statement run inside the transaction; its values bound to the "?" marks
     /// in order.
     QList<QVector<QVariant>> rows(const QString& text, const QVector<QVariant>& values);
-    void commit();
+    /// Commits, writing the save's identity (a token no other save has) for `company` with the commit:
+    /// on PostgreSQL in the commit's round trip.
+    void commit(const QString& token, const QVariant& company);
+    /// Whether the save with that token committed; asked after the answer to its commit was lost.
+    static bool landed(SDCOMConnection& connection, const QString& token);
+    /// A new token, unique to one save.
+    static QString newToken();
 
 private:
     [[noreturn]] void raise(const std::exception_ptr& failure);
