@@ -92,30 +92,40 @@ void grantSiteAccess(QSqlDatabase& db) {
 // clerks for their own companies only; on PostgreSQL also the server ends a clerk's transaction left
 // idle and probes a link gone silent, so that no workstation's network holds a lock for long.
 void addSaveIdentity(QSqlDatabase& db) {
-    if (!hasTable(db, QStringLiteral("GN_GRABA")))
-        for (const QString& statement : demo::schemaStatements(db))
-            if (statement.contains(QLatin1String("CREATE TABLE GN_GRABA")))
-                exec(db, statement);
-    if (!isPostgres(db))
+    const bool postgres = isPostgres(db);
+    const QString clerks = postgres ? quoted(db, clerkGroup(db)) : QString();
+    const QString owner = postgres ? quoted(db, ownerRole(db)) : QString();
+    // Each table with what the clerks may do in it (taking a row lock needs UPDATE: granted on the
+    // column only, it gives no LOCK TABLE).
+    const std::pair<QString, QString> tables[] = {
+        {QStringLiteral("GN_GRABA"), QStringLiteral("SELECT, INSERT")},
+        {QStringLiteral("GN_BLOQU"), QStringLiteral("SELECT, INSERT, UPDATE (COD_EMPR)")},
+    };
+    for (const auto& [table, granted] : tables) {
+        if (!hasTable(db, table))
+            for (const QString& statement : demo::schemaStatements(db))
+                if (statement.contains(QStringLiteral("CREATE TABLE ") + table + QLatin1Char(' ')))
+                    exec(db, statement);
+        if (!postgres || !hasTable(db, table) ||
+            scalar(db, QStringLiteral("SELECT COUNT(*) FROM pg_policies WHERE tablename = ?"),
+                   {table.toLower()})
+                    .toInt() > 0)
+            continue;
+        exec(db, QStringLiteral("GRANT %1 ON %2 TO %3").arg(granted, table, clerks));
+        exec(db, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table));
+        exec(db,
+             QStringLiteral("CREATE POLICY WX_GIVEN_COMPANIES ON %1 FOR ALL TO %2 USING (%3) WITH CHECK (%3)")
+                 .arg(table, clerks, kGivenCompanies));
+        exec(db, QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(table, owner));
+    }
+    if (!postgres)
         return;
-    const QString owner = quoted(db, ownerRole(db));
-    const QString clerks = quoted(db, clerkGroup(db));
     const QString database = quoted(db, scalar(db, QStringLiteral("SELECT current_database()")).toString());
-    for (const QString& statement : {
-             QStringLiteral("GRANT SELECT, INSERT ON GN_GRABA TO %1").arg(clerks),
-             QStringLiteral("ALTER TABLE GN_GRABA ENABLE ROW LEVEL SECURITY"),
-             QStringLiteral(
-                 "CREATE POLICY WX_GIVEN_COMPANIES ON GN_GRABA FOR ALL TO %1 USING (%2) WITH CHECK (%2)")
-                 .arg(clerks, kGivenCompanies),
-             QStringLiteral("ALTER TABLE GN_GRABA OWNER TO %1").arg(owner),
-             QStringLiteral("ALTER DATABASE %1 SET idle_in_transaction_session_timeout = '15s'")
-                 .arg(database),
-             QStringLiteral("ALTER DATABASE %1 SET tcp_keepalives_idle = 10").arg(database),
-             QStringLiteral("ALTER DATABASE %1 SET tcp_keepalives_interval = 5").arg(database),
-             QStringLiteral("ALTER DATABASE %1 SET tcp_keepalives_count = 3").arg(database),
-             QStringLiteral("ALTER DATABASE %1 SET tcp_user_timeout = 25000").arg(database),
-         })
-        exec(db, statement);
+    for (const QString& setting :
+         {QStringLiteral("idle_in_transaction_session_timeout = '15s'"),
+          QStringLiteral("tcp_keepalives_idle = 10"), QStringLiteral("tcp_keepalives_interval = 5"),
+          QStringLiteral("tcp_keepalives_count = 3"), QStringLiteral("tcp_user_timeout = 25000")})
+        exec(db, QStringLiteral("ALTER DATABASE %1 SET %2").arg(database, setting));
 }
 
 void recordVersion(QSqlDatabase& db) {

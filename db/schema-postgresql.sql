@@ -96,6 +96,12 @@ CREATE TABLE GN_GRABA (
   COD_EMPR SMALLINT NOT NULL
 );
 
+-- A company's numbering lock: a save locks its company's row, which row-level security shows to that
+-- company's clerks alone, so that no other login can hold it.
+CREATE TABLE GN_BLOQU (
+  COD_EMPR SMALLINT NOT NULL PRIMARY KEY
+);
+
 CREATE TABLE GN_ERROR (
   COD_ERRO INTEGER NOT NULL PRIMARY KEY,
   DES_ERRO VARCHAR(200) NOT NULL

@@ -169,7 +169,7 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::saveOnce(QList<Rewrite>&
     QList<Renumbered> renumbered;
     std::vector<std::pair<QPointer<SClientDataSet>, platform::Delta>> sent;
     {
-        SaveTransaction transaction(*connection, numberingScope());
+        SaveTransaction transaction(*connection, keyValue_);
         renumbered = renumberMaster(transaction, rewrites);
         for (const Detail& d : std::as_const(details_))
             renumberDetail(transaction, d, rewrites);
@@ -242,11 +242,6 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
         if (const platform::Field* numbered = master_->findField(numberedColumn_))
             told.append({numbered->asInteger(), numbered->asInteger()});
     return true;
-}
-
-QString MasterDetailSaver::numberingScope() const {
-    const QString table = master_ ? master_->sMainTable() : QString();
-    return table + QLatin1Char('/') + keyValue_.toString();
 }
 
 QList<MasterDetailSaver::Renumbered> MasterDetailSaver::renumberMaster(SaveTransaction& transaction,

@@ -98,7 +98,6 @@ private:
     void checkMasterAsRead(const platform::Delta& masterDelta, int number);
     void checkNoDetailsLeft(SaveTransaction& transaction, const platform::Delta& masterDelta);
     QList<NumberScope> keyScope() const;
-    QString numberingScope() const;
     QString tableOf(const SClientDataSet& dataSet, const QString& table) const;
     QString detailTable(const Detail& detail) const;
 

@@ -277,10 +277,7 @@ void Provider::applyUpdates(const Delta& delta) {
         // read-only), not the provider's.
         if (runner.link() && runner.link()->dialect().isReadOnlyViolation(f.error())) {
             runner.link()->reopenBeforeNextWrite();
-            throw platform::DatabaseError(
-                QStringLiteral(
-                    "La base de datos es de solo lectura: no admite cambios. No se guardó ningún cambio."),
-                name_);
+            throw platform::DatabaseError(readOnlyMessage(), name_);
         }
         raise(runner, f.error());
     }

@@ -1,6 +1,7 @@
 #include "suite/providers/SaveTransaction.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/providers/ChainsChannel.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/SqlFailure.h"
@@ -9,7 +10,7 @@
 
 #include <QUuid>
 
-SaveTransaction::SaveTransaction(SDCOMConnection& connection, const QString& numberingScope)
+SaveTransaction::SaveTransaction(SDCOMConnection& connection, const QVariant& company)
     : connection_(connection)
     , runner_(connection.runner()) {
     try {
@@ -19,10 +20,17 @@ SaveTransaction::SaveTransaction(SDCOMConnection& connection, const QString& num
             unit_ = std::make_unique<WriteUnit>(runner);
         } else {
             unit_ = std::make_unique<WriteUnit>(runner, [&] {
-                // The begin and the numbering lock in one round trip.
-                const QString lock = QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))");
-                for (const PgOutcome& o :
-                     runner.pipeline({{runner.link()->dialect().beginWrite(), {}}, {lock, {numberingScope}}}))
+                // The begin, the bound of the wait for another workstation's save and the numbering lock
+                // (the company's row, made on its first save) in one round trip.
+                const QString wait = QString::number(runner.link()->bounds().saveWaitMs);
+                for (const PgOutcome& o : runner.pipeline({
+                         {runner.link()->dialect().beginWrite(), {}},
+                         {QStringLiteral("SELECT set_config('lock_timeout', $1, true)"), {wait}},
+                         {QStringLiteral(
+                              "INSERT INTO GN_BLOQU (COD_EMPR) VALUES ($1) ON CONFLICT DO NOTHING"),
+                          {company}},
+                         {QStringLiteral("SELECT 1 FROM GN_BLOQU WHERE COD_EMPR = $1 FOR UPDATE"), {company}},
+                     }))
                     if (o.refusal)
                         throw SqlFailure(*o.refusal);
             });
@@ -60,9 +68,13 @@ bool SaveTransaction::landed(SDCOMConnection& connection, const QString& token) 
 void SaveTransaction::commit(const QString& token, const QVariant& company) {
     try {
         const SqlDialect& dialect = runner_.link()->dialect();
-        unit_->commit({{QStringLiteral("INSERT INTO GN_GRABA (TOK_GRAB, COD_EMPR) VALUES (%1, %2)")
-                            .arg(dialect.placeholder(1), dialect.placeholder(2)),
-                        {token, company}}});
+        std::vector<PgStatement> along{
+            {QStringLiteral("INSERT INTO GN_GRABA (TOK_GRAB, COD_EMPR) VALUES (%1, %2)")
+                 .arg(dialect.placeholder(1), dialect.placeholder(2)),
+             {token, company}}};
+        if (dialect.isPostgres())
+            along.push_back(chainsChangedNotice(company));
+        unit_->commit(along);
     } catch (...) {
         raise(std::current_exception());
     }

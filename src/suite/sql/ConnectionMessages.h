@@ -10,6 +10,9 @@ QString connectionLostMessage();
 /// What a person reads when a save waited too long for another workstation's.
 QString busyMessage();
 
+/// What a person reads when a save met a database that may only be read.
+QString readOnlyMessage();
+
 /// What a person reads when the database refused a statement: the server's own words.
 QString refusalMessage(const QSqlError& error);
 

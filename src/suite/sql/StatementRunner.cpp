@@ -199,5 +199,9 @@ void StatementRunner::raise(const QSqlError& error, const QString& origin) {
     raiseIfLost(error, origin);
     if (link_ && link_->dialect().isBusy(error))
         throw WorkstationBusyError(busyMessage(), origin + QStringLiteral(": ") + error.text());
+    if (link_ && link_->dialect().isReadOnlyViolation(error)) {
+        link_->reopenBeforeNextWrite();
+        throw platform::DatabaseError(readOnlyMessage(), origin);
+    }
     throw platform::DatabaseError(refusalMessage(error), origin);
 }
