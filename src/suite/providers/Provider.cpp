@@ -129,8 +129,8 @@ private:
         QVector<QVariant> values;
     };
 
-    // SQLite binds at most 32,766 values in one statement.
-    size_t insertsPerStatement() const { return size_t(std::max<qsizetype>(1, 32766 / quoted_.size())); }
+    // Up to about 1,000 values a statement: Qt's driver looks each value's name up among all of them.
+    size_t insertsPerStatement() const { return size_t(std::max<qsizetype>(1, 1000 / quoted_.size())); }
 
     // The inserts [from, to) as one statement of several rows.
     static Statement insertsOf(const std::vector<Statement>& inserts, size_t from, size_t to) {
