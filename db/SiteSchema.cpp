@@ -170,6 +170,46 @@ void closeClerkLeaks(QSqlDatabase& db) {
         QStringLiteral("ALTER DATABASE %1 SET temp_file_limit = '%2MB'").arg(database).arg(kClerkTempFileMb));
 }
 
+// Version 3: the table of save tokens, which a site made before it lacks, readable and writable by the
+// clerks for their own companies only; on PostgreSQL also the server ends a clerk's transaction left
+// idle and probes a link gone silent, so that no workstation's network holds a lock for long.
+void addSaveIdentity(QSqlDatabase& db) {
+    const bool postgres = isPostgres(db);
+    const QString clerks = postgres ? quoted(db, clerkGroup(db)) : QString();
+    const QString owner = postgres ? quoted(db, ownerRole(db)) : QString();
+    // Each table with what the clerks may do in it (taking a row lock needs UPDATE: granted on the
+    // column only, it gives no LOCK TABLE).
+    const std::pair<QString, QString> tables[] = {
+        {QStringLiteral("GN_GRABA"), QStringLiteral("SELECT, INSERT")},
+        {QStringLiteral("GN_BLOQU"), QStringLiteral("SELECT, INSERT, UPDATE (COD_EMPR)")},
+    };
+    for (const auto& [table, granted] : tables) {
+        if (!hasTable(db, table))
+            for (const QString& statement : demo::schemaStatements(db))
+                if (statement.contains(QStringLiteral("CREATE TABLE ") + table + QLatin1Char(' ')))
+                    exec(db, statement);
+        if (!postgres || !hasTable(db, table) ||
+            scalar(db, QStringLiteral("SELECT COUNT(*) FROM pg_policies WHERE tablename = ?"),
+                   {table.toLower()})
+                    .toInt() > 0)
+            continue;
+        exec(db, QStringLiteral("GRANT %1 ON %2 TO %3").arg(granted, table, clerks));
+        exec(db, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table));
+        exec(db,
+             QStringLiteral("CREATE POLICY WX_GIVEN_COMPANIES ON %1 FOR ALL TO %2 USING (%3) WITH CHECK (%3)")
+                 .arg(table, clerks, kGivenCompanies));
+        exec(db, QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(table, owner));
+    }
+    if (!postgres)
+        return;
+    const QString database = quoted(db, scalar(db, QStringLiteral("SELECT current_database()")).toString());
+    for (const QString& setting :
+         {QStringLiteral("idle_in_transaction_session_timeout = '15s'"),
+          QStringLiteral("tcp_keepalives_idle = 10"), QStringLiteral("tcp_keepalives_interval = 5"),
+          QStringLiteral("tcp_keepalives_count = 3"), QStringLiteral("tcp_user_timeout = 25000")})
+        exec(db, QStringLiteral("ALTER DATABASE %1 SET %2").arg(database, setting));
+}
+
 void recordVersion(QSqlDatabase& db) {
     if (!hasTable(db, kLayoutTable)) {
         exec(db, QStringLiteral("CREATE TABLE GN_ESQUE (VER_ESQU INTEGER NOT NULL)"));
@@ -281,6 +321,7 @@ int applySchema(QSqlDatabase& db, QStringList* taken) {
             grantSiteAccess(db);
         if (isPostgres(db) && found < 3)
             closeClerkLeaks(db);
+        addSaveIdentity(db);
         // Extensions installed after the layout was made bring functions every login may call.
         const QStringList outreach = isPostgres(db) ? takeOutreachFunctions(db) : QStringList();
         if (taken)

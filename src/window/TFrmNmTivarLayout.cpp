@@ -273,6 +273,12 @@ void TFrmNmTivar::linkModules(TDtmNmTivar* data, TDtmReporte* report) {
         texts.noneInFilter = QStringLiteral("Ninguna cadena pasa el filtro");
         texts.none = QStringLiteral("No hay cadenas en esta empresa");
         setStatusTexts(texts);
+        setRefusalTexts(
+            QStringLiteral("La cadena %1 fue borrada en otra estación de trabajo; no se grabó nada."),
+            QStringLiteral("La cadena %1 fue modificada o reemplazada en otra estación de trabajo después de "
+                           "que usted la leyó; no se grabó nada. Refresque los datos y repita los cambios."),
+            QStringLiteral("Otra estación de trabajo agregó líneas a la cadena %1 después de que usted la "
+                           "leyó; no se borró nada. Refresque los datos para verlas."));
         addDetailDataSet(data->QryDetNmTivar, QStringLiteral("COD_CONS"));
     }
     if (report)
