@@ -102,6 +102,11 @@ const QString kOwnNote = QStringLiteral("UPPER(COD_USUA) = UPPER(CURRENT_USER)")
 // clerks neither send it in an update nor draw numbers.
 void fenceNotes(QSqlDatabase& db, const QString& owner, const QString& clerks) {
     const QString mine = kNotesOfGivenCompanies + QStringLiteral(" AND ") + kOwnNote;
+    // A site whose recorded version is older than its objects (set back by hand) takes the step again.
+    for (const char* policy :
+         {"WX_GIVEN_COMPANIES", "WX_OWN_NOTES_ADDED", "WX_OWN_NOTES_CHANGED", "WX_OWN_NOTES_DELETED"})
+        exec(db, QStringLiteral("DROP POLICY IF EXISTS %1 ON GN_NOTAS").arg(QLatin1String(policy)));
+    exec(db, QStringLiteral("DROP TRIGGER IF EXISTS WX_NOTE_NUMBER ON GN_NOTAS"));
     const QStringList statements{
         QStringLiteral("ALTER TABLE GN_NOTAS ENABLE ROW LEVEL SECURITY"),
         QStringLiteral("CREATE POLICY WX_GIVEN_COMPANIES ON GN_NOTAS FOR SELECT TO %1 USING (%2)")
@@ -118,11 +123,12 @@ void fenceNotes(QSqlDatabase& db, const QString& owner, const QString& clerks) {
                        "ON GN_NOTAS TO %1")
             .arg(clerks),
         QStringLiteral("REVOKE ALL ON SEQUENCE gn_notas_cod_nota_seq FROM %1").arg(clerks),
-        QStringLiteral("CREATE FUNCTION wx_number_note() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
-                       "SET search_path = pg_catalog, public AS "
-                       "'BEGIN NEW.cod_nota := nextval(''public.gn_notas_cod_nota_seq''); "
-                       "IF COALESCE(TRIM(NEW.cod_usua), '''') = '''' THEN "
-                       "NEW.cod_usua := LEFT(UPPER(SESSION_USER), 8); END IF; RETURN NEW; END'"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION wx_number_note() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+            "SET search_path = pg_catalog, public AS "
+            "'BEGIN NEW.cod_nota := nextval(''public.gn_notas_cod_nota_seq''); "
+            "IF COALESCE(TRIM(NEW.cod_usua), '''') = '''' THEN "
+            "NEW.cod_usua := LEFT(UPPER(SESSION_USER), 8); END IF; RETURN NEW; END'"),
         QStringLiteral("REVOKE EXECUTE ON FUNCTION wx_number_note() FROM PUBLIC"),
         QStringLiteral("ALTER FUNCTION wx_number_note() OWNER TO %1").arg(owner),
         QStringLiteral("CREATE TRIGGER WX_NOTE_NUMBER BEFORE INSERT ON GN_NOTAS FOR EACH ROW "

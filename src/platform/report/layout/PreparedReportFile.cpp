@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace report {
 
@@ -131,7 +132,7 @@ private:
         check(true, QStringLiteral("archivo incompleto"));
         // Grow as items arrive: a damaged count must not reserve gigabytes.
         for (quint32 i = 0; i < count; ++i) {
-            charge(qint64(sizeof(T)));
+            charge(qint64(sizeof(std::decay_t<decltype(items.back())>)));
             items.emplace_back();
             readOne(items.back());
             check(true, QStringLiteral("archivo incompleto"));
