@@ -102,6 +102,11 @@ const QString kOwnNote = QStringLiteral("UPPER(COD_USUA) = UPPER(CURRENT_USER)")
 // clerks neither send it in an update nor draw numbers.
 void fenceNotes(QSqlDatabase& db, const QString& owner, const QString& clerks) {
     const QString mine = kNotesOfGivenCompanies + QStringLiteral(" AND ") + kOwnNote;
+    // A site whose recorded version is older than its objects (set back by hand) takes the step again.
+    for (const char* policy :
+         {"WX_GIVEN_COMPANIES", "WX_OWN_NOTES_ADDED", "WX_OWN_NOTES_CHANGED", "WX_OWN_NOTES_DELETED"})
+        exec(db, QStringLiteral("DROP POLICY IF EXISTS %1 ON GN_NOTAS").arg(QLatin1String(policy)));
+    exec(db, QStringLiteral("DROP TRIGGER IF EXISTS WX_NOTE_NUMBER ON GN_NOTAS"));
     const QStringList statements{
         QStringLiteral("ALTER TABLE GN_NOTAS ENABLE ROW LEVEL SECURITY"),
         QStringLiteral("CREATE POLICY WX_GIVEN_COMPANIES ON GN_NOTAS FOR SELECT TO %1 USING (%2)")
@@ -118,11 +123,12 @@ void fenceNotes(QSqlDatabase& db, const QString& owner, const QString& clerks) {
                        "ON GN_NOTAS TO %1")
             .arg(clerks),
         QStringLiteral("REVOKE ALL ON SEQUENCE gn_notas_cod_nota_seq FROM %1").arg(clerks),
-        QStringLiteral("CREATE FUNCTION wx_number_note() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
-                       "SET search_path = pg_catalog, public AS "
-                       "'BEGIN NEW.cod_nota := nextval(''public.gn_notas_cod_nota_seq''); "
-                       "IF COALESCE(TRIM(NEW.cod_usua), '''') = '''' THEN "
-                       "NEW.cod_usua := LEFT(UPPER(SESSION_USER), 8); END IF; RETURN NEW; END'"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION wx_number_note() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+            "SET search_path = pg_catalog, public AS "
+            "'BEGIN NEW.cod_nota := nextval(''public.gn_notas_cod_nota_seq''); "
+            "IF COALESCE(TRIM(NEW.cod_usua), '''') = '''' THEN "
+            "NEW.cod_usua := LEFT(UPPER(SESSION_USER), 8); END IF; RETURN NEW; END'"),
         QStringLiteral("REVOKE EXECUTE ON FUNCTION wx_number_note() FROM PUBLIC"),
         QStringLiteral("ALTER FUNCTION wx_number_note() OWNER TO %1").arg(owner),
         QStringLiteral("CREATE TRIGGER WX_NOTE_NUMBER BEFORE INSERT ON GN_NOTAS FOR EACH ROW "
@@ -168,6 +174,46 @@ void closeClerkLeaks(QSqlDatabase& db) {
     exec(
         db,
         QStringLiteral("ALTER DATABASE %1 SET temp_file_limit = '%2MB'").arg(database).arg(kClerkTempFileMb));
+}
+
+// Version 3: the table of save tokens, which a site made before it lacks, readable and writable by the
+// clerks for their own companies only; on PostgreSQL also the server ends a clerk's transaction left
+// idle and probes a link gone silent, so that no workstation's network holds a lock for long.
+void addSaveIdentity(QSqlDatabase& db) {
+    const bool postgres = isPostgres(db);
+    const QString clerks = postgres ? quoted(db, clerkGroup(db)) : QString();
+    const QString owner = postgres ? quoted(db, ownerRole(db)) : QString();
+    // Each table with what the clerks may do in it (taking a row lock needs UPDATE: granted on the
+    // column only, it gives no LOCK TABLE).
+    const std::pair<QString, QString> tables[] = {
+        {QStringLiteral("GN_GRABA"), QStringLiteral("SELECT, INSERT")},
+        {QStringLiteral("GN_BLOQU"), QStringLiteral("SELECT, INSERT, UPDATE (COD_EMPR)")},
+    };
+    for (const auto& [table, granted] : tables) {
+        if (!hasTable(db, table))
+            for (const QString& statement : demo::schemaStatements(db))
+                if (statement.contains(QStringLiteral("CREATE TABLE ") + table + QLatin1Char(' ')))
+                    exec(db, statement);
+        if (!postgres || !hasTable(db, table) ||
+            scalar(db, QStringLiteral("SELECT COUNT(*) FROM pg_policies WHERE tablename = ?"),
+                   {table.toLower()})
+                    .toInt() > 0)
+            continue;
+        exec(db, QStringLiteral("GRANT %1 ON %2 TO %3").arg(granted, table, clerks));
+        exec(db, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table));
+        exec(db,
+             QStringLiteral("CREATE POLICY WX_GIVEN_COMPANIES ON %1 FOR ALL TO %2 USING (%3) WITH CHECK (%3)")
+                 .arg(table, clerks, kGivenCompanies));
+        exec(db, QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(table, owner));
+    }
+    if (!postgres)
+        return;
+    const QString database = quoted(db, scalar(db, QStringLiteral("SELECT current_database()")).toString());
+    for (const QString& setting :
+         {QStringLiteral("idle_in_transaction_session_timeout = '15s'"),
+          QStringLiteral("tcp_keepalives_idle = 10"), QStringLiteral("tcp_keepalives_interval = 5"),
+          QStringLiteral("tcp_keepalives_count = 3"), QStringLiteral("tcp_user_timeout = 25000")})
+        exec(db, QStringLiteral("ALTER DATABASE %1 SET %2").arg(database, setting));
 }
 
 void recordVersion(QSqlDatabase& db) {
@@ -281,6 +327,7 @@ int applySchema(QSqlDatabase& db, QStringList* taken) {
             grantSiteAccess(db);
         if (isPostgres(db) && found < 3)
             closeClerkLeaks(db);
+        addSaveIdentity(db);
         // Extensions installed after the layout was made bring functions every login may call.
         const QStringList outreach = isPostgres(db) ? takeOutreachFunctions(db) : QStringList();
         if (taken)

@@ -34,8 +34,10 @@ private:
 /// the database is as it was (the step's own transaction saw to that).
 void asOneStep(const QString& whatFailed, const std::function<void()>& step);
 
-/// 1: the tables; 2: roles, grants and row-level security (nothing more on SQLite); 3: what clerks
-/// could still reach past their companies (notes, extensions' functions, the server's statistics).
+/// 1: the tables; 2: roles, grants and row-level security (nothing more on SQLite); 3: the saves'
+/// tokens (GN_GRABA) and, on PostgreSQL, what clerks could still reach past their companies (notes,
+/// extensions' functions, the server's statistics) and the bounds of a clerk's idle transaction and
+/// silent link.
 inline constexpr int kLayoutVersion = 3;
 
 /// The version the database records; 1 for tables made before versions were recorded, 0 for none.

@@ -7,7 +7,11 @@
 #include "platform/runtime/Errors.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/providers/SaveTransaction.h"
+#include "suite/sql/ConnectionMessages.h"
 #include "support/DemoTestDatabase.h"
+
+#include <QScopeGuard>
 
 #include <QMap>
 #include <QSqlError>
@@ -325,6 +329,51 @@ TEST_F(SiteAccess,
             << e.message().toStdString();
     }
     db.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION dblink_connect_u(text) FROM %1").arg(login.user));
+}
+
+} // namespace
+
+namespace {
+
+// The numbering lock of company 2 is out of a company 1 clerk's reach; one of company 1 held elsewhere
+// makes the module's save give up after its bound with the busy message, nothing stored.
+TEST_F(SiteAccess, AClerkCannotHoldAnotherCompanysNumberingLockAndAWaitForItsOwnIsBounded) {
+    qputenv("WX_SAVE_WAIT_MS", "200");
+    const auto unset = qScopeGuard([] { qunsetenv("WX_SAVE_WAIT_MS"); });
+    QSqlQuery q(plain());
+    ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+    for (const char* text :
+         {"SELECT COD_EMPR FROM GN_BLOQU WHERE COD_EMPR = 2 FOR UPDATE",
+          "INSERT INTO GN_BLOQU (COD_EMPR) VALUES (2) ON CONFLICT DO NOTHING",
+          "LOCK TABLE GN_BLOQU IN ACCESS EXCLUSIVE MODE", "LOCK TABLE GN_GRABA IN EXCLUSIVE MODE"}) {
+        ASSERT_TRUE(q.exec(QStringLiteral("SAVEPOINT s")));
+        expectNothingReached(q, QString::fromLatin1(text));
+        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT s")));
+    }
+    // Company 2's save goes through at once while the clerk of company 1 tried all that.
+    SDCOMConnection other;
+    useModuleServer(other);
+    other.open(db.session());
+    {
+        SaveTransaction save(other, 2);
+        save.commit(SaveTransaction::newToken(), 2);
+    }
+
+    // The clerk's own company's lock, held from this plain connection.
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO GN_BLOQU (COD_EMPR) VALUES (1) ON CONFLICT DO NOTHING")));
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COD_EMPR FROM GN_BLOQU WHERE COD_EMPR = 1 FOR UPDATE")) &&
+                q.next());
+    const std::unique_ptr<SDCOMConnection> connection = connect();
+    try {
+        SaveTransaction save(*connection, 1);
+        ADD_FAILURE() << "the save did not wait for the lock";
+    } catch (const WorkstationBusyError& e) {
+        EXPECT_EQ(e.message(), busyMessage());
+        EXPECT_TRUE(e.where().contains(QLatin1String("lock"))) << e.where().toStdString();
+    }
+    ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+    SaveTransaction save(*connection, 1); // free again
+    save.commit(SaveTransaction::newToken(), 1);
 }
 
 } // namespace

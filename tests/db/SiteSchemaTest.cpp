@@ -99,6 +99,16 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     EXPECT_EQ(site::layoutVersion(sql), site::kLayoutVersion);
     EXPECT_EQ(layoutOf(earlier), layout);
     EXPECT_EQ(rowCounts(earlier), counts);
+
+    // A site of version 2 has no table of save tokens nor of numbering locks: the upgrade adds them
+    // with their access rules.
+    fresh.exec(QStringLiteral("DROP TABLE GN_GRABA"));
+    if (fresh.isPostgres())
+        fresh.exec(QStringLiteral("DROP TABLE GN_BLOQU"));
+    fresh.exec(QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = 2"));
+    QSqlDatabase second2 = fresh.sql();
+    EXPECT_EQ(site::applySchema(second2), 2);
+    EXPECT_EQ(layoutOf(fresh), layout);
 }
 
 TEST(SiteSchema, DemoGivesItsCompaniesToTheLoginUserAndRefusesAFilledDatabase) {

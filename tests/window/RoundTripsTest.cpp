@@ -136,9 +136,9 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
     // The transaction with its numbering lock; the check of the chain's number; the lines' largest
     // number and whether theirs are taken; the chain's row and its 50 lines, pipelined, one turn for
-    // each data set; the notice to the company's other workstations; the commit. SQLite has no link:
-    // there each statement is a turn, the begin's lock and each line's insert too.
-    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 7 : 5 + 50) << save.statements << " statements";
+    // each data set; the save's token and the commit. SQLite has no link: there each statement is a
+    // turn, the begin's lock and the token's insert too, and a data set's inserts go as one statement.
+    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 6 : 7) << save.statements << " statements";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 

@@ -43,5 +43,8 @@ NumberQuery takenNumbersQuery(const QString& table, const QString& column, const
 NumberQuery numbersInUseQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
                               const QList<int>& wanted);
 
+/// One row: how many rows of `table` the scope holds.
+NumberQuery rowsInScopeQuery(const QString& table, const QList<NumberScope>& scope);
+
 /// Visible rows of a data set that are inserted and not yet saved, in row order.
 QList<int> unsavedInsertedRows(platform::DataSet& dataSet);

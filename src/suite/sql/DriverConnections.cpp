@@ -43,13 +43,13 @@ QString sqliteUri(const QString& file, const char* mode) {
            QLatin1String(mode);
 }
 
-QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly) {
+QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly, qint64 waitMs) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(sqliteUri(file, readOnly ? "ro" : "rw"));
     // Several workstations may share the file: wait for a writer instead of failing at once.
-    db.setConnectOptions(
-        readOnly ? QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
-                 : QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;%1QSQLITE_BUSY_TIMEOUT=%2")
+                             .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
+                             .arg(waitMs));
     if (!db.open())
         openFailed(db.lastError());
     registerSqliteUnicodeFunctions(db);
@@ -149,10 +149,10 @@ void DriverConnections::openSqlite(const SessionValues& session) {
     file_ = session.server;
     if (!fileIdentity(file_, device_, inode_))
         throw platform::DatabaseError(QStringLiteral("No existe la base de datos: ") + file_);
-    QSqlDatabase db = addSqlite(name_, file_, false);
+    QSqlDatabase db = addSqlite(name_, file_, false, bounds_.saveWaitMs);
     useWriteAheadLog(db, dialect_);
     readOnlyName_ = name_ + QStringLiteral("-ro");
-    QSqlDatabase ro = addSqlite(readOnlyName_, file_, true);
+    QSqlDatabase ro = addSqlite(readOnlyName_, file_, true, bounds_.saveWaitMs);
     traffic_.note(2, 2); // the journal mode and the catalogue
     try {
         catalog_.load(ro);
@@ -251,9 +251,10 @@ void DriverConnections::reopenSqlite() const {
     // the first connection opened it, read-only.
     closeAll();
     try {
-        QSqlDatabase db = addSqlite(name_, file_, false);
+        QSqlDatabase db = addSqlite(name_, file_, false, bounds_.saveWaitMs);
         useWriteAheadLog(db, dialect_);
-        guard_.install(addSqlite(readOnlyName_, file_, true), bounds_, widths_); // as the first one
+        guard_.install(addSqlite(readOnlyName_, file_, true, bounds_.saveWaitMs), bounds_,
+                       widths_); // as the first one
     } catch (const platform::DatabaseError&) {
         // The file cannot be opened now: the next operation reports it through the closed connection.
     }

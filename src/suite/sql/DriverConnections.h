@@ -44,6 +44,7 @@ public:
     DriverConnections& operator=(const DriverConnections&) = delete;
 
     const SqlDialect& dialect() const { return dialect_; }
+    const QueryBounds& bounds() const { return bounds_; }
     QSqlDatabase readWrite() const;
     /// Runs one statement read-only and returns its rows. Throws SqlFailure: native code "WX001" for a
     /// text that is not a plain query, "WX002" past a bound (the database text is the message).

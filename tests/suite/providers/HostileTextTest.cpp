@@ -329,7 +329,7 @@ TEST_F(HostileText, InsideASaveTheTextIsReadOnlyToo) {
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        SaveTransaction save(writer, QStringLiteral("NM_TIVAR:1"));
+        SaveTransaction save(writer, 1); // company 1's numbering lock
         EXPECT_THROW(writer.provider("DtsPTemporal").open(QString::fromLatin1(text)),
                      platform::DatabaseError);
     }

@@ -1,5 +1,6 @@
 #include "platform/report/layout/PreparedReportFile.h"
 
+#include "platform/report/layout/PageStream.h"
 #include "platform/runtime/Errors.h"
 
 #include <QBuffer>
@@ -10,37 +11,13 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace report {
 
 namespace {
 
-constexpr auto kStreamVersion = QDataStream::Qt_6_4;
-
-QDataStream& operator<<(QDataStream& out, const FontSpec& font) {
-    return out << font.family << qint32(font.height) << font.bold << font.italic << font.underline
-               << font.color;
-}
-
-QDataStream& operator<<(QDataStream& out, const TextItem& item) {
-    return out << item.rect << item.text << quint16(item.font) << quint8(item.hAlign) << quint8(item.vAlign)
-               << quint8(item.frames) << item.frameWidth << item.gapPx << item.fill << item.frameColor
-               << item.wordWrap << quint8(item.band);
-}
-
-QDataStream& operator<<(QDataStream& out, const LineItem& item) {
-    return out << item.from << item.to << item.widthPx << item.color << quint8(item.band);
-}
-
-QDataStream& operator<<(QDataStream& out, const ImageItem& item) {
-    return out << item.rect << quint32(item.image) << item.center << item.keepAspect << quint8(item.band);
-}
-
-template <typename T> void writeList(QDataStream& out, const std::vector<T>& items) {
-    out << quint32(items.size());
-    for (const T& item : items)
-        out << item;
-}
+constexpr auto kStreamVersion = kPageStreamVersion;
 
 // What a file may declare. A prepared page is paper, so its sides stay within a few metres; a font
 // within a poster's letters; a picture is decoded at most at the size it is shown, and what the
@@ -149,13 +126,13 @@ private:
                                        where_);
     }
 
-    template <typename T, typename ReadOne> void readList(std::vector<T>& items, ReadOne readOne) {
+    template <typename List, typename ReadOne> void readList(List& items, ReadOne readOne) {
         quint32 count = 0;
         in_ >> count;
         check(true, QStringLiteral("archivo incompleto"));
         // Grow as items arrive: a damaged count must not reserve gigabytes.
         for (quint32 i = 0; i < count; ++i) {
-            charge(qint64(sizeof(T)));
+            charge(qint64(sizeof(std::decay_t<decltype(items.back())>)));
             items.emplace_back();
             readOne(items.back());
             check(true, QStringLiteral("archivo incompleto"));
@@ -339,12 +316,8 @@ void PreparedReportFile::write(const PreparedReport& report, QIODevice& device) 
     writeList(out, report.fonts);
     writeList(out, report.images);
     out << quint32(report.pages.size());
-    for (const PreparedPage& page : report.pages) {
-        out << page.size << page.printable;
-        writeList(out, page.texts);
-        writeList(out, page.lines);
-        writeList(out, page.images);
-    }
+    for (const PreparedPage& page : report.pages)
+        writePage(out, page);
 }
 
 PreparedReport PreparedReportFile::read(QIODevice& device, const QString& where) {
