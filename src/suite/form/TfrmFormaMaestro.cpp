@@ -378,10 +378,12 @@ void TfrmFormaMaestro::updateStatus() {
     else if (master && master->state() == DataSetState::Insert)
         mode = QStringLiteral("Inserción");
     LblModo->setText(mode);
-    const bool rows = master && master->active() && master->recordCount() > 0;
-    LblRegistro->setText(
-        rows ? QStringLiteral("Registro %1 de %2").arg(master->recNo()).arg(master->recordCount())
-             : QString());
+    // A row being inserted is one of the list, where the list shows it.
+    const bool inserting = master && master->insertRow() >= 0;
+    const int count = master && master->active() ? master->recordCount() + (inserting ? 1 : 0) : 0;
+    const int position = inserting ? master->insertRow() + 1 : master ? master->recNo() : 0;
+    LblRegistro->setText(count > 0 ? QStringLiteral("Registro %1 de %2").arg(position).arg(count)
+                                   : QString());
 }
 
 void TfrmFormaMaestro::updateAudit() {
