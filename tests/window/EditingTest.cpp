@@ -109,7 +109,7 @@ TEST_F(Editing, ANewChainSavedWhilePacketsArriveIsStoredAndListedOnce) {
     list.setPacketRecords(1);
     w.DBQbe1->Kquery({});
     ASSERT_FALSE(list.allRowsFetched());
-    list.append();
+    list.insert();
     DtmNmTivar->QryNmTivarDES_CADE->setAsString(QStringLiteral("Nueva con paquetes"));
     const int number = DtmNmTivar->QryNmTivarCOD_CADE->asInteger();
     QApplication::processEvents();
@@ -124,6 +124,7 @@ TEST_F(Editing, ANewChainSavedWhilePacketsArriveIsStoredAndListedOnce) {
               1);
     EXPECT_EQ(w.LblRegistro->text(), QStringLiteral("Registro %1 de %2").arg(list.recNo()).arg(chains + 1));
     EXPECT_EQ(DtmNmTivar->QryNmTivarCOD_CADE->asInteger(), number) << "the list stays on the new chain";
+    EXPECT_EQ(list.recNo(), chains + 1) << "at its place in the list, after the chains that came later";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
 }
 

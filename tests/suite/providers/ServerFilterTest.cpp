@@ -179,8 +179,9 @@ TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMean
     const auto setText = [](platform::DataSet& ds, const char* name, const QVariant& value) {
         ds.fieldByName(QString::fromLatin1(name))->setValue(value);
     };
+    // Typed where the cursor is, as the window's Insert does: an append reads the whole list first.
     const auto addChain = [&](SClientDataSet& ds, int chain) {
-        ds.append();
+        ds.insert();
         setText(ds, "COD_EMPR", 1);
         setText(ds, "COD_CADE", chain);
         setText(ds, "COD_CONS", -1);
@@ -198,12 +199,14 @@ TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMean
              ds.applyUpdates();
          },
          {"1/-1", "2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1"}},
-        {"a whole packet of new chains saved, then one by another workstation",
+        // The save reads the packets up to its rows to place them: another workstation's chain saved
+        // meanwhile comes with them, once.
+        {"a whole packet of new chains saved while another workstation saves one",
          [&](SClientDataSet& ds) {
              for (int chain : {8, 9, 10})
                  addChain(ds, chain);
-             ds.applyUpdates();
              seedHeader(11);
+             ds.applyUpdates();
          },
          {"1/-1", "10/-1", "11/-1", "2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1", "9/-1"}},
         {"a chain renumbered and saved",
