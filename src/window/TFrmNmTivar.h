@@ -72,6 +72,18 @@ public:
     /// The session user's code, gStCodiUsua.
     QString CodiUsua() const;
 
+    // Deleting: Delete and Ctrl+Delete run deleteWhereFocused; menus call the same.
+    /// The line under the line grid's cursor, asked first with its consecutive and employee; a line
+    /// being inserted is dropped without asking. The delete is saved with the chain.
+    void deleteLine();
+    /// The chain under the cursor with its lines, asked first with its number, description and line
+    /// count, and saved at once.
+    void deleteChain();
+    /// The line where the focus is in the line grid, the chain elsewhere.
+    void deleteWhereFocused();
+    QString deleteQuestion() const override;
+    QString lineDeleteQuestion() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

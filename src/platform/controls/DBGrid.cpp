@@ -363,22 +363,36 @@ void DBGrid::moveDataSetTo(int row) {
     followDataSet();
 }
 
+int DBGrid::columnOf(const QString& fieldName) const {
+    for (int c = 0; c < model_->columns().size(); ++c)
+        if (model_->columns().at(c).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
 void DBGrid::followDataSet() {
     const DataSet* ds = dataSet();
+    const bool inserting = ds && ds->state() == DataSetState::Insert;
+    newRowPending_ = inserting && (newRowPending_ || !wasInserting_);
+    wasInserting_ = inserting;
     const int row = ds && ds->active() ? ds->currentRow() : -1;
     if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) {
         placeEditButton();
         return;
     }
+    const int newRowColumn = newRowPending_ ? columnOf(newRowColumn_) : -1;
+    newRowPending_ = false;
     const QModelIndex current = currentIndex();
-    if (current.row() == row && selectionModel()->isRowSelected(row, {})) {
+    if (current.row() == row && selectionModel()->isRowSelected(row, {}) &&
+        (newRowColumn < 0 || current.column() == newRowColumn)) {
         placeEditButton();
         return;
     }
     if (current.row() != row)
         closeEditorWithoutWriting(); // its text belongs to the record that was left
-    const int column =
-        std::clamp(current.isValid() ? current.column() : lastColumn_, 0, model_->columnCount() - 1);
+    const int column = newRowColumn >= 0 ? newRowColumn
+                                         : std::clamp(current.isValid() ? current.column() : lastColumn_, 0,
+                                                      model_->columnCount() - 1);
     const QModelIndex target = model_->index(row, column);
     {
         QScopedValueRollback guard(following_, true);

@@ -71,6 +71,8 @@ public:
     /// The column at the left that marks the current row and the set's state.
     bool rowIndicator() const;
     void setRowIndicator(bool on);
+    /// The column a new row starts in, by field name; empty: the column the cursor was in.
+    void setNewRowColumn(const QString& fieldName) { newRowColumn_ = fieldName; }
     bool confirmDelete() const { return confirmDelete_; }
     void setConfirmDelete(bool on) { confirmDelete_ = on; }
 
@@ -109,6 +111,7 @@ private:
     void closeEditorWithoutWriting();
     void moveDataSetTo(int row);
     void followDataSet();
+    int columnOf(const QString& fieldName) const;
     void deleteRecord();
     void saveColumnWidths();
     void applyColumnWidths();
@@ -128,6 +131,9 @@ private:
     bool commitFailed_ = false;
     QString refusedText_; // the editor text of the last refused write
     int lastColumn_ = 0;
+    QString newRowColumn_;
+    bool newRowPending_ = false; // an insert began and the grid has not yet shown it
+    bool wasInserting_ = false;
     QStringList savedWidthKeys_;
     QList<int> savedWidths_;
 };

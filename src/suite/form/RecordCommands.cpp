@@ -1,15 +1,14 @@
 #include "suite/form/RecordCommands.h"
 
+#include "platform/controls/DeleteConfirmation.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
-#include "platform/runtime/MessageBox.h"
 #include "suite/form/TfrmFormaMaestro.h"
 
 #include <QKeyEvent>
 
 using platform::DataSet;
 using platform::DataSetState;
-using platform::MessageResult;
 
 namespace {
 
@@ -47,9 +46,7 @@ void RecordCommands::deleteRecord() {
         master->cancel();
         return;
     }
-    if (platform::messageBox(QStringLiteral("¿Borrar el registro?"), QStringLiteral("Confirmación"),
-                             platform::MessageButtons::OkCancel,
-                             platform::MessageIcon::Question) != MessageResult::Ok)
+    if (!platform::confirmRecordDeletion(form_.deleteQuestion()))
         return;
     master->remove();
 }
@@ -66,6 +63,12 @@ bool RecordCommands::handleKey(QKeyEvent* event, bool fromList) {
     const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
         form_.save();
+        return true;
+    }
+    // Ctrl+Delete deletes as Delete does; a derived form's detail grid takes both for its own rows.
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        form_.finishPendingEdit();
+        deleteRecord();
         return true;
     }
     if (!plain)

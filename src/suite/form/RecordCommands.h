@@ -1,13 +1,16 @@
 #pragma once
 // Suite master form: RecordCommands.
 
+#include "platform/runtime/Export.h"
+
 class QKeyEvent;
 class TfrmFormaMaestro;
 
-/// The master form's record commands and their keys: Insert, F2 (edit), Delete (asked first), Esc
+/// The master form's record commands and their keys: Insert, F2 (edit), Delete and Ctrl+Delete (asked
+/// first, with the form's deleteQuestion), Esc
 /// (cancel, or back to the list), Ctrl+S (save), F3 (list or record view) and Enter on the list
 /// (record view). They act on the master of the form's data source.
-class RecordCommands {
+class WX_EXPORT RecordCommands {
 public:
     explicit RecordCommands(TfrmFormaMaestro& form);
 

@@ -89,10 +89,15 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent)
             !pending_->resolve(reloadQuestion, PendingChanges::Close::Refusable))
             throw platform::Abort();
     };
+    WNvgdrFrm->deleteQuestion = [this] { return deleteQuestion(); };
     updateStatus();
 }
 
 TfrmFormaMaestro::~TfrmFormaMaestro() = default;
+
+QString TfrmFormaMaestro::deleteQuestion() const {
+    return QStringLiteral("¿Borrar el registro?");
+}
 
 // ---------------------------------------------------------------- start-up
 

@@ -90,6 +90,9 @@ public:
     void showRecordView();
     bool isRecordView() const;
 
+    /// The question that deleting the master's current row asks: it names what goes. The base names
+    /// no record.
+    virtual QString deleteQuestion() const;
     /// The record commands of the keyboard, also for the derived forms.
     RecordCommands& recordCommands() const { return *commands_; }
     /// Writes what is being typed in the form's focused editor into its record, so that a command
