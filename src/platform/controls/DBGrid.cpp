@@ -5,6 +5,7 @@
 #include "platform/controls/DeleteConfirmation.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
 #include "platform/runtime/EventGuard.h"
 
 #include <QHeaderView>
@@ -271,16 +272,29 @@ void DBGrid::commitData(QWidget* editor) {
     if (!line || !line->isModified() || editor != delegate_->editor())
         return;
     QScopedValueRollback guard(committing_, true);
+    Field* field = model_->fieldAt(delegate_->editorIndex().column());
+    const QVariant before = field ? field->value() : QVariant();
     bool written = false;
     guarded([&] {
         model_->setText(delegate_->editorIndex(), line->text());
         written = true;
     });
     commitFailed_ = !written;
-    if (written)
+    refused_ = {};
+    if (written) {
         line->setModified(false);
-    else
-        refusedText_ = line->text();
+        return;
+    }
+    refusedText_ = line->text();
+    // A rule that refuses the value raises after the field took it; Esc gives the field back its value.
+    if (field && field->value() != before)
+        refused_ = {field, before};
+}
+
+void DBGrid::restoreRefusedValue() {
+    const Refused refused = std::exchange(refused_, {});
+    if (refused.field)
+        guarded([&] { refused.field->setValue(refused.before); });
 }
 
 void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -291,6 +305,8 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
         editor->setFocus();
         return;
     }
+    if (commitFailed_ && hint == QAbstractItemDelegate::RevertModelCache)
+        restoreRefusedValue();
     commitFailed_ = false;
     QTableView::closeEditor(editor, hint);
     placeEditButton();
@@ -299,6 +315,7 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
 void DBGrid::closeEditorWithoutWriting() {
     if (QWidget* editor = delegate_->editor()) {
         commitFailed_ = false;
+        refused_ = {};
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     }
 }
@@ -451,6 +468,14 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QTableView::keyPressEvent(event);
+    // The view selects the row it moved to after the set refused to go there (a post the rules
+    // refused): the highlight goes back to the set's row, the one every command acts on.
+    followDataSet();
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    followDataSet();
 }
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* event) {

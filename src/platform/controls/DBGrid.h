@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QTableView>
+#include <QVariant>
 #include <functional>
 
 class QLineEdit;
@@ -88,6 +89,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -109,6 +111,7 @@ private:
     void commitAndAdvance();
     bool beginCellEdit(const QModelIndex& index);
     void closeEditorWithoutWriting();
+    void restoreRefusedValue();
     void moveDataSetTo(int row);
     void followDataSet();
     int columnOf(const QString& fieldName) const;
@@ -130,6 +133,11 @@ private:
     bool committing_ = false;
     bool commitFailed_ = false;
     QString refusedText_; // the editor text of the last refused write
+    struct Refused {
+        QPointer<Field> field; // the field that kept a value its rules refused
+        QVariant before;       // its value before that write
+    };
+    Refused refused_;
     int lastColumn_ = 0;
     QString newRowColumn_;
     bool newRowPending_ = false; // an insert began and the grid has not yet shown it
