@@ -188,8 +188,8 @@ void TDtmNmTivar::AgregarRegistro(DataSet& DataSet, const QVariantList& values) 
 }
 
 // The lines keep the parameters of the chain loaded last; the after-scroll that follows an open with
-// rows loads the current chain's.
-// With no header there are no lines: those of the chain loaded last may be another company's.
+// rows loads the current chain's. With no header there are no lines: those of the chain loaded last
+// may be another company's.
 void TDtmNmTivar::QryNmTivarAfterOpen(DataSet& /*DataSet*/) {
     QryDetNmTivar->close();
     if (!hasHeader())

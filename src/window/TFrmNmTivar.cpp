@@ -174,7 +174,8 @@ QString TFrmNmTivar::deleteQuestion() const {
         return QStringLiteral("¿Borrar %1 que no tiene líneas?").arg(chain);
     if (lines == 1)
         return QStringLiteral("¿Borrar %1 con su línea?").arg(chain);
-    return QStringLiteral("¿Borrar %1 con sus %2 líneas?").arg(chain).arg(lines);
+    // One pass of arg: a "%2" in the description stays as typed.
+    return QStringLiteral("¿Borrar %1 con sus %2 líneas?").arg(chain, QString::number(lines));
 }
 
 // ---------------------------------------------------------------- employee picker

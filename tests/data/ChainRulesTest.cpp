@@ -66,10 +66,12 @@ TEST_F(ChainFixture, WithNoHeaderThereAreNoLinesAndNoneCanBeStarted) {
         empty();
         EXPECT_TRUE(m.QryNmTivar->isEmpty());
         EXPECT_EQ(lineNumbers(*m.QryDetNmTivar), QList<int>());
-        for (const auto& start :
-             {&platform::DataSet::insert, &platform::DataSet::append, &platform::DataSet::edit}) {
+        const std::function<void()> starts[] = {[&] { m.QryDetNmTivar->insert(); },
+                                                [&] { m.QryDetNmTivar->append(); },
+                                                [&] { m.QryDetNmTivar->edit(); }};
+        for (const auto& start : starts) {
             try {
-                (m.QryDetNmTivar->*start)();
+                start();
                 ADD_FAILURE() << "a line was started";
             } catch (const platform::DatabaseError& e) {
                 EXPECT_TRUE(e.message().startsWith(QStringLiteral("No hay ninguna cadena en pantalla")))
