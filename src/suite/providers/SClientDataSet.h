@@ -59,6 +59,10 @@ public:
     bool databaseHolds(const platform::Delta& delta);
     /// Closes and opens again, staying on the row with the same values where it still exists.
     void refresh();
+    /// The fields of the main table's key, in its order: the order of the list, which placeInOrder
+    /// keeps for saved rows. Empty without a main table, for a command that is no single SELECT, or when
+    /// a key column is not a field of the set. Raises when the set has no connection.
+    QStringList listOrder();
 
 protected:
     platform::DataPacket fetchPacket() override;
@@ -69,9 +73,6 @@ private:
     SDCOMConnection& connection() const;
     /// The key columns by which packets are read, empty when this set is read at once.
     QStringList packetKey();
-    /// The fields of the main table's key, in its order: the order of the list. Empty without a main
-    /// table, for a command that is no single SELECT, or when a key column is not a field of the set.
-    QStringList listOrder();
     /// Puts each row that `changes` inserted or changed at its place in the list's order, the cursor
     /// staying on its row.
     void placeSavedRows(const platform::Delta& changes);
