@@ -25,7 +25,9 @@ class Field;
 /// A data grid over a data source. Its current row and the data set's cursor follow each other both
 /// ways; a cell edit writes the field of the current record through Field::setAsString, putting the set
 /// into edit first (auto edit). An error raised by the write goes to the application's error handler
-/// and the editor stays open with the typed text.
+/// and the editor stays open with the typed text; Esc then closes it and gives the field back the value
+/// it had, where the refusal came after the field took the text. The highlighted row is always the
+/// set's: a move that the set refused (a post the rules refused) leaves the highlight where it was.
 ///
 /// Keys: arrows move, Insert inserts, Ctrl+Delete deletes (confirmed first when confirmDelete is on),
 /// F2 or typing edits the cell, Enter in an editor writes the cell and moves to the next column, Enter
