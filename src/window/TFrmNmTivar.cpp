@@ -143,6 +143,10 @@ void TFrmNmTivar::deleteChain() {
     recordCommands().deleteRecord();
 }
 
+void TFrmNmTivar::deleteCurrent() {
+    deleteWhereFocused();
+}
+
 void TFrmNmTivar::deleteWhereFocused() {
     const QWidget* focus = focusWidget();
     if (focus && (focus == DBGDetalle || DBGDetalle->isAncestorOf(focus)))

@@ -74,7 +74,8 @@ public:
     /// The session user's code, gStCodiUsua.
     QString CodiUsua() const;
 
-    // Deleting: Delete and Ctrl+Delete run deleteWhereFocused; menus call the same.
+    // Deleting: Delete and Ctrl+Delete and the menu's Borrar run deleteCurrent, which is
+    // deleteWhereFocused.
     /// The line under the line grid's cursor, asked first with its consecutive and employee; a line
     /// being inserted is dropped without asking. The delete is saved with the chain.
     void deleteLine();
@@ -83,6 +84,7 @@ public:
     void deleteChain();
     /// The line where the focus is in the line grid, the chain elsewhere.
     void deleteWhereFocused();
+    void deleteCurrent() override;
     QString deleteQuestion() const override;
     QString lineDeleteQuestion() const;
 
@@ -105,6 +107,7 @@ private:
     void buildLines();
     void buildPicker();
     void setTabOrders();
+    void setAccessibleNames();
     void connectCommands();
     void place(QWidget* widget, int left, int top, int width = -1, int height = -1) const;
     void stretchEditPanel();
