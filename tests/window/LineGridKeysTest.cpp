@@ -3,16 +3,20 @@
 #include "WindowFixture.h"
 
 #include "data/TDtmNmTivar.h"
+#include "platform/controls/DBEdit.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/controls/DBLookupComboBox.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "suite/controls/TWNavegador.h"
 #include "suite/controls/TWendaxDBgrid.h"
+#include "suite/form/RecordCommands.h"
 #include "window/TFrmNmTivar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -40,6 +44,16 @@ protected:
 
 const QString kChainQuestion =
     QStringLiteral("¿Borrar la cadena 1, «Traslado sede Bogotá a Medellín», con sus 4 líneas?");
+
+// The "Registro" menu's delete.
+QAction* menuDelete(const TFrmNmTivar& w) {
+    const QString name = QStringLiteral("Accion%1").arg(int(RecordCommands::Command::Delete));
+    for (QAction* a : w.Registro1->actions())
+        if (a->objectName() == name)
+            return a;
+    ADD_FAILURE() << "no delete in the menu";
+    return new QAction(w.Registro1);
+}
 
 struct DeleteCase {
     const char* name;
@@ -96,6 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](TFrmNmTivar& w) {
                                      QTest::mouseClick(w.WNavegador1->button(DBNavigator::Delete),
                                                        Qt::LeftButton);
+                                 }},
+                      DeleteCase{"menu_in_the_line_grid", true,
+                                 [](TFrmNmTivar& w) {
+                                     w.DBGDetalle->setFocus();
+                                     menuDelete(w)->trigger();
+                                 }},
+                      DeleteCase{"menu_on_the_description", false,
+                                 [](TFrmNmTivar& w) {
+                                     w.DBEdit2->setFocus();
+                                     menuDelete(w)->trigger();
                                  }},
                       DeleteCase{"ctrl_delete_on_the_executed_flag", false,
                                  [](TFrmNmTivar& w) {
