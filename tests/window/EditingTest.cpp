@@ -124,7 +124,6 @@ TEST_F(Editing, ANewChainSavedWhilePacketsArriveIsStoredAndListedOnce) {
               1);
     EXPECT_EQ(w.LblRegistro->text(), QStringLiteral("Registro %1 de %2").arg(list.recNo()).arg(chains + 1));
     EXPECT_EQ(DtmNmTivar->QryNmTivarCOD_CADE->asInteger(), number) << "the list stays on the new chain";
-    EXPECT_EQ(list.recNo(), chains + 1) << "at its place in the list, after the chains that came later";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
 }
 

@@ -186,9 +186,9 @@ void SClientDataSet::takeAsSaved(const platform::Delta& changes) {
     placeSavedRows(changes);
 }
 
-// A row saved where it was typed moves to where reading the list again would show it. The packets
-// that come before it in the list's order are read first: one read after it would land behind it, out
-// of a report's reach that walks the list.
+// A row saved where it was typed moves to where reading the list again would show it, among the rows
+// read so far: one that orders after them stays after them, before the packets still to come, so that
+// a report walking the list while they arrive misses none.
 void SClientDataSet::placeSavedRows(const platform::Delta& changes) {
     const bool placed =
         std::any_of(changes.rows.begin(), changes.rows.end(),
@@ -199,28 +199,9 @@ void SClientDataSet::placeSavedRows(const platform::Delta& changes) {
     for (const platform::RowUpdate& row : changes.rows) {
         if (row.kind == platform::RowUpdate::Kind::Delete)
             continue;
-        const QVector<QVariant> key = keyOf(row.current, changes.columns, order);
-        try {
-            fetchPast(key);
-        } catch (const platform::Error&) {
-            // The save landed: a read that fails now leaves the rest of the list to a later read.
-        }
-        if (const int at = rowWithKey(order, key); at >= 0)
+        if (const int at = rowWithKey(order, keyOf(row.current, changes.columns, order)); at >= 0)
             placeInOrder(at, order);
     }
-}
-
-void SClientDataSet::fetchPast(const QVector<QVariant>& key) {
-    const auto readPast = [&] {
-        for (int i = 0; i < key.size() && i < lastKey_.size(); ++i) {
-            const QPartialOrdering c = QVariant::compare(lastKey_[i], key[i]);
-            if (c != QPartialOrdering::Equivalent)
-                return c == QPartialOrdering::Greater;
-        }
-        return false;
-    };
-    while (!allRowsFetched() && packetKey_ == listOrder() && !readPast())
-        fetchUpTo(recordCount());
 }
 
 int SClientDataSet::rowWithKey(const QStringList& key, const QVector<QVariant>& values) {

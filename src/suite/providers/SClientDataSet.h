@@ -76,8 +76,6 @@ private:
     /// Puts each row that `changes` inserted or changed at its place in the list's order, the cursor
     /// staying on its row.
     void placeSavedRows(const platform::Delta& changes);
-    /// Reads packets until the last key read is past `key` or none is left.
-    void fetchPast(const QVector<QVariant>& key);
     platform::DataPacket readPacket(const ServerFilter& filter, bool afterLastKey, bool all = false);
     /// The packet key's values of a row of those columns, in the fields' types.
     QVector<QVariant> packetKeyOf(const QVector<QVariant>& values,
