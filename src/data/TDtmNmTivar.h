@@ -108,6 +108,7 @@ private:
     SClientDataSet& requireQryConsulta() const;
     /// The names of the loaded chain's employee `employee`, fetching those of the whole chain first.
     std::optional<EmployeeNames::Names> loadedLineNames(double employee);
+    std::optional<int> loadedLargestConsecutive();
     static void stamp(platform::DataSet& dataSet, const QString& estado);
 
     QPointer<SClientDataSet> QryConsulta_;

@@ -42,6 +42,41 @@ bool isNameField(const platform::Field& field) {
             field.fieldName().compare(u"DtfApeEmpl", Qt::CaseInsensitive) == 0);
 }
 
+const QString kStoredLines = QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = "
+                                            ":COD_EMPR AND COD_CONS > -1 "
+                                            "ORDER BY COD_CADE, COD_CONS");
+
+platform::ParamList storedLinesParams(const QVariant& company) {
+    return {{QStringLiteral("COD_EMPR"), platform::FieldType::SmallInt, company}};
+}
+
+// The listed chains, the loaded one's key and the companies of the others, in order of appearance.
+struct Listed {
+    QSet<QString> keys;
+    QString loadedKey;
+    QVariantList companies;
+};
+
+Listed listedChains(platform::DataSet& headers, SClientDataSet& loadedLines) {
+    Listed listed;
+    platform::Params& params = loadedLines.params();
+    if (loadedLines.active())
+        listed.loadedKey = chainKey(params.paramByName(QStringLiteral("COD_EMPR")).value,
+                                    params.paramByName(QStringLiteral("COD_CADE")).value);
+    QSet<QString> seenCompanies;
+    const platform::Field* companyField = headers.findField(QStringLiteral("COD_EMPR"));
+    for (int row = 0; row < ReportDataSet::shownCount(headers); ++row) {
+        const QString key = headerKey(headers, row).toString();
+        listed.keys.insert(key);
+        const QVariant company = headers.valueAt(row, companyField);
+        if (key != listed.loadedKey && !seenCompanies.contains(company.toString())) {
+            seenCompanies.insert(company.toString());
+            listed.companies << company;
+        }
+    }
+    return listed;
+}
+
 class LineCopier {
 public:
     LineCopier(SClientDataSet& lines, ReportDataSet& into)
@@ -59,11 +94,7 @@ public:
                 QStringLiteral("No hay conexión para leer las líneas de las cadenas"), lines_.objectName());
         SDCOMConnection& connection = *lines_.remoteServer();
         const platform::DataPacket packet =
-            connection.provider(lines_.providerName())
-                .open(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = "
-                                     ":COD_EMPR AND COD_CONS > -1 "
-                                     "ORDER BY COD_CADE, COD_CONS"),
-                      {{QStringLiteral("COD_EMPR"), platform::FieldType::SmallInt, company}});
+            connection.provider(lines_.providerName()).open(kStoredLines, storedLinesParams(company));
         EmployeeNames names;
         names.fetch(connection, company.toInt());
         QVector<int> columns;
@@ -111,28 +142,22 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
         fields << field->fieldName();
     lineRows.reset(fields << kChainKey);
 
-    platform::Params& params = loadedLines->params();
-    const QString loadedKey = loadedLines->active()
-                                  ? chainKey(params.paramByName(QStringLiteral("COD_EMPR")).value,
-                                             params.paramByName(QStringLiteral("COD_CADE")).value)
-                                  : QString();
-    QSet<QString> listed;
-    QVariantList companies; // of the listed chains other than the loaded one, in order of appearance
-    QSet<QString> seenCompanies;
-    const platform::Field* companyField = headers.findField(QStringLiteral("COD_EMPR"));
-    for (int row = 0; row < ReportDataSet::shownCount(headers); ++row) {
-        const QString key = headerKey(headers, row).toString();
-        listed.insert(key);
-        const QVariant company = headers.valueAt(row, companyField);
-        if (key != loadedKey && !seenCompanies.contains(company.toString())) {
-            seenCompanies.insert(company.toString());
-            companies << company;
-        }
-    }
+    const Listed listed = listedChains(headers, *loadedLines);
     LineCopier copier(*loadedLines, lineRows);
-    if (listed.contains(loadedKey))
-        copier.addLoaded(loadedKey);
-    for (const QVariant& company : companies)
-        copier.addStored(company, listed, loadedKey);
+    if (listed.keys.contains(listed.loadedKey))
+        copier.addLoaded(listed.loadedKey);
+    for (const QVariant& company : listed.companies)
+        copier.addStored(company, listed.keys, listed.loadedKey);
     lineRows.setMaster(&headerRows, kChainKey, kChainKey);
+}
+
+void readChainRowsAhead(platform::DataSet& headers, SClientDataSet* loadedLines) {
+    if (loadedLines == nullptr || loadedLines->remoteServer() == nullptr)
+        return;
+    headers.fetchAllRows();
+    SDCOMConnection& connection = *loadedLines->remoteServer();
+    for (const QVariant& company : listedChains(headers, *loadedLines).companies) {
+        connection.provider(loadedLines->providerName()).readAhead(kStoredLines, storedLinesParams(company));
+        EmployeeNames::readAhead(connection, company.toInt());
+    }
 }

@@ -16,3 +16,7 @@ class DataSet;
 /// `loadedLines` lists no lines. Throws what the connection of `loadedLines` throws.
 void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, ReportDataSet& headerRows,
                    ReportDataSet& lineRows);
+
+/// Sends the reads of the stored lines and names that copyChainRows() makes with the connection's next
+/// read, so that they share its round trip.
+void readChainRowsAhead(platform::DataSet& headers, SClientDataSet* loadedLines);

@@ -151,9 +151,12 @@ void TDtmReporte::IniciarReporte(report::Report* PFrxReporte, const QString& Pst
 }
 
 void TDtmReporte::takeRunValues(const QString& nombProg, platform::DataSource* dts) {
+    platform::DataSet* listed = dts != nullptr ? dts->dataSet() : chainHeaders_.data();
+    // The company and the listed chains' stored lines with their names, in one round trip.
+    if (listed != nullptr)
+        readChainRowsAhead(*listed, chainLines_);
     openCompany();
     FDBGnEmpre->copyShown(*QryGnEmpre);
-    platform::DataSet* listed = dts != nullptr ? dts->dataSet() : chainHeaders_.data();
     if (listed != nullptr) {
         copyChainRows(*listed, chainLines_, *FDBNmTivar, *FDBDetNmTivar);
     } else {

@@ -188,8 +188,8 @@ private:
 
     QSqlQuery exec(const Statement& s) {
         DriverConnections::beforeWrite(s.text);
-        // Qt's PostgreSQL driver prepares, executes and deallocates each statement: three turns.
-        traffic_.note(1, dialect_.isPostgres() ? 3 : 1);
+        // Each statement goes unnamed, in one turn, on both engines.
+        traffic_.note(1, 1);
         QSqlQuery q(db_);
         if (q.prepare(s.text)) {
             for (const QVariant& v : s.values)
@@ -250,6 +250,14 @@ platform::DataPacket Provider::open(const QString& commandText, const platform::
     } catch (const SqlFailure& f) {
         raise(link, f.error());
     }
+}
+
+void Provider::readAhead(const QString& commandText, const platform::ParamList& params) {
+    const SqlCommand command(commandText);
+    if (!connection_.isOpen() || command.hasSeveralStatements())
+        return;
+    DriverConnections& link = connection_.link();
+    link.readAhead(command.text(link.dialect()), command.values(params, link.dialect()));
 }
 
 void Provider::applyUpdates(const Delta& delta) {

@@ -110,9 +110,9 @@ QStringList SClientDataSet::packetKey() {
     return key;
 }
 
-// All rows, or one packet in the key's order: the first, or the one after the last key read.
-platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool afterLastKey, bool all) {
-    platform::ParamList values = params().list() + filter.params;
+SClientDataSet::Request SClientDataSet::request(const ServerFilter& filter, bool afterLastKey,
+                                                bool all) const {
+    Request r{{}, params().list() + filter.params, 0};
     QStringList conditions;
     if (!filter.condition.isEmpty())
         conditions.append(filter.condition);
@@ -120,26 +120,37 @@ platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool
         QStringList marks;
         for (int i = 0; i < packetKey_.size(); ++i) {
             const QString name = QStringLiteral("WxClave%1").arg(i + 1);
-            values.append({name, fieldByName(packetKey_.at(i))->dataType(), lastKey_.at(i)});
+            r.values.append({name, fieldByName(packetKey_.at(i))->dataType(), lastKey_.at(i)});
             marks.append(QLatin1Char(':') + name);
         }
         conditions.append(QLatin1Char('(') + packetKey_.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
                           marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     const bool inPackets = !packetKey_.isEmpty();
-    const int limit = inPackets && !all ? packetRecords_ : 0;
-    platform::DataPacket packet =
-        connection()
-            .provider(providerName_)
-            .open(narrowedCommand(commandText_, conditions, inPackets ? packetKey_ : QStringList(), limit),
-                  values);
-    if (!inPackets)
+    r.limit = inPackets && !all ? packetRecords_ : 0;
+    r.text = narrowedCommand(commandText_, conditions, inPackets ? packetKey_ : QStringList(), r.limit);
+    return r;
+}
+
+// All rows, or one packet in the key's order: the first, or the one after the last key read.
+platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool afterLastKey, bool all) {
+    const Request r = request(filter, afterLastKey, all);
+    platform::DataPacket packet = connection().provider(providerName_).open(r.text, r.values);
+    if (packetKey_.isEmpty())
         return packet;
     packetColumns_ = packet.columns;
-    setMoreRowsPending(limit > 0 && int(packet.rows.size()) == limit);
+    setMoreRowsPending(r.limit > 0 && int(packet.rows.size()) == r.limit);
     if (!packet.rows.empty())
         lastKey_ = packetKeyOf(packet.rows.back(), packet.columns);
     return packet;
+}
+
+void SClientDataSet::readAhead() {
+    if (providerName_.isEmpty() || !remoteServer_ || !remoteServer_->isOpen() || packetRecords_ > 0)
+        return;
+    // As fetchPacket() reads it: at once, with the filter's condition.
+    const Request r = request(serverFilterOf(*this, commandText_), false, true);
+    remoteServer_->provider(providerName_).readAhead(r.text, r.values);
 }
 
 void SClientDataSet::filterChanged() {

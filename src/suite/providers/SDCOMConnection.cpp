@@ -20,7 +20,7 @@ SDCOMConnection::~SDCOMConnection() = default;
 
 void SDCOMConnection::open(const SessionValues& session) {
     close();
-    link_ = DriverConnections::open(session, connectionName_, traffic_);
+    openLink(session);
     session_ = session;
     hasSession_ = true;
 }
@@ -29,6 +29,16 @@ void SDCOMConnection::close() {
     link_.reset();
     session_ = {};
     hasSession_ = false;
+}
+
+// The shapes of the tables its providers write go with the first read, so no data set waits for them.
+void SDCOMConnection::openLink(const SessionValues& session) {
+    link_ = DriverConnections::open(session, connectionName_, traffic_);
+    QStringList tables;
+    for (const ProviderSpec& spec : providersOf(serverName_))
+        if (!spec.table.isEmpty() && !tables.contains(spec.table))
+            tables << spec.table;
+    link_->readShapesAhead(tables);
 }
 
 Provider& SDCOMConnection::provider(const QString& name) {
@@ -51,7 +61,7 @@ DriverConnections& SDCOMConnection::link() {
             throw platform::DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta"),
                                           objectName());
         try {
-            link_ = DriverConnections::open(session_, connectionName_, traffic_);
+            openLink(session_);
         } catch (const platform::DatabaseError& e) {
             throw platform::ConnectionLostError(connectionLostMessage() + QLatin1Char(' ') + e.message(),
                                                 objectName());

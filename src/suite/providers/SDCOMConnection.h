@@ -63,6 +63,8 @@ public:
     const SqlTraffic& traffic() const { return traffic_; }
 
 private:
+    void openLink(const SessionValues& session);
+
     QString serverGuid_;
     QString serverName_;
     QString connectionName_;

@@ -1,6 +1,7 @@
 #include "suite/sql/DriverConnections.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/sql/PgDriver.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
 #include "suite/sql/SqlFailure.h"
@@ -8,12 +9,12 @@
 #include "suite/sql/SqliteUnicodeFunctions.h"
 
 #include <QFile>
+#include <QMap>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
-#include <QTimeZone>
 #include <QUrl>
 #include <libpq-fe.h>
 #include <sys/stat.h>
@@ -144,7 +145,9 @@ void DriverConnections::openSqlite(const SessionValues& session) {
 }
 
 void DriverConnections::openPostgres(const SessionValues& session) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+    // Our own driver: nothing is sent after the login, and nothing the module relies on is kept in the
+    // session (each read sets what it needs inside its transaction), so a pooler may share the server.
+    QSqlDatabase db = QSqlDatabase::addDatabase(new PgDriver, name_);
     applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
@@ -154,15 +157,6 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     if (!opened)
         openFailed(db.lastError());
     refuseSuperuser(db, session.user);
-    // Date-times travel as local times: the session must read and write them in the same zone.
-    const QByteArray zone = QTimeZone::systemTimeZoneId();
-    if (!zone.isEmpty()) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
-        q.addBindValue(QString::fromUtf8(zone));
-        q.exec();
-        traffic_.note(1, 3); // Qt's driver prepares, executes and deallocates: three turns
-    }
 }
 
 DriverConnections::~DriverConnections() {
@@ -185,37 +179,133 @@ QSqlDatabase DriverConnections::readWrite() const {
 }
 
 platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values) const {
-    if (dialect_.isPostgres()) {
-        // Begin read-only (a savepoint inside a save), its timeouts, the statement, the rollback and the
-        // locks' release, pipelined.
-        traffic_.note(5, 1);
-        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values, bounds_, insideWrite_);
-    }
+    if (dialect_.isPostgres())
+        return readFrame({text, values});
     traffic_.note(1, 1);
     return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_, guard_);
+}
+
+void DriverConnections::setInsideWrite(bool inside) {
+    insideWrite_ = inside;
+    if (inside) // the save may change what they show
+        kept_.clear();
+}
+
+void DriverConnections::readAhead(const QString& text, const QVector<QVariant>& values) {
+    if (dialect_.isPostgres())
+        ahead_.push_back({text, values});
+}
+
+platform::DataPacket DriverConnections::readFrame(const PgRead& asked) const {
+    if (!insideWrite_)
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->first.text == asked.text && it->first.values == asked.values) {
+                platform::DataPacket packet = std::move(it->second);
+                kept_.erase(it);
+                return packet;
+            }
+    std::vector<PgRead> frame{asked};
+    const qsizetype shapesAt = shapesAhead_ < 0 ? -1 : shapesAhead_ + 1;
+    frame.insert(frame.end(), std::make_move_iterator(ahead_.begin()), std::make_move_iterator(ahead_.end()));
+    ahead_.clear();
+    shapesAhead_ = -1;
+    kept_.clear();
+    // Begin read-only (a savepoint inside a save), its settings, the statements, the rollback and the
+    // locks' release, pipelined.
+    traffic_.note(4 + int(frame.size()), 1);
+    std::vector<std::optional<platform::DataPacket>> answers =
+        readPostgres(readWrite(), dialect_.beginReadOnly(), frame, bounds_, insideWrite_);
+    for (size_t i = 1; i < answers.size(); ++i) {
+        if (!answers[i])
+            continue;
+        if (qsizetype(i) == shapesAt)
+            keepShapes(*answers[i]);
+        else if (!insideWrite_)
+            kept_.emplace_back(std::move(frame[i]), std::move(*answers[i]));
+    }
+    return std::move(*answers.front());
+}
+
+namespace {
+
+// Columns and primary-key positions of tables, in the catalogue's order, as (table, column, position).
+const QString kShapesQuery = QStringLiteral(
+    "SELECT c.relname, a.attname, k.ord FROM pg_catalog.pg_class c "
+    "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+    "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary "
+    "LEFT JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) ON k.attnum = a.attnum "
+    "WHERE pg_catalog.pg_table_is_visible(c.oid) AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+    "AND c.relname IN (%1) ORDER BY c.relname, a.attnum");
+
+QString shapesQuery(int tables) {
+    QStringList marks;
+    for (int i = 1; i <= tables; ++i)
+        marks << QStringLiteral("$%1").arg(i);
+    return kShapesQuery.arg(marks.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+void DriverConnections::readShapesAhead(const QStringList& tables) {
+    QVector<QVariant> names;
+    for (const QString& table : tables)
+        if (!shapes_.contains(table.toUpper()))
+            names << dialect_.catalogName(table);
+    if (!dialect_.isPostgres() || names.isEmpty() || shapesAhead_ >= 0)
+        return;
+    shapesAhead_ = qsizetype(ahead_.size());
+    ahead_.push_back({shapesQuery(int(names.size())), names});
+}
+
+void DriverConnections::keepShapes(const platform::DataPacket& catalogue) const {
+    QMap<QString, QMap<qint64, QString>> keys;
+    QMap<QString, TableShape> shapes;
+    for (const QVector<QVariant>& row : catalogue.rows) {
+        const QString table = row.at(0).toString();
+        TableShape& shape = shapes[table];
+        shape.table = table;
+        shape.columns << row.at(1).toString();
+        if (!row.at(2).isNull())
+            keys[table].insert(row.at(2).toLongLong(), row.at(1).toString());
+    }
+    for (auto it = shapes.begin(); it != shapes.end(); ++it) {
+        it->key = keys.value(it.key()).values();
+        shapes_.insert(it.key().toUpper(), *it);
+    }
 }
 
 const TableShape& DriverConnections::shape(const QString& table) {
     const auto it = shapes_.constFind(table.toUpper());
     if (it != shapes_.constEnd())
         return *it;
+    TableShape shape = dialect_.isPostgres() ? postgresShape(dialect_.catalogName(table))
+                                             : sqliteShape(dialect_.catalogName(table));
+    if (shape.columns.isEmpty())
+        throw platform::DatabaseError(QStringLiteral("La tabla %1 no existe").arg(table));
+    if (shape.key.isEmpty())
+        throw platform::DatabaseError(QStringLiteral("La tabla %1 no tiene llave primaria").arg(table));
+    return *shapes_.insert(table.toUpper(), shape);
+}
+
+TableShape DriverConnections::sqliteShape(const QString& name) const {
     const QSqlDatabase db = readWrite();
-    const QString name = dialect_.catalogName(table);
     const QSqlRecord record = db.record(name);
     const QSqlIndex key = db.primaryIndex(name);
     traffic_.note(2, 2);
     if (record.isEmpty() && dialect_.isConnectionLost(db, db.lastError()))
         throw SqlFailure(db.lastError());
-    if (record.isEmpty())
-        throw platform::DatabaseError(QStringLiteral("La tabla %1 no existe").arg(table));
-    if (key.isEmpty())
-        throw platform::DatabaseError(QStringLiteral("La tabla %1 no tiene llave primaria").arg(table));
     TableShape shape{name, {}, {}};
     for (int i = 0; i < record.count(); ++i)
         shape.columns << record.fieldName(i);
     for (int i = 0; i < key.count(); ++i)
         shape.key << key.fieldName(i);
-    return *shapes_.insert(table.toUpper(), shape);
+    return shape;
+}
+
+// The columns and the primary key's in one read of the catalogue.
+TableShape DriverConnections::postgresShape(const QString& name) const {
+    keepShapes(read(shapesQuery(1), {name}));
+    return shapes_.value(name.toUpper(), TableShape{name, {}, {}});
 }
 
 void DriverConnections::reopenBeforeNextWrite() {

@@ -4,6 +4,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"
 #include "suite/session/SessionValues.h"
+#include "suite/sql/PgReader.h"
 #include "suite/sql/QueryBounds.h"
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlTraffic.h"
@@ -46,8 +47,14 @@ public:
     /// Runs one statement read-only and returns its rows. Throws SqlFailure: native code "WX001" for a
     /// text that is not a plain query, "WX002" past a bound (the database text is the message).
     platform::DataPacket read(const QString& text, const QVector<QVariant>& values) const;
+    /// A read sent with the next read, in the same round trip and read-only transaction; the next read of
+    /// the same text and values takes its answer without asking again. An answer not taken by the time
+    /// another round trip goes, or a write begins, is dropped. On SQLite, which has no link, nothing.
+    void readAhead(const QString& text, const QVector<QVariant>& values);
+    /// The shapes of these tables read ahead, in one read of the catalogue (PostgreSQL only).
+    void readShapesAhead(const QStringList& tables);
     /// Whether a write transaction is open on the read-write connection (reads then run inside it).
-    void setInsideWrite(bool inside) { insideWrite_ = inside; }
+    void setInsideWrite(bool inside);
     /// Columns and key of a table; platform::DatabaseError for a table without either.
     const TableShape& shape(const QString& table);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
@@ -70,6 +77,10 @@ private:
     void openSqlite(const SessionValues& session);
     void openPostgres(const SessionValues& session);
     void reopenSqlite() const;
+    TableShape sqliteShape(const QString& name) const;
+    TableShape postgresShape(const QString& name) const;
+    platform::DataPacket readFrame(const PgRead& asked) const;
+    void keepShapes(const platform::DataPacket& catalogue) const;
     /// Closes and removes the Qt connections of this link.
     void closeAll() const;
 
@@ -83,7 +94,12 @@ private:
     SqliteCatalog catalog_;
     QueryBounds bounds_ = QueryBounds::fromEnvironment();
     mutable SqliteReadGuard guard_; // SQLite only: watches the read-only connection
-    QHash<QString, TableShape> shapes_;
+    mutable QHash<QString, TableShape> shapes_;
+    /// Reads to send with the next one, and the answers of those sent that nobody took yet.
+    mutable std::vector<PgRead> ahead_;
+    mutable std::vector<std::pair<PgRead, platform::DataPacket>> kept_;
+    /// The position in ahead_ of the catalogue's read of shapes, -1 when none is queued.
+    mutable qsizetype shapesAhead_ = -1;
     bool insideWrite_ = false;
     mutable bool reopenPending_ = false;
 };

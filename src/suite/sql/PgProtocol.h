@@ -1,6 +1,8 @@
 #pragma once
 // suite/sql: what the reader and the writer share of libpq's extended protocol.
 
+#include "platform/data/DataPacket.h"
+
 #include <QByteArray>
 #include <QSqlError>
 #include <QVariant>
@@ -22,3 +24,10 @@ QSqlError pgError(PGconn* conn, const PGresult* result);
 void pgRequireSendable(const QVector<QVariant>& values);
 /// Queues one statement with its values bound as text parameters ($1, $2, ...; a null as SQL NULL).
 bool pgSend(PGconn* conn, const QByteArray& text, const QVector<QVariant>& values);
+/// Runs one statement and waits for its result (null when the link failed before any came).
+PgResult pgExec(PGconn* conn, const QByteArray& text, const QVector<QVariant>& values);
+
+/// The client types of a result's columns.
+QVector<platform::ColumnInfo> pgColumns(const PGresult* result);
+/// One value of a result in the client form of `type` (a bytea in either output form).
+QVariant pgValue(const PGresult* result, int row, int column, platform::FieldType type);

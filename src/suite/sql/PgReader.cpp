@@ -2,6 +2,8 @@
 
 #include "suite/sql/PgProtocol.h"
 
+#include "suite/sql/PgDriver.h"
+
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/NativeHandle.h"
 #include "suite/sql/SqlDialect.h"
@@ -20,34 +22,6 @@ const QByteArray kUnlockAll = QByteArrayLiteral("SELECT pg_advisory_unlock_all()
 bool isTimeout(const PGresult* error) {
     const char* state = PQresultErrorField(error, PG_DIAG_SQLSTATE);
     return state && (qstrcmp(state, "57014") == 0 || qstrcmp(state, "55P03") == 0);
-}
-
-QVariant valueOf(const PGresult* r, int row, int column, platform::FieldType type) {
-    if (PQgetisnull(r, row, column))
-        return toFieldValue(QVariant(), type);
-    const char* text = PQgetvalue(r, row, column);
-    switch (PQftype(r, column)) {
-    case 16: // bool
-        return QVariant(text[0] == 't');
-    case 17: { // bytea, in whichever output form the session uses (Qt's driver asks for "escape")
-        size_t length = 0;
-        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
-        const QByteArray result(reinterpret_cast<const char*>(bytes), qsizetype(length));
-        PQfreemem(bytes);
-        return result;
-    }
-    default:
-        break;
-    }
-    return toFieldValue(QString::fromUtf8(text), type);
-}
-
-platform::DataPacket describedBy(const PGresult* r) {
-    platform::DataPacket packet;
-    for (int c = 0; c < PQnfields(r); ++c)
-        packet.columns << SqlDialect::fromPostgresType(QString::fromUtf8(PQfname(r, c)), PQftype(r, c),
-                                                       PQfmod(r, c));
-    return packet;
 }
 
 // The least a value's text counts once converted: two bytes for every three of UTF-8 in a text, a
@@ -74,7 +48,7 @@ void appendRows(const PGresult* r, platform::DataPacket& packet, ResultBudget& b
         budget.expect(least);
         QVector<QVariant> values(columns);
         for (int c = 0; c < int(columns); ++c)
-            values[c] = valueOf(r, row, c, packet.columns.at(c).type);
+            values[c] = pgValue(r, row, c, packet.columns.at(c).type);
         budget.add(values);
         packet.rows.push_back(std::move(values));
     }
@@ -130,7 +104,7 @@ TextOutcome readText(PGconn* conn, const QueryBounds& bounds, PgResult& firstErr
         } else if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
             outcome.isQuery = true;
             if (!described)
-                outcome.packet = describedBy(raw);
+                outcome.packet.columns = pgColumns(raw);
             described = true;
             try {
                 if (!outcome.bound)
@@ -166,6 +140,8 @@ void cleanUp(PGconn* conn, bool unlocked, bool insideWrite) {
 } // namespace
 
 pg_conn* pgConnectionOf(const QSqlDatabase& db) {
+    if (const auto* own = qobject_cast<const PgDriver*>(db.driver()))
+        return own->connection();
     return static_cast<PGconn*>(nativeHandle(db, {"pg_conn*", "PGconn*"}));
 }
 
@@ -201,15 +177,28 @@ bool isPostgresQueryText(const QString& text) {
                                     text.at(end) == QLatin1Char('$')));
 }
 
-platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginReadOnly, const QString& text,
-                                  const QVector<QVariant>& values, const QueryBounds& bounds,
-                                  bool insideWrite) {
-    if (!isPostgresQueryText(text))
+std::vector<std::optional<platform::DataPacket>> readPostgres(const QSqlDatabase& db,
+                                                              const QString& beginReadOnly,
+                                                              const std::vector<PgRead>& reads,
+                                                              const QueryBounds& bounds, bool insideWrite) {
+    const PgRead& asked = reads.front();
+    if (!isPostgresQueryText(asked.text))
         throw SqlFailure(notAQuery(QStringLiteral("QPSQL")));
     PGconn* conn = pgConnectionOf(db);
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
         pgFail(conn, nullptr);
-    pgRequireSendable(values);
+    pgRequireSendable(asked.values);
+    // What is read ahead goes only when it may: the answer to what was asked never depends on it.
+    std::vector<size_t> sentReads{0};
+    for (size_t i = 1; i < reads.size(); ++i) {
+        try {
+            pgRequireSendable(reads[i].values);
+        } catch (const SqlFailure&) {
+            continue;
+        }
+        if (isPostgresQueryText(reads[i].text))
+            sentReads.push_back(i);
+    }
     if (PQenterPipelineMode(conn) != 1)
         pgFail(conn, nullptr);
     // Inside a save's transaction the read sees what the save wrote, and a savepoint undoes what it did
@@ -218,22 +207,26 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
     const QByteArray begin = insideWrite ? QByteArrayLiteral("SAVEPOINT wx_read") : beginReadOnly.toUtf8();
     const QByteArray end =
         insideWrite ? QByteArrayLiteral("ROLLBACK TO SAVEPOINT wx_read") : QByteArrayLiteral("ROLLBACK");
-    const bool sent =
+    bool sent =
         pgSend(conn, begin, {}) &&
         pgSend(conn,
                QByteArrayLiteral(
                    "SELECT set_config('statement_timeout', $1, true), set_config('lock_timeout', $1, true), "
-                   "set_config('transaction_read_only', 'on', true)"),
-               {QString::number(bounds.timeoutMs)}) &&
-        pgSend(conn, text.toUtf8(), values) && pgSend(conn, end, {}) && pgSend(conn, kUnlockAll, {}) &&
-        PQpipelineSync(conn) == 1;
+                   "set_config('transaction_read_only', 'on', true), "
+                   "set_config('DateStyle', 'ISO', true)"),
+               {QString::number(bounds.timeoutMs)});
+    for (size_t i : sentReads)
+        sent = sent && pgSend(conn, reads[i].text.toUtf8(), reads[i].values);
+    sent = sent && pgSend(conn, end, {}) && pgSend(conn, kUnlockAll, {}) && PQpipelineSync(conn) == 1;
     PgResult error;
-    TextOutcome outcome;
+    std::vector<TextOutcome> outcomes(sentReads.size());
+    std::vector<PgResult> errors(sentReads.size());
     bool unlocked = false;
     if (sent) {
         collect(conn, error);
         collect(conn, error);
-        outcome = readText(conn, bounds, error);
+        for (size_t k = 0; k < sentReads.size(); ++k)
+            outcomes[k] = readText(conn, bounds, errors[k]);
         collect(conn, error);
         const PgResult unlock = collect(conn, error);
         unlocked = unlock && PQresultStatus(unlock.get()) == PGRES_TUPLES_OK;
@@ -241,13 +234,19 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
     }
     PQexitPipelineMode(conn);
     cleanUp(conn, unlocked, insideWrite);
-    if (outcome.bound)
-        std::rethrow_exception(outcome.bound);
+    if (!error)
+        error = std::move(errors.front());
+    if (outcomes.front().bound)
+        std::rethrow_exception(outcomes.front().bound);
     if (error && isTimeout(error.get()))
         boundExceeded(bounds.timeExceeded());
     if (!sent || error)
         pgFail(conn, error.get());
-    if (!outcome.isQuery)
+    if (!outcomes.front().isQuery)
         throw SqlFailure(notAQuery(QStringLiteral("QPSQL")));
-    return std::move(outcome.packet);
+    std::vector<std::optional<platform::DataPacket>> packets(reads.size());
+    for (size_t k = 0; k < sentReads.size(); ++k)
+        if (k == 0 || (!errors[k] && !outcomes[k].bound && outcomes[k].isQuery))
+            packets[sentReads[k]] = std::move(outcomes[k].packet);
+    return packets;
 }
