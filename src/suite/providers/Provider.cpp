@@ -260,6 +260,14 @@ void Provider::readAhead(const QString& commandText, const platform::ParamList& 
     link.readAhead(command.text(link.dialect()), command.values(params, link.dialect()));
 }
 
+bool Provider::answerReady(const QString& commandText, const platform::ParamList& params) {
+    const SqlCommand command(commandText);
+    if (!connection_.isOpen() || command.hasSeveralStatements())
+        return true;
+    DriverConnections& link = connection_.link();
+    return link.answerReady(command.text(link.dialect()), command.values(params, link.dialect()));
+}
+
 void Provider::applyUpdates(const Delta& delta) {
     if (isReadOnly())
         throw platform::DatabaseError(

@@ -71,6 +71,13 @@ std::vector<QVector<QVariant>> SClientDataSet::fetchMoreRows(bool all) {
     return rows;
 }
 
+bool SClientDataSet::nextPacketArrived() {
+    if (packetKey_.isEmpty() || lastKey_.isEmpty() || !remoteServer_)
+        return true;
+    const Request r = request(serverFilter_, true, false);
+    return remoteServer_->provider(providerName_).answerReady(r.text, r.values);
+}
+
 QVector<QVariant> SClientDataSet::packetKeyOf(const QVector<QVariant>& values,
                                               const QVector<platform::ColumnInfo>& columns) const {
     QVector<QVariant> key;

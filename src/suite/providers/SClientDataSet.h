@@ -66,6 +66,7 @@ public:
 protected:
     platform::DataPacket fetchPacket() override;
     std::vector<QVector<QVariant>> fetchMoreRows(bool all) override;
+    bool nextPacketArrived() override;
     void filterChanged() override;
 
 private:

@@ -147,7 +147,9 @@ void DriverConnections::openSqlite(const SessionValues& session) {
 void DriverConnections::openPostgres(const SessionValues& session) {
     // Our own driver: nothing is sent after the login, and nothing the module relies on is kept in the
     // session (each read sets what it needs inside its transaction), so a pooler may share the server.
-    QSqlDatabase db = QSqlDatabase::addDatabase(new PgDriver, name_);
+    auto* driver = new PgDriver;
+    driver->setBeforeStatement([this] { receiveInFlight(); });
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name_);
     applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
@@ -175,7 +177,12 @@ void DriverConnections::closeAll() const {
 QSqlDatabase DriverConnections::readWrite() const {
     if (reopenPending_)
         reopenSqlite();
+    receiveInFlight();
     return QSqlDatabase::database(name_, false);
+}
+
+pg_conn* DriverConnections::pgLink() const {
+    return pgConnectionOf(QSqlDatabase::database(name_, false));
 }
 
 platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values) const {
@@ -186,9 +193,73 @@ platform::DataPacket DriverConnections::read(const QString& text, const QVector<
 }
 
 void DriverConnections::setInsideWrite(bool inside) {
+    receiveInFlight();
     insideWrite_ = inside;
-    if (inside) // the save may change what they show
+    if (inside) { // the save may change what they show
         kept_.clear();
+        early_.reset();
+    }
+}
+
+bool DriverConnections::answerReady(const QString& text, const QVector<QVariant>& values) const {
+    if (!dialect_.isPostgres() || insideWrite_)
+        return true;
+    const PgRead read{text, values};
+    if (early_ && early_->first.text == text && early_->first.values == values)
+        return true;
+    if (inFlight_) // on its way: the read waits only for what is left of its round trip
+        return true;
+    try {
+        traffic_.note(5, 1);
+        inFlight_ = std::make_unique<PgReadFrame>(pgLink(), dialect_.beginReadOnly(),
+                                                  std::vector<PgRead>{read}, bounds_, false);
+    } catch (const SqlFailure&) {
+        return true; // the read itself tells what is wrong
+    }
+    return false;
+}
+
+void DriverConnections::receiveInFlight() const {
+    if (!inFlight_)
+        return;
+    const std::unique_ptr<PgReadFrame> frame = std::move(inFlight_);
+    frame->receive();
+    PgReadFrame::close(pgLink(), frame->unlocked(), false);
+    try {
+        std::vector<std::optional<platform::DataPacket>> answers = frame->answers();
+        early_.emplace(frame->reads().front(), std::move(*answers.front()));
+    } catch (const SqlFailure&) {
+        early_.reset(); // asked for again, the read tells its failure itself
+    }
+}
+
+// The frame, sent at once even with a read on its way: the server answers that one first.
+std::vector<std::optional<platform::DataPacket>>
+DriverConnections::sendAndReceive(std::vector<PgRead> frame) const {
+    pg_conn* conn = pgLink();
+    if (!inFlight_)
+        return readPostgres(QSqlDatabase::database(name_, false), dialect_.beginReadOnly(), frame, bounds_,
+                            insideWrite_);
+    const std::unique_ptr<PgReadFrame> before = std::move(inFlight_);
+    std::unique_ptr<PgReadFrame> asked;
+    try {
+        asked = std::make_unique<PgReadFrame>(conn, dialect_.beginReadOnly(), frame, bounds_, insideWrite_);
+    } catch (...) {
+        before->receive();
+        PgReadFrame::close(conn, before->unlocked(), false);
+        throw;
+    }
+    before->receive();
+    asked->receive();
+    PgReadFrame::close(conn, before->unlocked() && asked->unlocked(), insideWrite_);
+    if (!before->failed()) {
+        early_.emplace(before->reads().front(), std::move(*before->answers().front()));
+    } else if (asked->failed()) {
+        // The read ahead may have left its transaction failed for the one behind it: ask again alone.
+        return readPostgres(QSqlDatabase::database(name_, false), dialect_.beginReadOnly(), frame, bounds_,
+                            insideWrite_);
+    }
+    return asked->answers();
 }
 
 void DriverConnections::readAhead(const QString& text, const QVector<QVariant>& values) {
@@ -197,13 +268,22 @@ void DriverConnections::readAhead(const QString& text, const QVector<QVariant>& 
 }
 
 platform::DataPacket DriverConnections::readFrame(const PgRead& asked) const {
-    if (!insideWrite_)
+    if (!insideWrite_) {
         for (auto it = kept_.begin(); it != kept_.end(); ++it)
             if (it->first.text == asked.text && it->first.values == asked.values) {
                 platform::DataPacket packet = std::move(it->second);
                 kept_.erase(it);
                 return packet;
             }
+        if (inFlight_ && inFlight_->reads().front().text == asked.text &&
+            inFlight_->reads().front().values == asked.values)
+            receiveInFlight();
+        if (early_ && early_->first.text == asked.text && early_->first.values == asked.values) {
+            platform::DataPacket packet = std::move(early_->second);
+            early_.reset();
+            return packet;
+        }
+    }
     std::vector<PgRead> frame{asked};
     const qsizetype shapesAt = shapesAhead_ < 0 ? -1 : shapesAhead_ + 1;
     frame.insert(frame.end(), std::make_move_iterator(ahead_.begin()), std::make_move_iterator(ahead_.end()));
@@ -213,8 +293,7 @@ platform::DataPacket DriverConnections::readFrame(const PgRead& asked) const {
     // Begin read-only (a savepoint inside a save), its settings, the statements, the rollback and the
     // locks' release, pipelined.
     traffic_.note(4 + int(frame.size()), 1);
-    std::vector<std::optional<platform::DataPacket>> answers =
-        readPostgres(readWrite(), dialect_.beginReadOnly(), frame, bounds_, insideWrite_);
+    std::vector<std::optional<platform::DataPacket>> answers = sendAndReceive(frame);
     for (size_t i = 1; i < answers.size(); ++i) {
         if (!answers[i])
             continue;

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class SqlCommand;
 
@@ -51,6 +52,12 @@ public:
     /// the same text and values takes its answer without asking again. An answer not taken by the time
     /// another round trip goes, or a write begins, is dropped. On SQLite, which has no link, nothing.
     void readAhead(const QString& text, const QVector<QVariant>& values);
+    /// False when a read of that text and those values was not on its way: on PostgreSQL it is sent now,
+    /// and its answer read once it is asked for (or before anything else uses the connection), so the
+    /// link carries it while the program goes on; a read asked for meanwhile goes at once behind it
+    /// instead of after its answer. True once it is on its way, inside a write (nothing is sent then)
+    /// and on SQLite, which has no link.
+    bool answerReady(const QString& text, const QVector<QVariant>& values) const;
     /// The shapes of these tables read ahead, in one read of the catalogue (PostgreSQL only).
     void readShapesAhead(const QStringList& tables);
     /// Whether a write transaction is open on the read-write connection (reads then run inside it).
@@ -80,6 +87,10 @@ private:
     TableShape sqliteShape(const QString& name) const;
     TableShape postgresShape(const QString& name) const;
     platform::DataPacket readFrame(const PgRead& asked) const;
+    /// Reads the answer of the read on its way, if any, and ends the pipeline.
+    void receiveInFlight() const;
+    pg_conn* pgLink() const;
+    std::vector<std::optional<platform::DataPacket>> sendAndReceive(std::vector<PgRead> frame) const;
     void keepShapes(const platform::DataPacket& catalogue) const;
     /// Closes and removes the Qt connections of this link.
     void closeAll() const;
@@ -100,6 +111,9 @@ private:
     mutable std::vector<std::pair<PgRead, platform::DataPacket>> kept_;
     /// The position in ahead_ of the catalogue's read of shapes, -1 when none is queued.
     mutable qsizetype shapesAhead_ = -1;
+    /// A read on its way (see answerReady), and the answer of one received before it was asked for.
+    mutable std::unique_ptr<PgReadFrame> inFlight_;
+    mutable std::optional<std::pair<PgRead, platform::DataPacket>> early_;
     bool insideWrite_ = false;
     mutable bool reopenPending_ = false;
 };

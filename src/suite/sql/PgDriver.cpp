@@ -62,6 +62,7 @@ private:
         PGconn* conn = driver_->connection();
         if (!conn)
             return false;
+        driver_->beforeStatement();
         result_ = pgExec(conn, text.toUtf8(), values);
         const ExecStatusType status = result_ ? PQresultStatus(result_.get()) : PGRES_FATAL_ERROR;
         // Channels listened to may have spoken while the statement ran: libpq has read them already.
@@ -184,6 +185,7 @@ QString PgDriver::escapeIdentifier(const QString& identifier, IdentifierType) co
 bool PgDriver::listen(const QString& command, const QString& name) {
     if (!conn_)
         return false;
+    beforeStatement();
     const PgResult r = pgExec(conn_, (command + escapeIdentifier(name, TableName)).toUtf8(), {});
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
         setLastError(pgError(conn_, r.get()));

@@ -3,6 +3,7 @@
 
 #include <QSqlDriver>
 #include <QStringList>
+#include <functional>
 
 struct pg_conn;
 class QSocketNotifier;
@@ -32,6 +33,13 @@ public:
     QStringList subscribedToNotifications() const override;
 
     pg_conn* connection() const { return conn_; }
+    /// Called before each statement this driver sends: whoever sent reads still on their way on the
+    /// same connection reads their answers first.
+    void setBeforeStatement(std::function<void()> hook) { beforeStatement_ = std::move(hook); }
+    void beforeStatement() const {
+        if (beforeStatement_)
+            beforeStatement_();
+    }
     /// Hands out the notifications libpq has read (after a statement or when the socket is readable).
     void deliverNotifications();
 
@@ -41,4 +49,5 @@ private:
     pg_conn* conn_ = nullptr;
     QStringList channels_;
     QSocketNotifier* notifier_ = nullptr;
+    std::function<void()> beforeStatement_;
 };

@@ -177,29 +177,38 @@ bool isPostgresQueryText(const QString& text) {
                                     text.at(end) == QLatin1Char('$')));
 }
 
-std::vector<std::optional<platform::DataPacket>> readPostgres(const QSqlDatabase& db,
-                                                              const QString& beginReadOnly,
-                                                              const std::vector<PgRead>& reads,
-                                                              const QueryBounds& bounds, bool insideWrite) {
-    const PgRead& asked = reads.front();
+struct PgReadFrame::State {
+    PgResult error;
+    std::vector<TextOutcome> outcomes;
+    std::vector<PgResult> errors;
+    bool unlocked = false;
+    bool received = false;
+};
+
+PgReadFrame::PgReadFrame(pg_conn* conn, const QString& beginReadOnly, std::vector<PgRead> reads,
+                         const QueryBounds& bounds, bool insideWrite)
+    : conn_(conn)
+    , reads_(std::move(reads))
+    , bounds_(bounds)
+    , state_(std::make_unique<State>()) {
+    const PgRead& asked = reads_.front();
     if (!isPostgresQueryText(asked.text))
         throw SqlFailure(notAQuery(QStringLiteral("QPSQL")));
-    PGconn* conn = pgConnectionOf(db);
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
         pgFail(conn, nullptr);
     pgRequireSendable(asked.values);
     // What is read ahead goes only when it may: the answer to what was asked never depends on it.
-    std::vector<size_t> sentReads{0};
-    for (size_t i = 1; i < reads.size(); ++i) {
+    sent_.push_back(0);
+    for (size_t i = 1; i < reads_.size(); ++i) {
         try {
-            pgRequireSendable(reads[i].values);
+            pgRequireSendable(reads_[i].values);
         } catch (const SqlFailure&) {
             continue;
         }
-        if (isPostgresQueryText(reads[i].text))
-            sentReads.push_back(i);
+        if (isPostgresQueryText(reads_[i].text))
+            sent_.push_back(i);
     }
-    if (PQenterPipelineMode(conn) != 1)
+    if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn) != 1)
         pgFail(conn, nullptr);
     // Inside a save's transaction the read sees what the save wrote, and a savepoint undoes what it did
     // (its timeouts and its read-only mode included) without ending that transaction; read-only within
@@ -207,7 +216,7 @@ std::vector<std::optional<platform::DataPacket>> readPostgres(const QSqlDatabase
     const QByteArray begin = insideWrite ? QByteArrayLiteral("SAVEPOINT wx_read") : beginReadOnly.toUtf8();
     const QByteArray end =
         insideWrite ? QByteArrayLiteral("ROLLBACK TO SAVEPOINT wx_read") : QByteArrayLiteral("ROLLBACK");
-    bool sent =
+    sendOk_ =
         pgSend(conn, begin, {}) &&
         pgSend(conn,
                QByteArrayLiteral(
@@ -215,38 +224,73 @@ std::vector<std::optional<platform::DataPacket>> readPostgres(const QSqlDatabase
                    "set_config('transaction_read_only', 'on', true), "
                    "set_config('DateStyle', 'ISO', true)"),
                {QString::number(bounds.timeoutMs)});
-    for (size_t i : sentReads)
-        sent = sent && pgSend(conn, reads[i].text.toUtf8(), reads[i].values);
-    sent = sent && pgSend(conn, end, {}) && pgSend(conn, kUnlockAll, {}) && PQpipelineSync(conn) == 1;
-    PgResult error;
-    std::vector<TextOutcome> outcomes(sentReads.size());
-    std::vector<PgResult> errors(sentReads.size());
-    bool unlocked = false;
-    if (sent) {
-        collect(conn, error);
-        collect(conn, error);
-        for (size_t k = 0; k < sentReads.size(); ++k)
-            outcomes[k] = readText(conn, bounds, errors[k]);
-        collect(conn, error);
-        const PgResult unlock = collect(conn, error);
-        unlocked = unlock && PQresultStatus(unlock.get()) == PGRES_TUPLES_OK;
-        PgResult sync(PQgetResult(conn)); // the pipeline's sync marker
-    }
+    for (size_t i : sent_)
+        sendOk_ = sendOk_ && pgSend(conn, reads_[i].text.toUtf8(), reads_[i].values);
+    sendOk_ = sendOk_ && pgSend(conn, end, {}) && pgSend(conn, kUnlockAll, {}) && PQpipelineSync(conn) == 1 &&
+              PQflush(conn) == 0;
+}
+
+PgReadFrame::~PgReadFrame() = default;
+
+void PgReadFrame::receive() {
+    State& st = *state_;
+    st.received = true;
+    st.outcomes.resize(sent_.size());
+    st.errors.resize(sent_.size());
+    if (!sendOk_)
+        return;
+    collect(conn_, st.error);
+    collect(conn_, st.error);
+    for (size_t k = 0; k < sent_.size(); ++k)
+        st.outcomes[k] = readText(conn_, bounds_, st.errors[k]);
+    collect(conn_, st.error);
+    const PgResult unlock = collect(conn_, st.error);
+    st.unlocked = unlock && PQresultStatus(unlock.get()) == PGRES_TUPLES_OK;
+    PgResult sync(PQgetResult(conn_)); // the pipeline's sync marker
+}
+
+bool PgReadFrame::failed() const {
+    const State& st = *state_;
+    return !sendOk_ || st.error || st.errors.empty() || st.errors.front() || st.outcomes.front().bound ||
+           !st.outcomes.front().isQuery;
+}
+
+void PgReadFrame::close(pg_conn* conn, bool unlocked, bool insideWrite) {
     PQexitPipelineMode(conn);
     cleanUp(conn, unlocked, insideWrite);
-    if (!error)
-        error = std::move(errors.front());
-    if (outcomes.front().bound)
-        std::rethrow_exception(outcomes.front().bound);
+}
+
+std::vector<std::optional<platform::DataPacket>> PgReadFrame::answers() {
+    State& st = *state_;
+    PgResult error = std::move(st.error);
+    if (!error && !st.errors.empty())
+        error = std::move(st.errors.front());
+    if (!st.outcomes.empty() && st.outcomes.front().bound)
+        std::rethrow_exception(st.outcomes.front().bound);
     if (error && isTimeout(error.get()))
-        boundExceeded(bounds.timeExceeded());
-    if (!sent || error)
-        pgFail(conn, error.get());
-    if (!outcomes.front().isQuery)
+        boundExceeded(bounds_.timeExceeded());
+    if (!sendOk_ || error)
+        pgFail(conn_, error.get());
+    if (!st.outcomes.front().isQuery)
         throw SqlFailure(notAQuery(QStringLiteral("QPSQL")));
-    std::vector<std::optional<platform::DataPacket>> packets(reads.size());
-    for (size_t k = 0; k < sentReads.size(); ++k)
-        if (k == 0 || (!errors[k] && !outcomes[k].bound && outcomes[k].isQuery))
-            packets[sentReads[k]] = std::move(outcomes[k].packet);
+    std::vector<std::optional<platform::DataPacket>> packets(reads_.size());
+    for (size_t k = 0; k < sent_.size(); ++k)
+        if (k == 0 || (!st.errors[k] && !st.outcomes[k].bound && st.outcomes[k].isQuery))
+            packets[sent_[k]] = std::move(st.outcomes[k].packet);
     return packets;
+}
+
+bool PgReadFrame::unlocked() const {
+    return state_->unlocked;
+}
+
+std::vector<std::optional<platform::DataPacket>> readPostgres(const QSqlDatabase& db,
+                                                              const QString& beginReadOnly,
+                                                              const std::vector<PgRead>& reads,
+                                                              const QueryBounds& bounds, bool insideWrite) {
+    PGconn* conn = pgConnectionOf(db);
+    PgReadFrame frame(conn, beginReadOnly, reads, bounds, insideWrite);
+    frame.receive();
+    PgReadFrame::close(conn, frame.unlocked(), insideWrite);
+    return frame.answers();
 }

@@ -6,6 +6,7 @@
 #include "suite/sql/QueryBounds.h"
 
 #include <QSqlDatabase>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,3 +43,36 @@ std::vector<std::optional<platform::DataPacket>> readPostgres(const QSqlDatabase
                                                               const QString& beginReadOnly,
                                                               const std::vector<PgRead>& reads,
                                                               const QueryBounds& bounds, bool insideWrite);
+
+/// Reads sent as readPostgres() sends them, whose answers are read later: the link carries them while
+/// the program goes on. Frames sent one after another on a connection are received in that order; once
+/// every one is received, close() ends the pipeline before anything else uses the connection.
+class PgReadFrame {
+public:
+    /// Sends the reads; throws SqlFailure as readPostgres() does before anything is sent.
+    PgReadFrame(pg_conn* conn, const QString& beginReadOnly, std::vector<PgRead> reads,
+                const QueryBounds& bounds, bool insideWrite);
+    ~PgReadFrame();
+    PgReadFrame(const PgReadFrame&) = delete;
+    PgReadFrame& operator=(const PgReadFrame&) = delete;
+
+    const std::vector<PgRead>& reads() const { return reads_; }
+    /// Waits for the answers and reads them.
+    void receive();
+    /// After receive(): whether the first read failed (its answers() then throws).
+    bool failed() const;
+    bool unlocked() const;
+    /// Leaves the pipeline and ends what a failure left open (the frames' rollback and lock release).
+    static void close(pg_conn* conn, bool unlocked, bool insideWrite);
+    /// After receive() and close(): the answers as readPostgres() returns them.
+    std::vector<std::optional<platform::DataPacket>> answers();
+
+private:
+    struct State;
+    pg_conn* conn_;
+    std::vector<PgRead> reads_;
+    QueryBounds bounds_;
+    std::vector<size_t> sent_;
+    bool sendOk_ = false;
+    std::unique_ptr<State> state_;
+};
