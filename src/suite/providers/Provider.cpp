@@ -236,11 +236,11 @@ Provider::Provider(SDCOMConnection& connection, const QString& name, const QStri
     , table_(table) {}
 
 platform::DataPacket Provider::open(const QString& commandText, const platform::ParamList& params) {
-    const SqlCommand command(commandText);
-    if (command.hasSeveralStatements())
+    if (SqlCommand(commandText).hasSeveralStatements())
         throw platform::DatabaseError(
             QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);
     DriverConnections& link = connection_.link();
+    const SqlCommand command(commandText, link.dialect().comments());
     try {
         platform::DataPacket packet =
             link.read(command.text(link.dialect()), command.values(params, link.dialect()));
@@ -253,18 +253,18 @@ platform::DataPacket Provider::open(const QString& commandText, const platform::
 }
 
 void Provider::readAhead(const QString& commandText, const platform::ParamList& params) {
-    const SqlCommand command(commandText);
-    if (!connection_.isOpen() || command.hasSeveralStatements())
+    if (!connection_.isOpen() || SqlCommand(commandText).hasSeveralStatements())
         return;
     DriverConnections& link = connection_.link();
+    const SqlCommand command(commandText, link.dialect().comments());
     link.readAhead(command.text(link.dialect()), command.values(params, link.dialect()));
 }
 
 bool Provider::answerReady(const QString& commandText, const platform::ParamList& params) {
-    const SqlCommand command(commandText);
-    if (!connection_.isOpen() || command.hasSeveralStatements())
+    if (!connection_.isOpen() || SqlCommand(commandText).hasSeveralStatements())
         return true;
     DriverConnections& link = connection_.link();
+    const SqlCommand command(commandText, link.dialect().comments());
     return link.answerReady(command.text(link.dialect()), command.values(params, link.dialect()));
 }
 

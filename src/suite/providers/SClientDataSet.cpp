@@ -4,6 +4,7 @@
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/sql/DriverConnections.h"
+#include "suite/sql/SqlTokens.h"
 
 SClientDataSet::SClientDataSet(QObject* parent, const QString& name)
     : platform::DataSet(parent) {
@@ -23,7 +24,7 @@ void SClientDataSet::setCommandText(const QString& text) {
     for (QString& line : sql_)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-    params().parse(text);
+    params().takeNames(sqlPlaceholders(sqlTokens(text)));
 }
 
 void SClientDataSet::setSql(const QStringList& lines) {

@@ -6,6 +6,7 @@
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/PgWriter.h"
 #include "suite/sql/SqlFailure.h"
+#include "suite/sql/SqlTokens.h"
 #include "suite/sql/TransactionGuard.h"
 
 #include <QSqlQuery>
@@ -65,11 +66,8 @@ QList<QVector<QVariant>> SaveTransaction::rows(const QString& text, const QVecto
     try {
         DriverConnections& link = connection_.link();
         if (link.dialect().isPostgres()) {
-            // Our own statements: every "?" is a mark.
-            QString numbered;
-            int mark = 0;
-            for (const QChar c : text)
-                numbered += c == u'?' ? link.dialect().placeholder(++mark) : QString(c);
+            const QString numbered =
+                sqlNumberMarks(sqlTokens(text), [&](int mark) { return link.dialect().placeholder(mark); });
             DriverConnections::beforeWrite(numbered);
             QList<QVector<QVariant>> found;
             for (const QVector<QVariant>& row : link.read(numbered, values).rows)

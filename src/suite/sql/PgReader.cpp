@@ -8,6 +8,7 @@
 #include "suite/sql/NativeHandle.h"
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlFailure.h"
+#include "suite/sql/SqlTokens.h"
 
 #include <QDateTime>
 #include <exception>
@@ -146,35 +147,7 @@ pg_conn* pgConnectionOf(const QSqlDatabase& db) {
 }
 
 bool isPostgresQueryText(const QString& text) {
-    qsizetype i = 0;
-    for (;;) {
-        while (i < text.size() && (text.at(i).isSpace() || text.at(i) == QLatin1Char('(')))
-            ++i;
-        if (text.mid(i, 2) == QLatin1String("--")) {
-            while (i < text.size() && text.at(i) != QLatin1Char('\n') && text.at(i) != QLatin1Char('\r'))
-                ++i;
-        } else if (text.mid(i, 2) == QLatin1String("/*")) {
-            int depth = 0; // PostgreSQL's block comments nest
-            do {
-                if (text.mid(i, 2) == QLatin1String("/*"))
-                    ++depth, i += 2;
-                else if (text.mid(i, 2) == QLatin1String("*/"))
-                    --depth, i += 2;
-                else
-                    ++i;
-            } while (depth > 0 && i < text.size());
-        } else {
-            break;
-        }
-    }
-    qsizetype end = i;
-    while (end < text.size() && text.at(end).isLetter())
-        ++end;
-    const QString word = text.mid(i, end - i).toUpper();
-    return (word == QLatin1String("SELECT") || word == QLatin1String("WITH") ||
-            word == QLatin1String("VALUES") || word == QLatin1String("TABLE")) &&
-           (end == text.size() || !(text.at(end).isLetterOrNumber() || text.at(end) == QLatin1Char('_') ||
-                                    text.at(end) == QLatin1Char('$')));
+    return sqlIsQuery(sqlTokens(text, SqlComments::Nested));
 }
 
 struct PgReadFrame::State {
