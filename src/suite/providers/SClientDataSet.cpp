@@ -109,7 +109,8 @@ QStringList SClientDataSet::packetKey() {
     if (packetRecords_ <= 0 || sMainTable_.isEmpty() || !isSingleSelect(commandText_))
         return {};
     QStringList key;
-    for (const QString& column : connection().link().shape(sMainTable_).key) {
+    for (const QString& column :
+         connection().link().shape(sMainTable_, connection().runner().insideWrite()).key) {
         const platform::Field* field = serverColumn(*this, column);
         if (!field)
             return {};

@@ -1,11 +1,10 @@
 #include "suite/providers/SDCOMConnection.h"
 
 #include "platform/runtime/Errors.h"
-#include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/ProviderRegistry.h"
+#include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/DriverConnections.h"
-#include "suite/sql/TransactionGuard.h"
 
 #include <QAtomicInt>
 
@@ -26,19 +25,19 @@ void SDCOMConnection::open(const SessionValues& session) {
 }
 
 void SDCOMConnection::close() {
-    link_.reset();
+    runner_.dropLink();
     session_ = {};
     hasSession_ = false;
 }
 
 // The shapes of the tables its providers write go with the first read, so no data set waits for them.
 void SDCOMConnection::openLink(const SessionValues& session) {
-    link_ = DriverConnections::open(session, connectionName_, traffic_);
+    runner_.setLink(DriverConnections::open(session, connectionName_, runner_.traffic()));
     QStringList tables;
     for (const ProviderSpec& spec : providersOf(serverName_))
         if (!spec.table.isEmpty() && !tables.contains(spec.table))
             tables << spec.table;
-    link_->readShapesAhead(tables);
+    runner_.link()->readShapesAhead(tables);
 }
 
 Provider& SDCOMConnection::provider(const QString& name) {
@@ -55,8 +54,12 @@ Provider& SDCOMConnection::provider(const QString& name) {
     throw platform::DatabaseError(QStringLiteral("Proveedor no registrado: ") + name, objectName());
 }
 
+bool SDCOMConnection::isOpen() const {
+    return runner_.link() != nullptr;
+}
+
 DriverConnections& SDCOMConnection::link() {
-    if (!link_) {
+    if (!runner_.link()) {
         if (!hasSession_)
             throw platform::DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta"),
                                           objectName());
@@ -67,28 +70,14 @@ DriverConnections& SDCOMConnection::link() {
                                                 objectName());
         }
     }
-    if (!link_->stillReachable()) {
-        dropLink();
+    if (!runner_.link()->stillReachable()) {
+        runner_.dropLink();
         throw platform::ConnectionLostError(connectionLostMessage(), objectName());
     }
-    return *link_;
+    return *runner_.link();
 }
 
-void SDCOMConnection::dropLink() {
-    if (saveTransaction_)
-        saveTransaction_->abandon();
-    link_.reset();
-}
-
-void SDCOMConnection::setSaveTransaction(TransactionGuard* transaction) {
-    saveTransaction_ = transaction;
-    if (link_)
-        link_->setInsideWrite(transaction != nullptr);
-}
-
-void SDCOMConnection::raiseIfLost(const QSqlError& error, const QString& origin) {
-    if (!link_ || !link_->dialect().isConnectionLost(link_->readWrite(), error))
-        return;
-    dropLink();
-    throw platform::ConnectionLostError(connectionLostMessage(), origin);
+StatementRunner& SDCOMConnection::runner() {
+    link();
+    return runner_;
 }

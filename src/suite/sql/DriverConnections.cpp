@@ -87,20 +87,10 @@ void refuseSuperuser(QSqlDatabase& db, const QString& user) {
             .arg(user));
 }
 
-DriverConnections::StatementHook& statementHook() {
-    static DriverConnections::StatementHook hook;
-    return hook;
-}
-
 } // namespace
 
 void DriverConnections::setStatementHook(StatementHook hook) {
-    statementHook() = std::move(hook);
-}
-
-void DriverConnections::beforeWrite(const QString& text) {
-    if (statementHook())
-        statementHook()(text);
+    statement_hook::set(std::move(hook));
 }
 
 DriverConnections::DriverConnections(const SqlDialect& dialect, const QString& name, SqlTraffic& traffic)
@@ -177,7 +167,10 @@ void DriverConnections::closeAll() const {
 QSqlDatabase DriverConnections::readWrite() const {
     if (reopenPending_)
         reopenSqlite();
+    // Whoever takes the read-write connection may write on it: answers read before may not hold after.
     receiveInFlight();
+    kept_.clear();
+    early_.reset();
     return QSqlDatabase::database(name_, false);
 }
 
@@ -185,24 +178,19 @@ pg_conn* DriverConnections::pgLink() const {
     return pgConnectionOf(QSqlDatabase::database(name_, false));
 }
 
-platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values) const {
+// Counted here, not by the runner: reads sent together share one round trip, and an answer read ahead
+// costs none when it is taken.
+platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values,
+                                             bool insideWrite) const {
     if (dialect_.isPostgres())
-        return readFrame({text, values});
+        return readFrame({text, values}, insideWrite);
     traffic_.note(1, 1);
     return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_, guard_);
 }
 
-void DriverConnections::setInsideWrite(bool inside) {
-    receiveInFlight();
-    insideWrite_ = inside;
-    if (inside) { // the save may change what they show
-        kept_.clear();
-        early_.reset();
-    }
-}
-
-bool DriverConnections::answerReady(const QString& text, const QVector<QVariant>& values) const {
-    if (!dialect_.isPostgres() || insideWrite_)
+bool DriverConnections::answerReady(const QString& text, const QVector<QVariant>& values,
+                                    bool insideWrite) const {
+    if (!dialect_.isPostgres() || insideWrite)
         return true;
     const PgRead read{text, values};
     if (early_ && early_->first.text == text && early_->first.values == values)
@@ -234,16 +222,16 @@ void DriverConnections::receiveInFlight() const {
 }
 
 // The frame, sent at once even with a read on its way: the server answers that one first.
-std::vector<std::optional<platform::DataPacket>>
-DriverConnections::sendAndReceive(std::vector<PgRead> frame) const {
+std::vector<std::optional<platform::DataPacket>> DriverConnections::sendAndReceive(std::vector<PgRead> frame,
+                                                                                   bool insideWrite) const {
     pg_conn* conn = pgLink();
     if (!inFlight_)
         return readPostgres(QSqlDatabase::database(name_, false), dialect_.beginReadOnly(), frame, bounds_,
-                            insideWrite_);
+                            insideWrite);
     const std::unique_ptr<PgReadFrame> before = std::move(inFlight_);
     std::unique_ptr<PgReadFrame> asked;
     try {
-        asked = std::make_unique<PgReadFrame>(conn, dialect_.beginReadOnly(), frame, bounds_, insideWrite_);
+        asked = std::make_unique<PgReadFrame>(conn, dialect_.beginReadOnly(), frame, bounds_, insideWrite);
     } catch (...) {
         before->receive();
         PgReadFrame::close(conn, before->unlocked(), false);
@@ -251,13 +239,13 @@ DriverConnections::sendAndReceive(std::vector<PgRead> frame) const {
     }
     before->receive();
     asked->receive();
-    PgReadFrame::close(conn, before->unlocked() && asked->unlocked(), insideWrite_);
+    PgReadFrame::close(conn, before->unlocked() && asked->unlocked(), insideWrite);
     if (!before->failed()) {
         early_.emplace(before->reads().front(), std::move(*before->answers().front()));
     } else if (asked->failed()) {
         // The read ahead may have left its transaction failed for the one behind it: ask again alone.
         return readPostgres(QSqlDatabase::database(name_, false), dialect_.beginReadOnly(), frame, bounds_,
-                            insideWrite_);
+                            insideWrite);
     }
     return asked->answers();
 }
@@ -267,8 +255,8 @@ void DriverConnections::readAhead(const QString& text, const QVector<QVariant>& 
         ahead_.push_back({text, values});
 }
 
-platform::DataPacket DriverConnections::readFrame(const PgRead& asked) const {
-    if (!insideWrite_) {
+platform::DataPacket DriverConnections::readFrame(const PgRead& asked, bool insideWrite) const {
+    if (!insideWrite) {
         for (auto it = kept_.begin(); it != kept_.end(); ++it)
             if (it->first.text == asked.text && it->first.values == asked.values) {
                 platform::DataPacket packet = std::move(it->second);
@@ -293,13 +281,13 @@ platform::DataPacket DriverConnections::readFrame(const PgRead& asked) const {
     // Begin read-only (a savepoint inside a save), its settings, the statements, the rollback and the
     // locks' release, pipelined.
     traffic_.note(4 + int(frame.size()), 1);
-    std::vector<std::optional<platform::DataPacket>> answers = sendAndReceive(frame);
+    std::vector<std::optional<platform::DataPacket>> answers = sendAndReceive(frame, insideWrite);
     for (size_t i = 1; i < answers.size(); ++i) {
         if (!answers[i])
             continue;
         if (qsizetype(i) == shapesAt)
             keepShapes(*answers[i]);
-        else if (!insideWrite_)
+        else if (!insideWrite)
             kept_.emplace_back(std::move(frame[i]), std::move(*answers[i]));
     }
     return std::move(*answers.front());
@@ -353,11 +341,11 @@ void DriverConnections::keepShapes(const platform::DataPacket& catalogue) const 
     }
 }
 
-const TableShape& DriverConnections::shape(const QString& table) {
+const TableShape& DriverConnections::shape(const QString& table, bool insideWrite) {
     const auto it = shapes_.constFind(table.toUpper());
     if (it != shapes_.constEnd())
         return *it;
-    TableShape shape = dialect_.isPostgres() ? postgresShape(dialect_.catalogName(table))
+    TableShape shape = dialect_.isPostgres() ? postgresShape(dialect_.catalogName(table), insideWrite)
                                              : sqliteShape(dialect_.catalogName(table));
     if (shape.columns.isEmpty())
         throw platform::DatabaseError(QStringLiteral("La tabla %1 no existe").arg(table));
@@ -382,8 +370,8 @@ TableShape DriverConnections::sqliteShape(const QString& name) const {
 }
 
 // The columns and the primary key's in one read of the catalogue.
-TableShape DriverConnections::postgresShape(const QString& name) const {
-    keepShapes(read(shapesQuery(1), {name}));
+TableShape DriverConnections::postgresShape(const QString& name, bool insideWrite) const {
+    keepShapes(read(shapesQuery(1), {name}, insideWrite));
     return shapes_.value(name.toUpper(), TableShape{name, {}, {}});
 }
 

@@ -10,6 +10,7 @@
 #include "suite/sql/SqlTraffic.h"
 #include "suite/sql/SqliteCatalog.h"
 #include "suite/sql/SqliteReadGuard.h"
+#include "suite/sql/StatementHook.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -30,7 +31,8 @@ struct TableShape {
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
 /// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions
 /// (under a savepoint while a write transaction is open).
-/// Everything sent through them is counted in the owner's SqlTraffic. Reads are held to the bounds the
+/// What they send to set themselves up is counted in the owner's SqlTraffic; the statement runner that
+/// holds them sends and counts everything else. Reads are held to the bounds the
 /// environment sets when the connection opens (QueryBounds). On PostgreSQL a superuser login is refused
 /// unless WX_ALLOW_SUPERUSER=1 (for development only).
 class DriverConnections {
@@ -47,37 +49,34 @@ public:
     QSqlDatabase readWrite() const;
     /// Runs one statement read-only and returns its rows. Throws SqlFailure: native code "WX001" for a
     /// text that is not a plain query, "WX002" past a bound (the database text is the message).
-    platform::DataPacket read(const QString& text, const QVector<QVariant>& values) const;
+    /// `insideWrite`: a write transaction is open on the read-write connection (the read runs inside it).
+    platform::DataPacket read(const QString& text, const QVector<QVariant>& values, bool insideWrite) const;
     /// A read sent with the next read, in the same round trip and read-only transaction; the next read of
     /// the same text and values takes its answer without asking again. An answer not taken by the time
-    /// another round trip goes, or a write begins, is dropped. On SQLite, which has no link, nothing.
+    /// another round trip goes, or the read-write connection is taken (see readWrite()), is dropped. On
+    /// SQLite, which has no link, nothing.
     void readAhead(const QString& text, const QVector<QVariant>& values);
     /// False when a read of that text and those values was not on its way: on PostgreSQL it is sent now,
     /// and its answer read once it is asked for (or before anything else uses the connection), so the
     /// link carries it while the program goes on; a read asked for meanwhile goes at once behind it
     /// instead of after its answer. True once it is on its way, inside a write (nothing is sent then)
     /// and on SQLite, which has no link.
-    bool answerReady(const QString& text, const QVector<QVariant>& values) const;
+    bool answerReady(const QString& text, const QVector<QVariant>& values, bool insideWrite) const;
     /// The shapes of these tables read ahead, in one read of the catalogue (PostgreSQL only).
     void readShapesAhead(const QStringList& tables);
-    /// Whether a write transaction is open on the read-write connection (reads then run inside it).
-    void setInsideWrite(bool inside);
     /// Columns and key of a table; platform::DatabaseError for a table without either.
-    const TableShape& shape(const QString& table);
+    /// `insideWrite` as for read(), should the catalogue be read.
+    const TableShape& shape(const QString& table, bool insideWrite);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
     bool stillReachable() const;
     /// After a save refused as read-only. SQLite opens a file that cannot be written read-only and
     /// keeps it so: the next write opens the file again, so that it succeeds once the file may be
     /// written. Nothing to do on PostgreSQL.
     void reopenBeforeNextWrite();
-    /// Where whoever sends a statement on these connections counts it.
-    SqlTraffic& traffic() const { return traffic_; }
 
-    /// For tests of interrupted saves: a function called with the text of every statement a save is
-    /// about to send (its begin and commit included), in this process. Empty: none.
+    /// For tests of interrupted saves: see statement_hook.
     using StatementHook = std::function<void(const QString& text)>;
     WX_EXPORT static void setStatementHook(StatementHook hook);
-    static void beforeWrite(const QString& text);
 
 private:
     DriverConnections(const SqlDialect& dialect, const QString& name, SqlTraffic& traffic);
@@ -85,12 +84,13 @@ private:
     void openPostgres(const SessionValues& session);
     void reopenSqlite() const;
     TableShape sqliteShape(const QString& name) const;
-    TableShape postgresShape(const QString& name) const;
-    platform::DataPacket readFrame(const PgRead& asked) const;
+    TableShape postgresShape(const QString& name, bool insideWrite) const;
+    platform::DataPacket readFrame(const PgRead& asked, bool insideWrite) const;
     /// Reads the answer of the read on its way, if any, and ends the pipeline.
     void receiveInFlight() const;
     pg_conn* pgLink() const;
-    std::vector<std::optional<platform::DataPacket>> sendAndReceive(std::vector<PgRead> frame) const;
+    std::vector<std::optional<platform::DataPacket>> sendAndReceive(std::vector<PgRead> frame,
+                                                                    bool insideWrite) const;
     void keepShapes(const platform::DataPacket& catalogue) const;
     /// Closes and removes the Qt connections of this link.
     void closeAll() const;
@@ -114,6 +114,5 @@ private:
     /// A read on its way (see answerReady), and the answer of one received before it was asked for.
     mutable std::unique_ptr<PgReadFrame> inFlight_;
     mutable std::optional<std::pair<PgRead, platform::DataPacket>> early_;
-    bool insideWrite_ = false;
     mutable bool reopenPending_ = false;
 };

@@ -151,6 +151,10 @@ void PgDriver::close() {
     setOpenError(false);
 }
 
+bool PgDriver::isOpen() const {
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
 bool PgDriver::hasFeature(DriverFeature feature) const {
     switch (feature) {
     case Transactions:

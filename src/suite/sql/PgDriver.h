@@ -24,6 +24,8 @@ public:
     bool open(const QString& db, const QString& user, const QString& password, const QString& host, int port,
               const QString& options) override;
     void close() override;
+    /// Open while libpq's connection is: a lost server makes it closed.
+    bool isOpen() const override;
     bool hasFeature(DriverFeature feature) const override;
     QSqlResult* createResult() const override;
     QVariant handle() const override;

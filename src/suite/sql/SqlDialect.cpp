@@ -1,11 +1,9 @@
 #include "suite/sql/SqlDialect.h"
 
 #include "platform/runtime/Errors.h"
-#include "suite/sql/PgReader.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
-#include <libpq-fe.h>
 
 using platform::ColumnInfo;
 using platform::FieldType;
@@ -13,6 +11,8 @@ using platform::FieldType;
 namespace {
 
 // SQLite result codes (the driver reports extended codes; the low byte is the primary one).
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
 constexpr int kSqliteReadOnly = 8;
 constexpr int kSqliteIoError = 10;
 constexpr int kSqliteCantOpen = 14;
@@ -88,10 +88,17 @@ bool SqlDialect::isSeveralStatements(const QSqlError& error) const {
     return error.text().contains(QLatin1String("multiple statements"));
 }
 
+bool SqlDialect::isBusy(const QSqlError& error) const {
+    if (isPostgres())
+        return error.nativeErrorCode() == QLatin1String("55P03");
+    const int primary = sqliteCode(error) & 0xff;
+    return primary == kSqliteBusy || primary == kSqliteLocked;
+}
+
 bool SqlDialect::isConnectionLost(const QSqlDatabase& db, const QSqlError& error) const {
     if (isPostgres()) {
-        PGconn* conn = pgConnectionOf(db);
-        if (!conn || PQstatus(conn) == CONNECTION_BAD)
+        // Both PostgreSQL drivers are open while libpq's connection is.
+        if (!db.isValid() || !db.driver() || !db.driver()->isOpen())
             return true;
         const QString state = error.nativeErrorCode();
         return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
