@@ -2,6 +2,7 @@
 
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/PgProtocol.h"
+#include "suite/sql/SqlTokens.h"
 
 #include <QSocketNotifier>
 #include <QSqlField>
@@ -26,8 +27,9 @@ protected:
     }
     bool isNull(int column) override { return PQgetisnull(result_.get(), at(), column) == 1; }
     bool reset(const QString& text) override { return run(text, {}); }
+    // Qt hands over "?" marks (a ":name" made one): numbered as the server reads them, as Qt's driver does.
     bool prepare(const QString& text) override {
-        text_ = text;
+        text_ = sqlNumberMarks(sqlTokens(text), [](int mark) { return QStringLiteral("$%1").arg(mark); });
         return true;
     }
     bool exec() override {

@@ -13,7 +13,7 @@ class QSocketNotifier;
 /// one sends nothing after the login (the client encoding goes in the login's startup packet) and each
 /// statement unnamed through the extended protocol, one statement per text, so that a connection pooler
 /// in transaction mode may hand every transaction another server connection. Values are bound as
-/// PgProtocol binds them; "$n" marks them.
+/// PgProtocol binds them; "$n" or "?" marks them.
 class PgDriver final : public QSqlDriver {
     Q_OBJECT
 public:
