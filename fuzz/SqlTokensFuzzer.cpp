@@ -36,7 +36,7 @@ void check(const QString& text, SqlComments comments) {
             }
         }();
         if (!fits)
-            fuzz::fail("each token is of its kind", t.text);
+            fuzz::fail("each token is of its kind", t.text.toString());
     }
     // Every question answers on any text.
     (void)sqlPlaceholders(tokens);

@@ -218,12 +218,12 @@ Provider::Provider(SDCOMConnection& connection, const QString& name, const QStri
     , table_(table) {}
 
 platform::DataPacket Provider::open(const QString& commandText, const platform::ParamList& params) {
-    if (SqlCommand(commandText).hasSeveralStatements())
-        throw platform::DatabaseError(
-            QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);
     StatementRunner& runner = connection_.runner();
     const DriverConnections& link = *runner.link();
     const SqlCommand command(commandText, link.dialect().comments());
+    if (command.hasSeveralStatements())
+        throw platform::DatabaseError(
+            QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);
     try {
         platform::DataPacket packet =
             runner.read(command.text(link.dialect()), command.values(params, link.dialect()));

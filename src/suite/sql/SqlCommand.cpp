@@ -13,14 +13,14 @@ SqlCommand::SqlCommand(const QString& text, SqlComments comments) {
             piece += t.text;
             continue;
         }
-        const QString name = t.text.mid(1);
+        const QStringView name = t.text.mid(1);
         qsizetype index = -1;
         for (qsizetype k = 0; k < names_.size() && index < 0; ++k)
             if (names_.at(k).compare(name, Qt::CaseInsensitive) == 0)
                 index = k;
         if (index < 0) {
             index = names_.size();
-            names_ << name;
+            names_ << name.toString();
         }
         pieces_ << piece;
         piece.clear();

@@ -14,5 +14,6 @@ bool holdsWhereWord(const QString& text) {
 }
 
 bool anyLineHoldsWhere(const QStringList& lines) {
-    return sqlAnyLineHoldsWhere(sqlTokens(lines.join(QLatin1Char('\n'))));
+    const QString text = lines.join(QLatin1Char('\n'));
+    return sqlAnyLineHoldsWhere(sqlTokens(text));
 }

@@ -109,10 +109,12 @@ qsizetype firstWordAt(const SqlTokens& tokens) {
 
 SqlTokens sqlTokens(const QString& text, SqlComments comments) {
     SqlTokens tokens;
+    tokens.reserve(text.size() / 4 + 1);
+    const QStringView view(text);
     qsizetype i = 0;
     while (i < text.size()) {
         const auto [kind, end] = next(text, i, comments);
-        tokens.append({kind, text.mid(i, end - i)});
+        tokens.append({kind, view.mid(i, end - i)});
         i = end;
     }
     return tokens;
@@ -129,7 +131,7 @@ QStringList sqlPlaceholders(const SqlTokens& tokens) {
     QStringList names;
     for (const SqlToken& t : tokens)
         if (t.kind == Kind::Parameter)
-            names << t.text.mid(1);
+            names << t.text.mid(1).toString();
     return names;
 }
 
@@ -146,7 +148,8 @@ bool sqlHoldsSeveralStatements(const SqlTokens& tokens) {
 
 QString sqlFirstWord(const SqlTokens& tokens) {
     const qsizetype i = firstWordAt(tokens);
-    return i < tokens.size() && tokens.at(i).kind == Kind::Word ? tokens.at(i).text.toUpper() : QString();
+    return i < tokens.size() && tokens.at(i).kind == Kind::Word ? tokens.at(i).text.toString().toUpper()
+                                                                : QString();
 }
 
 bool sqlIsQuery(const SqlTokens& tokens) {
@@ -169,14 +172,18 @@ bool sqlHoldsWord(const SqlTokens& tokens, QStringView word, Qt::CaseSensitivity
 // word token holds every letter next to it.
 bool sqlAnyLineHoldsWhere(const SqlTokens& tokens) {
     return std::any_of(tokens.begin(), tokens.end(),
-                       [](const SqlToken& t) { return t.text.toUpper().contains(u"WHERE"); });
+                       [](const SqlToken& t) { return t.text.contains(u"WHERE", Qt::CaseInsensitive); });
 }
 
 QString sqlNumberMarks(const SqlTokens& tokens, const std::function<QString(int)>& numbered) {
     QString text;
     int mark = 0;
-    for (const SqlToken& t : tokens)
-        text += t.kind == Kind::Mark ? numbered(++mark) : t.text;
+    for (const SqlToken& t : tokens) {
+        if (t.kind == Kind::Mark)
+            text += numbered(++mark);
+        else
+            text += t.text;
+    }
     return text;
 }
 

@@ -10,7 +10,8 @@
 #include <QVector>
 #include <functional>
 
-/// One piece of SQL text. Joining the texts of a text's tokens gives the text back.
+/// One piece of SQL text, a view into it (the text outlives its tokens). Joining the texts of a text's
+/// tokens gives the text back.
 struct SqlToken {
     enum class Kind {
         Word,         // letters, digits, "_" and "$": keywords, names, numbers
@@ -27,7 +28,7 @@ struct SqlToken {
         Symbol // any other character, "::" as one
     };
     Kind kind;
-    QString text;
+    QStringView text;
 
     bool isWord(QLatin1StringView word) const {
         return kind == Kind::Word && text.compare(word, Qt::CaseInsensitive) == 0;
@@ -44,6 +45,7 @@ using SqlTokens = QVector<SqlToken>;
 enum class SqlComments { Flat, Nested };
 
 WX_EXPORT SqlTokens sqlTokens(const QString& text, SqlComments comments = SqlComments::Nested);
+SqlTokens sqlTokens(QString&& text, SqlComments comments = SqlComments::Nested) = delete; // would outlive it
 /// The texts of the tokens joined.
 WX_EXPORT QString sqlText(const SqlTokens& tokens);
 
