@@ -4,6 +4,7 @@
 #include "HostWindow.h"
 #include "ModuleLibrary.h"
 #include "SessionOptions.h"
+#include "platform/runtime/QtTranslations.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wxhost"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    platform::ensureQtSpanish();
     SessionOptions options;
     try {
         options = SessionOptions::parse(QApplication::arguments());

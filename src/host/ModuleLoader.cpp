@@ -1,5 +1,7 @@
 #include "host/ModuleLoader.h"
 
+#include "platform/runtime/QtTranslations.h"
+
 #include "data/TDtmNmTivar.h"
 #include "host/ExtraParamParser.h"
 #include "host/ModuleServer.h"
@@ -10,6 +12,8 @@
 #include "valuelist/DllUForm.h"
 #include "valuelist/TCaptura.h"
 #include "window/TFrmNmTivar.h"
+
+#include <QPixmapCache>
 
 namespace {
 
@@ -28,6 +32,8 @@ std::uintptr_t ModuleLoader::load(const LoadParams& params) {
     if (anyObjectExists())
         unload();
     storeSession(params);
+    // Clerks read Spanish in Qt's own buttons and dialogs too, whatever the host loaded.
+    platform::ensureQtSpanish();
     createObjects();
     gFrmPrincipal = FrmNmTivar;
     return static_cast<std::uintptr_t>(gFrmPrincipal->winId());
@@ -86,6 +92,9 @@ void ModuleLoader::unload() {
     gFrmPrincipal = nullptr;
     // Each load's parse made a list; only the current one outlives the module's objects.
     releaseEarlierParamLists();
+    // A shown window draws its icons into Qt's pixmap cache under keys of icons that die with it: each
+    // shown load kept about 8 KB there, up to the cache's 10 MB.
+    QPixmapCache::clear();
 }
 
 void ModuleLoader::cambiarAltura(int value) {

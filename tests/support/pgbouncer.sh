@@ -37,6 +37,7 @@ pool_mode = transaction
 max_client_conn = 1000
 default_pool_size = ${WX_PGBOUNCER_POOL:-20}
 server_reset_query =
+ignore_startup_parameters = options
 logfile = $dir/pgbouncer.log
 pidfile = $dir/pgbouncer.pid
 INI

@@ -112,14 +112,16 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     const struct {
         const char* action;
         SqlTraffic sent;
-        int roundTrips; // what the work needs
-        int reads;      // statements of the work itself
+        int roundTrips;  // what the work needs
+        int reads;       // statements of the work itself
+        int oneOffs = 0; // round trips that carry one statement of their own, outside a read's transaction
     } cases[] = {
-        // PostgreSQL: the user's companies with the written tables' shapes; the chain list's first
-        // packet with the lines opened with the parameters they had; the first chain's lines with their
-        // names. SQLite: the journal and the catalogue, the companies, the list's key in the catalogue
-        // (two reads), its first packet, the lines twice and the names.
-        {"opening", opening, pg ? 3 : 9, pg ? 6 : 9},
+        // PostgreSQL: the functions reaching out of the database that the login may call; the user's
+        // companies with the written tables' shapes; the chain list's first packet with the lines opened
+        // with the parameters they had; the first chain's lines with their names. SQLite: the journal,
+        // the catalogue and the longest picture, the companies, the list's key in the catalogue (two
+        // reads), its first packet, the lines twice and the names.
+        {"opening", opening, pg ? 4 : 10, pg ? 7 : 10, pg ? 1 : 0},
         // The lines of the chain and their names.
         {"small move", smallMove, pg ? 1 : 2, 2},
         {"long move", longMove, pg ? 1 : 2, 2},
@@ -129,18 +131,18 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         // The value list's two opens, the picked employee's names, the contract check.
         {"pick", pick, 4, 4},
         // The company, the lines of every listed chain and their names.
-        {"report of 1,000 chains", reportRun, pg ? 1 : 3, 3},
+        {"report of 1,000 chains", reportRun, 3, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.sent.roundTrips, c.roundTrips) << c.action << ": " << c.sent.statements << " statements";
-        EXPECT_EQ(c.sent.statements, (pg ? 4 * c.roundTrips : 0) + c.reads) << c.action;
+        EXPECT_EQ(c.sent.statements, (pg ? 4 * (c.roundTrips - c.oneOffs) : 0) + c.reads) << c.action;
     }
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
     // The transaction with its numbering lock; the check of the chain's number; the lines' largest
     // number and whether theirs are taken; the chain's row and its 50 lines, pipelined, one turn for
-    // each data set; the commit. SQLite has no link: there each statement is a turn, the begin's lock
-    // and each line's insert too.
-    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 6 : 5 + 50) << save.statements << " statements";
+    // each data set; the save's token and the commit. SQLite has no link: there each statement is a
+    // turn, the begin's lock and the token's insert too, and a data set's inserts go as one statement.
+    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 6 : 7) << save.statements << " statements";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 

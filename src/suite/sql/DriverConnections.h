@@ -46,6 +46,7 @@ public:
     DriverConnections& operator=(const DriverConnections&) = delete;
 
     const SqlDialect& dialect() const { return dialect_; }
+    const QueryBounds& bounds() const { return bounds_; }
     QSqlDatabase readWrite() const;
     /// Runs one statement read-only and returns its rows. Throws SqlFailure: native code "WX001" for a
     /// text that is not a plain query, "WX002" past a bound (the database text is the message).
@@ -69,6 +70,9 @@ public:
     const TableShape& shape(const QString& table, bool insideWrite);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
     bool stillReachable() const;
+    /// Whether the database refuses every write, as known without a statement: a SQLite file that
+    /// could only be opened read-only, a PostgreSQL session read-only by default or on a standby.
+    bool refusesWrites() const;
     /// After a save refused as read-only. SQLite opens a file that cannot be written read-only and
     /// keeps it so: the next write opens the file again, so that it succeeds once the file may be
     /// written. Nothing to do on PostgreSQL.
@@ -104,7 +108,8 @@ private:
     quint64 inode_ = 0;
     SqliteCatalog catalog_;
     QueryBounds bounds_ = QueryBounds::fromEnvironment();
-    mutable SqliteReadGuard guard_; // SQLite only: watches the read-only connection
+    mutable SqliteReadGuard guard_;  // SQLite only: watches the read-only connection
+    SqliteReadGuard::Widths widths_; // SQLite only: measured at the open, kept for a reopen
     mutable QHash<QString, TableShape> shapes_;
     /// Reads to send with the next one, and the answers of those sent that nobody took yet.
     mutable std::vector<PgRead> ahead_;

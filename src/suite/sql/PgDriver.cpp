@@ -88,14 +88,18 @@ private:
     QVector<platform::ColumnInfo> columns_;
 };
 
-// "key=value;key=value" as libpq's keywords and values.
+// "key=value;key=value" as libpq's keywords and values; a value may be quoted ('-c a=b').
 void addOptions(const QString& options, std::vector<QByteArray>& keys, std::vector<QByteArray>& values) {
     for (const QString& option : options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype equals = option.indexOf(QLatin1Char('='));
         if (equals <= 0)
             continue;
+        QString value = option.mid(equals + 1).trimmed();
+        // A value quoted as in a connection string: libpq takes it bare here.
+        if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\''))
+            value = value.mid(1, value.size() - 2).replace(QStringLiteral("\\'"), QStringLiteral("'"));
         keys.push_back(option.left(equals).trimmed().toUtf8());
-        values.push_back(option.mid(equals + 1).trimmed().toUtf8());
+        values.push_back(value.toUtf8());
     }
 }
 

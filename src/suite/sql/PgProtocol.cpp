@@ -29,6 +29,24 @@ QByteArray parameterText(const QVariant& v) {
 
 } // namespace
 
+bool isSqlNull(const QVariant& v) {
+    // As Qt's drivers bind them: a null text, bytes, date or date-time is SQL NULL, not an empty value.
+    if (v.isNull())
+        return true;
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return v.toString().isNull();
+    case QMetaType::QByteArray:
+        return v.toByteArray().isNull();
+    case QMetaType::QDateTime:
+        return !v.toDateTime().isValid();
+    case QMetaType::QDate:
+        return !v.toDate().isValid();
+    default:
+        return false;
+    }
+}
+
 QSqlError pgError(PGconn* conn, const PGresult* result) {
     const QString state =
         result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
@@ -58,8 +76,9 @@ struct ParameterTexts {
     explicit ParameterTexts(const QVector<QVariant>& values) {
         texts.reserve(size_t(values.size()));
         for (const QVariant& v : values) {
-            texts.push_back(v.isNull() ? QByteArray() : parameterText(v));
-            pointers.push_back(v.isNull() ? nullptr : texts.back().constData());
+            const bool null = isSqlNull(v);
+            texts.push_back(null ? QByteArray() : parameterText(v));
+            pointers.push_back(null ? nullptr : texts.back().constData());
         }
     }
     int count() const { return int(pointers.size()); }

@@ -195,7 +195,7 @@ PgReadFrame::PgReadFrame(pg_conn* conn, const QString& beginReadOnly, std::vecto
                QByteArrayLiteral(
                    "SELECT set_config('statement_timeout', $1, true), set_config('lock_timeout', $1, true), "
                    "set_config('transaction_read_only', 'on', true), "
-                   "set_config('DateStyle', 'ISO', true)"),
+                   "set_config('DateStyle', 'ISO', true), set_config('row_security', 'on', true)"),
                {QString::number(bounds.timeoutMs)});
     for (size_t i : sent_)
         sendOk_ = sendOk_ && pgSend(conn, reads_[i].text.toUtf8(), reads_[i].values);
