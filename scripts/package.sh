@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages from debian/ with debhelper (what is installed only, no tests), in a copy of
-# the source tree under build/package/ (dpkg-buildpackage writes beside the tree it builds); prints the
-# paths of the runtime and -dev packages. PACKAGE_DIR picks another folder (the reproducibility check
+# Builds the source package and the binary packages from debian/ with debhelper (what is installed only,
+# no tests), in a copy of the source tree under build/package/ (dpkg-buildpackage writes beside the tree
+# it builds); prints the paths of the runtime and -dev packages. PACKAGE_DIR picks another folder (the reproducibility check
 # builds in two).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ rm -rf "$out"
 mkdir -p "$tree"
 # The tree as it is, without builds or the repository.
 tar --exclude=./build --exclude=./.git --exclude=./obj-\* -cf - . | tar -C "$tree" -xf -
-(cd "$tree" && dpkg-buildpackage -us -uc -b -j"${PACKAGE_JOBS:-$(nproc)}" >"$out/build.log" 2>&1) || {
+(cd "$tree" && dpkg-buildpackage -us -uc -j"${PACKAGE_JOBS:-$(nproc)}" >"$out/build.log" 2>&1) || {
   grep -v "^\[[0-9]*/[0-9]*\] " "$out/build.log" | tail -n 40 >&2
   exit 1
 }

@@ -110,11 +110,11 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         SqlTraffic sent;
         int roundTrips; // what the work needs
     } cases[] = {
-        // The connection's own set-up (the journal and the catalogue; the session's time zone), the
-        // user's companies, the chain list's key in the catalogue (two reads: the list comes in packets in
-        // its order) and its first packet, the lines opened once with the parameters they had and once
-        // for the first chain, and that chain's names.
-        {"opening", opening, db.isPostgres() ? 10 : 9},
+        // The connection's own set-up (the file's tables, the journal and the catalogue; the session's
+        // time zone), the user's companies, the chain list's key in the catalogue (two reads: the list
+        // comes in packets in its order) and its first packet, the lines opened once with the parameters
+        // they had and once for the first chain, and that chain's names.
+        {"opening", opening, 10},
         // The lines of the chain and their names.
         {"small move", smallMove, 2},
         {"long move", longMove, 2},
