@@ -10,7 +10,7 @@ PACKAGES=(
   postgresql libpq-dev
   xvfb xauth x11-utils imagemagick poppler-utils
   fonts-liberation2 fonts-crosextra-carlito fontconfig
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui qt6-translations-l10n
   binutils sqlite3 libsqlite3-dev python3 util-linux
   lintian file dpkg-dev debhelper devscripts
 )

@@ -12,7 +12,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 
 namespace {
@@ -137,6 +140,11 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Wendax"));
     QApplication::setApplicationName(QStringLiteral("wxhost"));
     QApplication::setApplicationVersion(QStringLiteral(WX_VERSION));
+    // Qt's own dialogs (the file dialog, the buttons of a message box) in Spanish like the rest.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     if (options.modulePath.isEmpty())
         options.modulePath =
             QDir(QApplication::applicationDirPath()).filePath(QStringLiteral(WX_MODULE_FROM_PROGRAM));
