@@ -27,7 +27,10 @@ echo "== hardening-check"
 dpkg-deb -x "${debs[0]}" "$tmp/unpacked"
 mapfile -t binaries < <(find "$tmp/unpacked" -type f -exec file {} + | sed -n 's/^\([^:]*\): *ELF.*/\1/p' | sort)
 [ ${#binaries[@]} -gt 0 ] || fail "no binaries in ${debs[0]}"
-hardening-check "${binaries[@]}" | sed "s|$tmp/unpacked||"
+# Control-flow protection is built in (-fcf-protection), but the linker marks a program only when every
+# object in it is marked, and bookworm's C library start files are not: no program of the distribution
+# passes that check (hardening-check /usr/bin/ls says the same), so it is not asked for.
+hardening-check --nocfprotection "${binaries[@]}" | sed "s|$tmp/unpacked||"
 
 # A run before may have left them installed: apt would keep those files instead of these.
 purge
