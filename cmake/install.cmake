@@ -1,7 +1,7 @@
 # What `cmake --install` puts under the prefix; debian/ packages the same tree. Tests, benchmarks and
 # fuzz targets stay out.
 
-set(WX_INSTALLED_LIBRARIES WNmTivar wxplatform wxsuite wxreport)
+set(WX_INSTALLED_LIBRARIES WNmTivar wxruntime wxplatform wxsql wxsuite wxreport)
 install(TARGETS wxhost wxsetup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${WX_INSTALLED_LIBRARIES} LIBRARY DESTINATION ${WX_LIB_DIR})
 # The build tree has the installed layout: the same relative run paths serve there, and nothing is rewritten

@@ -2,6 +2,7 @@
 // the first showing) and a three-letter incremental search on the surname column, one that finds its
 // row early and one that finds nothing and so reads every row for each letter.
 #include "DemoDatabase.h"
+#include "host/ModuleObjects.h"
 #include "host/ModuleServer.h"
 #include "platform/runtime/Application.h"
 #include "suite/controls/TWPField.h"
@@ -41,7 +42,7 @@ public:
         QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
         useModuleServer(connection_);
         connection_.open({QStringLiteral("sqlite"), file, {}, {}, {}});
-        platform::application().createForm(Captura);
+        platform::application().createForm<TCaptura>(Captura, [](TCaptura& d) { serveValueLists(d); });
         picker_.setObjectName(QStringLiteral("WPField1"));
         picker_.SQL = {QStringLiteral(
             " SELECT A.COD_EMPL, B.APE_EMPL, B.NOM_EMPL, A.NRO_CONT  FROM NM_CONTR A, BI_EMPLE B  "

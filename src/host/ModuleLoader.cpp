@@ -2,10 +2,12 @@
 
 #include "data/TDtmNmTivar.h"
 #include "host/ExtraParamParser.h"
+#include "host/ModuleServer.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/FormatSettings.h"
 #include "report/TDtmReporte.h"
 #include "suite/session/SessionGlobals.h"
+#include "valuelist/DllUForm.h"
 #include "valuelist/TCaptura.h"
 #include "window/TFrmNmTivar.h"
 
@@ -56,13 +58,20 @@ void ModuleLoader::storeClient(const QString& client) {
     gStFechaCliente = separator < 0 ? QString() : client.mid(separator + 1);
 }
 
-// The chain window binds to the data module's data sets as it is created, so the data modules come first.
+// The module's composition: each object is handed what it needs before its creation code runs. The
+// chain window binds to the data module's data sets, so the data modules come first.
 void ModuleLoader::createObjects() {
     platform::Application& app = platform::application();
     app.createForm(DtmNmTivar);
-    app.createForm(DtmReporte);
-    app.createForm(FrmNmTivar);
-    app.createForm(Captura);
+    app.createForm<TDtmReporte>(DtmReporte, [](TDtmReporte& report) {
+        if (DtmNmTivar)
+            report.linkData(*DtmNmTivar);
+    });
+    app.createForm<TFrmNmTivar>(FrmNmTivar, [](TFrmNmTivar& window) {
+        useModuleServer(*window.DCOMCnction);
+        window.linkModules(DtmNmTivar, DtmReporte);
+    });
+    app.createForm<TCaptura>(Captura, [](TCaptura& dialog) { serveValueLists(dialog); });
 }
 
 void ModuleLoader::unload() {

@@ -1,7 +1,6 @@
 #include "report/TDtmReporte.h"
 
 #include "data/TDtmNmTivar.h"
-#include "host/ModuleObjects.h"
 #include "platform/data/DataSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/preview/PreviewWindow.h"
@@ -124,10 +123,7 @@ void TDtmReporte::buildCompanyQuery() {
     QryGnEmpre->setSAuditFields(false);
 }
 
-void TDtmReporte::create() {
-    if (DtmNmTivar)
-        linkData(*DtmNmTivar);
-}
+void TDtmReporte::create() {}
 
 void TDtmReporte::linkData(TDtmNmTivar& data) {
     chainHeaders_ = data.QryNmTivar;

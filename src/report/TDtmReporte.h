@@ -42,7 +42,7 @@ class TDtmReporte : public QObject, public platform::Creatable {
 public:
     explicit TDtmReporte(QObject* parent = nullptr);
     ~TDtmReporte() override;
-    /// Links the chain data sets of the module-wide DtmNmTivar, when it exists.
+    /// Nothing to do: whoever creates the module links its data (linkData) and window (linkWindow).
     void create() override;
 
     /// Lists the chain headers of `data` (when a run names no list) and the lines it loads.

@@ -6,21 +6,23 @@
 #include "suite/providers/SDCOMConnection.h"
 #include "valuelist/TCaptura.h"
 
-QPointer<TWPField> gPField;
-const QStringList* gSlTitulos = nullptr;
-bool gBoDobleClic = false;
-QString gStBusqueda;
-
 namespace {
 
+// The dialog that serves every opening: the one created last; empty once it is freed.
+QPointer<TCaptura> servingDialog;
+
 TCaptura& dialog() {
-    if (!Captura)
+    if (!servingDialog)
         throw platform::Error(QStringLiteral("La lista de valores no está creada"),
                               QStringLiteral("Captura"));
-    return *Captura;
+    return *servingDialog;
 }
 
 } // namespace
+
+void serveValueLists(TCaptura& dialog) {
+    servingDialog = &dialog;
+}
 
 bool AbrirListaValores(TWPField* picker) {
     if (!picker)

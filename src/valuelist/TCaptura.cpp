@@ -14,7 +14,7 @@
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/sql/SqlTextChecks.h"
-#include "valuelist/DllUForm.h"
+#include "valuelist/ValueListState.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,7 +1,6 @@
 #include "window/TFrmNmTivar.h"
 
 #include "data/TDtmNmTivar.h"
-#include "host/ModuleObjects.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -57,15 +56,15 @@ void TFrmNmTivar::create() {
 }
 
 TDtmNmTivar& TFrmNmTivar::dataModule() const {
-    if (!DtmNmTivar)
+    if (!data_)
         throw platform::Error(QStringLiteral("El módulo de datos de la cadena no está creado"), objectName());
-    return *DtmNmTivar;
+    return *data_;
 }
 
 TDtmReporte& TFrmNmTivar::reportModule() const {
-    if (!DtmReporte)
+    if (!report_)
         throw platform::Error(QStringLiteral("El módulo de reportes no está creado"), objectName());
-    return *DtmReporte;
+    return *report_;
 }
 
 // ---------------------------------------------------------------- creation

@@ -3,6 +3,7 @@
 
 #include "suite/form/TfrmFormaMaestro.h"
 
+#include <QPointer>
 #include <QString>
 
 class QFrame;
@@ -24,7 +25,8 @@ class DBLookupComboBox;
 /// DtmNmTivar, with the edit panel Pnl1 in the record area (number, description, executed flag, notes,
 /// the line grid with its navigator and the hidden employee picker) and the report commands.
 ///
-/// Construction builds the components and links them to the module-wide DtmNmTivar and DtmReporte when
+/// Construction builds the components; whoever creates the window links it to the data and report modules
+/// (linkModules) before its creation code runs. Without the data module
 /// they exist; create() runs FormCreate, which needs DtmNmTivar and raises platform::Error without it.
 /// Handlers let their errors out; the slots that people reach enter them through platform::guarded.
 class TFrmNmTivar : public TfrmFormaMaestro {
@@ -72,6 +74,10 @@ public:
     /// The session user's code, gStCodiUsua.
     QString CodiUsua() const;
 
+    /// Binds the window's controls to the data module's data sets and hands the report module the
+    /// window's connection and chain list; either module may be missing (its commands then fail).
+    void linkModules(TDtmNmTivar* data, TDtmReporte* report);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -88,10 +94,12 @@ private:
     void buildPicker();
     void setTabOrders();
     void connectCommands();
-    void linkModules();
     void place(QWidget* widget, int left, int top, int width = -1, int height = -1) const;
     void stretchEditPanel();
 
     TDtmNmTivar& dataModule() const;
     TDtmReporte& reportModule() const;
+
+    QPointer<TDtmNmTivar> data_;
+    QPointer<TDtmReporte> report_;
 };

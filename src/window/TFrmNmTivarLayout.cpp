@@ -2,8 +2,6 @@
 // relative to the parent; they grow with the screen's resolution.
 
 #include "data/TDtmNmTivar.h"
-#include "host/ModuleObjects.h"
-#include "host/ModuleServer.h"
 #include "platform/controls/DBEdit.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/controls/DBLookupComboBox.h"
@@ -94,7 +92,6 @@ void TFrmNmTivar::buildWindow() {
     buildEditPanel();
     setTabOrders();
     connectCommands();
-    linkModules();
 }
 
 void TFrmNmTivar::buildFrameSettings() {
@@ -110,7 +107,6 @@ void TFrmNmTivar::buildFrameSettings() {
     NotasWendax->Forma = kFormName;
     WNvgdrFrm->setHints({});
     DBEUsuario->setMaxLength(0);
-    useModuleServer(*DCOMCnction);
     qryError = frameDataSet(this, QStringLiteral("qryError"), QStringLiteral("DtsPError"), DCOMCnction);
     QryGnUempr = frameDataSet(this, QStringLiteral("QryGnUempr"), QStringLiteral("DtsPGnUempr"), DCOMCnction);
 }
@@ -224,20 +220,22 @@ void TFrmNmTivar::connectCommands() {
 }
 
 // What the window's resource names in the modules that exist before it.
-void TFrmNmTivar::linkModules() {
-    if (DtmNmTivar) {
-        DtmNmTivar->linkWindow(DCOMCnction, CdsGnEmpre, QryConsulta);
-        dtsFrm->setDataSet(DtmNmTivar->QryNmTivar);
-        WNotas->setDataSet(DtmNmTivar->QryNmTivar);
-        DBGDetalle->setDataSource(DtmNmTivar->DtsDetNmTivar);
-        WNavegador1->setDataSource(DtmNmTivar->DtsDetNmTivar);
-        WPField1->DataSet = DtmNmTivar->QryDetNmTivar;
+void TFrmNmTivar::linkModules(TDtmNmTivar* data, TDtmReporte* report) {
+    data_ = data;
+    report_ = report;
+    if (data) {
+        data->linkWindow(DCOMCnction, CdsGnEmpre, QryConsulta);
+        dtsFrm->setDataSet(data->QryNmTivar);
+        WNotas->setDataSet(data->QryNmTivar);
+        DBGDetalle->setDataSource(data->DtsDetNmTivar);
+        WNavegador1->setDataSource(data->DtsDetNmTivar);
+        WPField1->DataSet = data->QryDetNmTivar;
         setNumberedColumn(QStringLiteral("COD_CADE"),
                           QStringLiteral("La cadena quedó grabada con el número %1"));
-        addDetailDataSet(DtmNmTivar->QryDetNmTivar, QStringLiteral("COD_CONS"));
+        addDetailDataSet(data->QryDetNmTivar, QStringLiteral("COD_CONS"));
     }
-    if (DtmReporte)
-        DtmReporte->linkWindow(DCOMCnction, dtsFrm, this, [window = QPointer<TFrmNmTivar>(this)] {
+    if (report)
+        report->linkWindow(DCOMCnction, dtsFrm, this, [window = QPointer<TFrmNmTivar>(this)] {
             return window ? window->CodiUsua() : gStCodiUsua;
         });
 }

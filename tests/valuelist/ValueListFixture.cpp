@@ -1,4 +1,5 @@
 #include "ValueListFixture.h"
+#include "host/ModuleObjects.h"
 #include "host/ModuleServer.h"
 
 #include "platform/data/Field.h"
@@ -46,7 +47,7 @@ ValueListFixture::ValueListFixture() {
     const testsupport::TestSession& s = db.session();
     connection->open({s.protocol, s.server, s.alias, s.user, s.password});
 
-    platform::application().createForm(Captura);
+    platform::application().createForm<TCaptura>(Captura, [](TCaptura& d) { serveValueLists(d); });
     dialog = Captura;
 
     target = std::make_unique<platform::DataSet>();

@@ -1,5 +1,6 @@
 #include "platform/runtime/Application.h"
 
+#include "platform/runtime/Errors.h"
 #include "platform/runtime/MessageBox.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,15 @@ void Application::adopt(QObject* object) {
     // Forget objects freed since, so the list does not grow over many loads.
     owned_.removeIf([](const QPointer<QObject>& p) { return p.isNull(); });
     owned_.append(object);
+}
+
+void showError(const std::exception& error) {
+    const auto* own = dynamic_cast<const Error*>(&error);
+    Message message{own ? own->message() : QString::fromUtf8(error.what()), application().title,
+                    MessageButtons::Ok, MessageIcon::Error};
+    if (own && !own->where().isEmpty())
+        message.detail = QStringLiteral("Origen: ") + own->where();
+    showMessage(message);
 }
 
 } // namespace platform

@@ -42,6 +42,10 @@ public:
     template <class T> void createForm(T*& ref);
     /// As above, for a reference that empties itself when the object is freed elsewhere.
     template <class T> void createForm(QPointer<T>& ref);
+    /// As above, with `wire` run on the object after the creation hook and before its creation code:
+    /// whoever creates the object hands it what it needs there. An exception from `wire` counts as a
+    /// failure of the creation code.
+    template <class T> void createForm(QPointer<T>& ref, const std::function<void(T&)>& wire);
 
     /// Deletes every owned object still alive, the last created first.
     void freeAll();
@@ -69,7 +73,7 @@ public:
 private:
     Application();
     ~Application();
-    template <class T, class Ref> void createInto(Ref& ref);
+    template <class T, class Ref> void createInto(Ref& ref, const std::function<void(T&)>& wire = {});
     void runCreationHook(QObject& object);
     void adopt(QObject* object);
 
@@ -78,16 +82,22 @@ private:
     CreationHook creationHook_;
 };
 
+/// Shows an error as the application's default error handler does: the error's own message as the
+/// text, and where it came from (a component, a provider) in the details.
+WX_EXPORT void showError(const std::exception& error);
+
 /// Shorthand for Application::instance().
 WX_EXPORT Application& application();
 
-template <class T, class Ref> void Application::createInto(Ref& ref) {
+template <class T, class Ref> void Application::createInto(Ref& ref, const std::function<void(T&)>& wire) {
     static_assert(std::is_base_of_v<QObject, T> && std::is_base_of_v<Creatable, T>,
                   "createForm needs a QObject with creation code");
     auto object = std::make_unique<T>();
     ref = object.get();
     try {
         runCreationHook(*object);
+        if (wire)
+            wire(*object);
         static_cast<Creatable&>(*object).create();
     } catch (...) {
         ref = nullptr;
@@ -102,6 +112,10 @@ template <class T> void Application::createForm(T*& ref) {
 
 template <class T> void Application::createForm(QPointer<T>& ref) {
     createInto<T>(ref);
+}
+
+template <class T> void Application::createForm(QPointer<T>& ref, const std::function<void(T&)>& wire) {
+    createInto<T>(ref, wire);
 }
 
 } // namespace platform

@@ -1,88 +1,36 @@
 #include "platform/runtime/MessageBox.h"
 
-#include "platform/runtime/Application.h"
-#include "platform/runtime/Errors.h"
-
-#include <QApplication>
-#include <QMessageBox>
+#include <cstdio>
 
 namespace platform {
 
 namespace {
 
-QMessageBox::StandardButtons standardButtons(MessageButtons buttons) {
-    switch (buttons) {
-    case MessageButtons::Ok:
-        return QMessageBox::Ok;
-    case MessageButtons::OkCancel:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    case MessageButtons::AbortRetryIgnore:
-        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-    case MessageButtons::YesNoCancel:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case MessageButtons::YesNo:
-        return QMessageBox::Yes | QMessageBox::No;
-    case MessageButtons::RetryCancel:
-        return QMessageBox::Retry | QMessageBox::Cancel;
-    }
-    return QMessageBox::Ok;
-}
-
-QMessageBox::Icon standardIcon(MessageIcon icon) {
-    switch (icon) {
-    case MessageIcon::None:
-        return QMessageBox::NoIcon;
-    case MessageIcon::Error:
-        return QMessageBox::Critical;
-    case MessageIcon::Question:
-        return QMessageBox::Question;
-    case MessageIcon::Warning:
-        return QMessageBox::Warning;
-    case MessageIcon::Information:
-        return QMessageBox::Information;
-    }
-    return QMessageBox::NoIcon;
-}
-
-MessageResult resultOf(int button) {
-    switch (button) {
-    case QMessageBox::Cancel:
-        return MessageResult::Cancel;
-    case QMessageBox::Abort:
-        return MessageResult::Abort;
-    case QMessageBox::Retry:
-        return MessageResult::Retry;
-    case QMessageBox::Ignore:
-        return MessageResult::Ignore;
-    case QMessageBox::Yes:
-        return MessageResult::Yes;
-    case QMessageBox::No:
-        return MessageResult::No;
-    default:
-        return MessageResult::Ok;
-    }
-}
-
-class QMessageBoxSink : public MessageSink {
+// Without a widget library in the process (a console program) a message goes to the standard error
+// stream; a question gets no positive answer.
+class StandardErrorSink : public MessageSink {
 public:
     MessageResult show(const Message& message) override {
-        const QString caption = message.caption.isEmpty() ? application().title : message.caption;
-        QMessageBox box(standardIcon(message.icon), caption, message.text, standardButtons(message.buttons),
-                        QApplication::activeWindow());
-        if (!message.detail.isEmpty())
-            box.setDetailedText(message.detail);
-        return resultOf(box.exec());
+        std::fprintf(stderr, "%s\n", qUtf8Printable(message.text));
+        return message.buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::Cancel;
     }
 };
 
-QMessageBoxSink defaultSink;
+StandardErrorSink standardError;
+MessageSink* defaultSink = nullptr;
 MessageSink* currentSink = nullptr;
 
 MessageSink& sink() {
-    return currentSink ? *currentSink : defaultSink;
+    if (currentSink)
+        return *currentSink;
+    return defaultSink ? *defaultSink : standardError;
 }
 
 } // namespace
+
+void setDefaultMessageSink(MessageSink* newDefault) {
+    defaultSink = newDefault;
+}
 
 MessageSink* setMessageSink(MessageSink* newSink) {
     MessageSink* previous = currentSink;
@@ -94,18 +42,13 @@ void showMessage(const QString& text) {
     messageBox(text, QString(), MessageButtons::Ok, MessageIcon::None);
 }
 
-MessageResult messageBox(const QString& text, const QString& caption, MessageButtons buttons,
-                         MessageIcon icon) {
-    return sink().show(Message{text, caption, buttons, icon});
+MessageResult showMessage(const Message& message) {
+    return sink().show(message);
 }
 
-void showError(const std::exception& error) {
-    const auto* own = dynamic_cast<const Error*>(&error);
-    Message message{own ? own->message() : QString::fromUtf8(error.what()), application().title,
-                    MessageButtons::Ok, MessageIcon::Error};
-    if (own && !own->where().isEmpty())
-        message.detail = QStringLiteral("Origen: ") + own->where();
-    sink().show(message);
+MessageResult messageBox(const QString& text, const QString& caption, MessageButtons buttons,
+                         MessageIcon icon) {
+    return showMessage(Message{text, caption, buttons, icon});
 }
 
 MessageRecorder::MessageRecorder()

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-#include <exception>
 
 namespace platform {
 
@@ -24,7 +23,8 @@ struct Message {
     QString detail;
 };
 
-/// Where messages go. The default sink shows a modal QMessageBox.
+/// Where messages go. The widget library's sink, the default wherever it is loaded, shows a modal
+/// QMessageBox; without it messages go to the standard error stream.
 class WX_EXPORT MessageSink {
 public:
     virtual ~MessageSink() = default;
@@ -35,16 +35,17 @@ public:
 /// (null when it was the default). The caller keeps ownership.
 WX_EXPORT MessageSink* setMessageSink(MessageSink* sink);
 
+/// The sink used while none is installed with setMessageSink; null restores the standard error stream.
+WX_EXPORT void setDefaultMessageSink(MessageSink* sink);
+
 /// Shows a text with an OK button and no caption of its own.
 WX_EXPORT void showMessage(const QString& text);
+/// Shows a message, details included, and returns the button pressed.
+WX_EXPORT MessageResult showMessage(const Message& message);
 /// Shows a message and returns the button pressed.
 WX_EXPORT MessageResult messageBox(const QString& text, const QString& caption,
                                    MessageButtons buttons = MessageButtons::Ok,
                                    MessageIcon icon = MessageIcon::None);
-/// Shows an error as the application's default error handler does: the error's own message as the
-/// text, and where it came from (a component, a provider) in the details.
-WX_EXPORT void showError(const std::exception& error);
-
 /// For tests: while it lives, every message is recorded instead of shown and answered with a preset
 /// button (OK unless told otherwise). Restores the previous sink when it goes.
 class WX_EXPORT MessageRecorder : public MessageSink {

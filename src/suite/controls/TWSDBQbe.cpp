@@ -59,6 +59,10 @@ TWSDBQbe::TWSDBQbe(QWidget* parent)
 
 TWSDBQbe::~TWSDBQbe() = default;
 
+SClientDataSet* TWSDBQbe::dataSet() const {
+    return dataSet_;
+}
+
 void TWSDBQbe::SetDataset(SClientDataSet* dataSet) {
     dataSet_ = dataSet;
     baseQuery_ = dataSet ? dataSet->commandText() : QString();

@@ -27,7 +27,7 @@ public:
     /// Binds the button to a data set and takes its command text as the base query; sets `Tag` to 1
     /// when that text holds a WHERE clause, else 0. The button does not own the set.
     void SetDataset(SClientDataSet* dataSet);
-    SClientDataSet* dataSet() const { return dataSet_; }
+    SClientDataSet* dataSet() const;
     const QString& baseQuery() const { return baseQuery_; }
 
     /// Forgets the criteria typed so far; with `abrir`, opens the set on the base query at once.

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Holds the source tree to its layers: no include runs up a layer (the module's folders never reach
+into the entry folder host/), and no two source units (a header with its .cpp) include each other in a
+circle. With --no-widgets PROGRAM..., also that none of the programs loads Qt Widgets.
+Prints each breach and exits 1 when there is any."""
+import pathlib
+import re
+import subprocess
+import sys
+
+SRC = pathlib.Path(__file__).resolve().parent.parent / "src"
+
+# Lower layers first; a file may include its own layer and the ones below it.
+LAYERS = [
+    ["platform/runtime"],
+    ["platform/data"],
+    ["platform/controls"],
+    ["platform/report"],
+    ["suite/session"],
+    ["suite/sql"],
+    ["suite/providers"],
+    ["suite/form", "suite/controls"],
+    ["data"],
+    ["report", "valuelist"],
+    ["window"],
+    ["host"],
+]
+RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
+# Circles that are still to be taken apart; any other circle is a breach.
+KNOWN_CIRCLES = {
+    "platform/data/DataSet -> platform/data/DataSource -> platform/data/Field",
+    "platform/controls/DBGrid -> platform/controls/DBGridDelegate",
+    "platform/report/Report -> platform/report/layout/ReportPreparer",
+    "platform/report/render/PdfExporter -> platform/report/render/PdfInfoDictionary",
+    "suite/sql/PgReader -> suite/sql/SqlDialect",
+    "suite/providers/Provider -> suite/providers/SDCOMConnection",
+    "suite/form/RecordCommands -> suite/form/TfrmFormaMaestro",
+    "suite/controls/TFrmNotas -> suite/controls/TWNotas",
+}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+
+def folder_of(relative: str) -> str:
+    parts = relative.split("/")
+    two = "/".join(parts[:2])
+    return two if two in RANK else parts[0]
+
+
+def unit_of(relative: str) -> str:
+    return relative.rsplit(".", 1)[0]
+
+
+def widget_breaches(programs):
+    found = []
+    for program in programs:
+        loaded = subprocess.run(["ldd", program], capture_output=True, text=True, check=True).stdout
+        if "libQt6Widgets" in loaded:
+            found.append(f"{program}: loads Qt Widgets")
+    return found
+
+
+def main() -> int:
+    args = sys.argv[1:]
+    breaches = widget_breaches(args[1:]) if args[:1] == ["--no-widgets"] else []
+    graph = {}
+    for path in sorted(SRC.rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        relative = path.relative_to(SRC).as_posix()
+        source_folder = folder_of(relative)
+        if source_folder not in RANK:
+            breaches.append(f"{relative}: folder {source_folder} has no layer in scripts/check-layers.py")
+            continue
+        for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            target = included if (SRC / included).exists() else (path.parent / included).relative_to(SRC).as_posix()
+            if not (SRC / target).exists():
+                continue
+            target_folder = folder_of(target)
+            if RANK.get(target_folder, -1) > RANK[source_folder]:
+                breaches.append(f"{relative}: includes {target}, a layer above ({target_folder})")
+            if unit_of(target) != unit_of(relative):
+                graph.setdefault(unit_of(relative), set()).add(unit_of(target))
+    breaches += circles(graph)
+    for breach in breaches:
+        print(breach)
+    return 1 if breaches else 0
+
+
+def circles(graph):
+    """Each strongly connected group of more than one unit, once."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+    counter = [0]
+
+    def visit(node):
+        work = [(node, iter(sorted(graph.get(node, ()))))]
+        index[node] = low[node] = counter[0]
+        counter[0] += 1
+        stack.append(node)
+        on_stack.add(node)
+        while work:
+            current, children = work[-1]
+            advanced = False
+            for child in children:
+                if child not in index:
+                    index[child] = low[child] = counter[0]
+                    counter[0] += 1
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted(graph.get(child, ())))))
+                    advanced = True
+                    break
+                if child in on_stack:
+                    low[current] = min(low[current], index[child])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[current])
+            if low[current] == index[current]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == current:
+                        break
+                circle = " -> ".join(sorted(group))
+                if len(group) > 1 and circle not in KNOWN_CIRCLES:
+                    found.append("include circle: " + circle)
+
+    for node in sorted(graph):
+        if node not in index:
+            visit(node)
+    return found
+
+
+if __name__ == "__main__":
+    sys.exit(main())
