@@ -18,4 +18,7 @@ tar --exclude=./build --exclude=./.git --exclude=./obj-\* -cf - . | tar -C "$tre
   exit 1
 }
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
-ls "$out/wnmtivar_${version}_$arch.deb" "$out/wnmtivar-dev_${version}_$arch.deb"
+for deb in "$out/wnmtivar_${version}_$arch.deb" "$out/wnmtivar-dev_${version}_$arch.deb"; do
+  [ -f "$deb" ] || { echo "$deb was not made" >&2; exit 1; }
+  echo "$deb"
+done
