@@ -29,8 +29,20 @@ mapfile -t binaries < <(find "$tmp/unpacked" -type f -exec file {} + | sed -n 's
 [ ${#binaries[@]} -gt 0 ] || fail "no binaries in ${debs[0]}"
 # Control-flow protection is built in (-fcf-protection), but the linker marks a program only when every
 # object in it is marked, and bookworm's C library start files are not: no program of the distribution
-# passes that check (hardening-check /usr/bin/ls says the same), so it is not asked for.
-hardening-check --nocfprotection "${binaries[@]}" | sed "s|$tmp/unpacked||"
+# passes that check (hardening-check /usr/bin/ls says the same), so it is not asked for. Fortify checks
+# the calls whose buffer sizes the compiler knows; a library whose only libc calls are copies of sizes
+# known at run time alone (Qt's inline container code: memcpy, memmove, memset) has nothing it could
+# check, and is told so rather than failed.
+hardening-check --nocfprotection "${binaries[@]}" | sed "s|$tmp/unpacked||" || true
+for b in "${binaries[@]}"; do
+  hardening-check --quiet --nocfprotection "$b" >/dev/null && continue
+  unprotected=$(hardening-check --verbose --nocfprotection "$b" | sed -n 's/^[[:space:]]*unprotected: //p' |
+    sort -u | xargs)
+  [ -n "$unprotected" ] && [ -z "$(echo "$unprotected" | xargs -n1 | grep -vx 'memcpy\|memmove\|memset')" ] &&
+    hardening-check --quiet --nocfprotection --nofortify "$b" >/dev/null ||
+    fail "hardening-check fails on ${b#"$tmp/unpacked"}"
+  echo "hardening-check: ${b#"$tmp/unpacked"} calls only $unprotected of libc's checkable functions, with sizes known at run time"
+done
 
 # A run before may have left them installed: apt would keep those files instead of these.
 purge
