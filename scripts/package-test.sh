@@ -36,8 +36,8 @@ mapfile -t binaries < <(find "$tmp/unpacked" -type f -exec file {} + | sed -n 's
 hardening-check --nocfprotection "${binaries[@]}" | sed "s|$tmp/unpacked||" || true
 for b in "${binaries[@]}"; do
   hardening-check --quiet --nocfprotection "$b" >/dev/null && continue
-  unprotected=$(hardening-check --verbose --nocfprotection "$b" | sed -n 's/^[[:space:]]*unprotected: //p' |
-    sort -u | xargs)
+  unprotected=$( (hardening-check --verbose --nocfprotection "$b" || true) |
+    sed -n 's/^[[:space:]]*unprotected: //p' | sort -u | xargs)
   [ -n "$unprotected" ] && [ -z "$(echo "$unprotected" | xargs -n1 | grep -vx 'memcpy\|memmove\|memset')" ] &&
     hardening-check --quiet --nocfprotection --nofortify "$b" >/dev/null ||
     fail "hardening-check fails on ${b#"$tmp/unpacked"}"
