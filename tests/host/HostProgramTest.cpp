@@ -54,9 +54,10 @@ protected:
     }
     QString db() const { return dir_.filePath(QStringLiteral("demo.db")); }
     QString file(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    // The file as the desktop entry passes it: the one argument that is no option.
     HostRun report(const QString& user, const QString& company, const QString& out) const {
-        return runHost({QStringLiteral("--server"), db(), QStringLiteral("--user"), user,
-                        QStringLiteral("--company"), company, QStringLiteral("--report"), out});
+        return runHost({QStringLiteral("--user"), user, QStringLiteral("--company"), company,
+                        QStringLiteral("--report"), out, db()});
     }
 
 private:
@@ -108,6 +109,7 @@ TEST(HostProgram, RefusesABadCommandLineInSpanishWithItsOwnStatus) {
     } cases[] = {
         {{QStringLiteral("--bogus")}, "opción desconocida: bogus"},
         {{QStringLiteral("--server")}, "falta el valor de --server"},
+        {{QStringLiteral("a.db"), QStringLiteral("b.db")}, "sobran argumentos"},
         {{QStringLiteral("--server"), QStringLiteral("x.db"), QStringLiteral("--company"),
           QStringLiteral("abc")},
          "--company: el código de empresa es un número"},
