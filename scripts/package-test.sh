@@ -91,7 +91,9 @@ echo '#include <wnmtivar/WNmTivar.h>' | c++ -x c++ -std=c++17 -Wall -Wextra -Wpe
   wxhost --help | grep -q "^Uso: wxhost" || fail "wxhost --help"
   wxhost --protocol sqlite --server "$tmp/demo.db" --user ADMIN --company 1 --init-demo --report "$tmp/chains.pdf" \
     2>"$tmp/report.log" || { cat "$tmp/report.log" >&2; fail "the report failed"; }
-  [ ! -s "$tmp/report.log" ] || { cat "$tmp/report.log" >&2; fail "the report printed on the standard error"; }
+  # Nothing but Qt's note on a session without a runtime folder (no login manager here).
+  ! grep -v "^QStandardPaths: XDG_RUNTIME_DIR not set" "$tmp/report.log" >&2 ||
+    fail "the report printed on the standard error"
   status=0
   wxhost --server "$tmp/demo.db" --user ADMIN --company 99 --report "$tmp/other.pdf" 2>/dev/null || status=$?
   [ "$status" -eq 3 ] && [ ! -e "$tmp/other.pdf" ] || fail "a report of a company not given exited $status"
