@@ -1,15 +1,16 @@
 #include "suite/providers/Provider.h"
 
 #include "platform/runtime/Errors.h"
-#include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/providers/StorableText.h"
+#include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/PgWriter.h"
 #include "suite/sql/SqlCommand.h"
 #include "suite/sql/SqlFailure.h"
-#include "suite/sql/TransactionGuard.h"
+#include "suite/sql/StatementRunner.h"
+#include "suite/sql/WriteUnit.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -25,10 +26,10 @@ namespace {
 // a bound parameter.
 class RowWriter {
 public:
-    RowWriter(const DriverConnections& link, const TableShape& shape, const Delta& delta)
-        : db_(link.readWrite())
-        , dialect_(link.dialect())
-        , traffic_(link.traffic())
+    RowWriter(StatementRunner& runner, const TableShape& shape, const Delta& delta)
+        : runner_(runner)
+        , db_(runner.link()->readWrite())
+        , dialect_(runner.link()->dialect())
         , shape_(shape)
         , delta_(delta) {
         for (const platform::ColumnInfo& column : delta.columns) {
@@ -67,12 +68,9 @@ public:
             return affected;
         }
         std::vector<PgStatement> sent;
-        for (const Statement& st : statements) {
-            DriverConnections::beforeWrite(st.text);
+        for (const Statement& st : statements)
             sent.push_back({st.text, st.values});
-        }
-        traffic_.note(int(sent.size()), sent.empty() ? 0 : 1);
-        const std::vector<PgOutcome> outcomes = writePostgres(db_, sent);
+        const std::vector<PgOutcome> outcomes = runner_.pipeline(sent);
         for (size_t i = 0; i < outcomes.size(); ++i) {
             const PgOutcome& o = outcomes[i];
             if (o.refusal && !dialect_.isUniqueViolation(*o.refusal))
@@ -186,22 +184,7 @@ private:
         s.text += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
 
-    QSqlQuery exec(const Statement& s) {
-        DriverConnections::beforeWrite(s.text);
-        // Qt's PostgreSQL driver prepares, executes and deallocates each statement: three turns.
-        traffic_.note(1, dialect_.isPostgres() ? 3 : 1);
-        QSqlQuery q(db_);
-        if (q.prepare(s.text)) {
-            for (const QVariant& v : s.values)
-                q.addBindValue(v);
-            if (q.exec())
-                return q;
-        }
-        // Kept until the transaction is rolled back: PostgreSQL frees no statement in a failed one.
-        const QSqlError error = q.lastError();
-        failed_ = std::move(q);
-        throw SqlFailure(error);
-    }
+    QSqlQuery exec(const Statement& s) { return runner_.exec(s.text, s.values); }
 
     int run(const Statement& s) {
         try {
@@ -213,15 +196,14 @@ private:
         }
     }
 
+    StatementRunner& runner_;
     QSqlDatabase db_;
     const SqlDialect& dialect_;
-    SqlTraffic& traffic_;
     const TableShape& shape_;
     const Delta& delta_;
     QStringList quoted_;
     QVector<int> key_; // positions of the key columns in the delta
     QString table_;
-    QSqlQuery failed_;
 };
 
 QString upper(const QString& s) {
@@ -240,15 +222,16 @@ platform::DataPacket Provider::open(const QString& commandText, const platform::
     if (command.hasSeveralStatements())
         throw platform::DatabaseError(
             QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);
-    DriverConnections& link = connection_.link();
+    StatementRunner& runner = connection_.runner();
+    const DriverConnections& link = *runner.link();
     try {
         platform::DataPacket packet =
-            link.read(command.text(link.dialect()), command.values(params, link.dialect()));
+            runner.read(command.text(link.dialect()), command.values(params, link.dialect()));
         for (platform::ColumnInfo& column : packet.columns)
             column.name = upper(column.name);
         return packet;
     } catch (const SqlFailure& f) {
-        raise(link, f.error());
+        raise(runner, f.error());
     }
 }
 
@@ -259,30 +242,27 @@ void Provider::applyUpdates(const Delta& delta) {
     if (delta.isEmpty())
         return;
     storable_text::check(delta, name_);
-    DriverConnections& link = connection_.link();
+    StatementRunner& runner = connection_.runner();
     try {
-        apply(link, delta);
+        apply(runner, delta);
     } catch (const SqlFailure& f) {
         // This provider may write: the refusal is the database's (a file or a database set
         // read-only), not the provider's.
-        if (link.dialect().isReadOnlyViolation(f.error())) {
-            link.reopenBeforeNextWrite();
+        if (runner.link() && runner.link()->dialect().isReadOnlyViolation(f.error())) {
+            runner.link()->reopenBeforeNextWrite();
             throw platform::DatabaseError(
                 QStringLiteral(
                     "La base de datos es de solo lectura: no admite cambios. No se guardó ningún cambio."),
                 name_);
         }
-        raise(link, f.error());
+        raise(runner, f.error());
     }
 }
 
-void Provider::apply(DriverConnections& link, const Delta& delta) {
-    RowWriter writer(link, link.shape(table_), delta);
+void Provider::apply(StatementRunner& runner, const Delta& delta) {
+    RowWriter writer(runner, runner.link()->shape(table_), delta);
     // Inside a save's transaction the rows land with the rest of the save; alone, in one of their own.
-    std::optional<TransactionGuard> own;
-    TransactionGuard* shared = connection_.saveTransaction();
-    TransactionGuard& transaction =
-        shared ? *shared : own.emplace(link.readWrite(), link.dialect().beginWrite(), link.traffic());
+    WriteUnit transaction(runner);
     const QString nothingSaved = QStringLiteral(" No se guardó ningún cambio.");
     const std::vector<int> written = writer.writeAll(delta.rows);
     for (size_t i = 0; i < written.size(); ++i) {
@@ -310,28 +290,29 @@ void Provider::apply(DriverConnections& link, const Delta& delta) {
                 nothingSaved,
             name_);
     }
-    if (own)
-        own->commit();
+    transaction.commit();
 }
 
 bool Provider::holds(const Delta& delta) {
     if (isReadOnly() || delta.isEmpty())
         return true;
-    DriverConnections& link = connection_.link();
+    StatementRunner& runner = connection_.runner();
     try {
-        RowWriter writer(link, link.shape(table_), delta);
+        RowWriter writer(runner, runner.link()->shape(table_), delta);
         return std::all_of(delta.rows.begin(), delta.rows.end(), [&](const RowUpdate& row) {
             return row.kind == RowUpdate::Kind::Delete ? !writer.stillThere(row)
                                                        : writer.present(row.current);
         });
     } catch (const SqlFailure& f) {
-        raise(link, f.error());
+        raise(runner, f.error());
     }
 }
 
-void Provider::raise(DriverConnections& link, const QSqlError& error) {
-    const SqlDialect dialect = link.dialect();
-    connection_.raiseIfLost(error, name_);
+void Provider::raise(StatementRunner& runner, const QSqlError& error) {
+    runner.raiseIfLost(error, name_);
+    if (!runner.link())
+        runner.raise(error, name_);
+    const SqlDialect& dialect = runner.link()->dialect();
     if (dialect.isReadOnlyViolation(error) || error.nativeErrorCode() == QLatin1String("WX001"))
         throw platform::DatabaseError(
             QStringLiteral(
@@ -343,5 +324,5 @@ void Provider::raise(DriverConnections& link, const QSqlError& error) {
     if (dialect.isSeveralStatements(error))
         throw platform::DatabaseError(
             QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);
-    throw platform::DatabaseError(refusalMessage(error), name_);
+    runner.raise(error, name_);
 }

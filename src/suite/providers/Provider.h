@@ -7,7 +7,7 @@
 #include <QString>
 
 class SDCOMConnection;
-class DriverConnections;
+class StatementRunner;
 class QSqlError;
 struct TableShape;
 
@@ -39,8 +39,8 @@ public:
     bool holds(const platform::Delta& delta);
 
 private:
-    [[noreturn]] void raise(DriverConnections& link, const QSqlError& error);
-    void apply(DriverConnections& link, const platform::Delta& delta);
+    [[noreturn]] void raise(StatementRunner& runner, const QSqlError& error);
+    void apply(StatementRunner& runner, const platform::Delta& delta);
 
     SDCOMConnection& connection_;
     QString name_;

@@ -1,11 +1,10 @@
 #include "suite/providers/SDCOMConnection.h"
 
 #include "platform/runtime/Errors.h"
-#include "suite/providers/ConnectionMessages.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/ProviderRegistry.h"
+#include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/DriverConnections.h"
-#include "suite/sql/TransactionGuard.h"
 
 #include <QAtomicInt>
 
@@ -20,13 +19,13 @@ SDCOMConnection::~SDCOMConnection() = default;
 
 void SDCOMConnection::open(const SessionValues& session) {
     close();
-    link_ = DriverConnections::open(session, connectionName_, traffic_);
+    runner_.setLink(DriverConnections::open(session, connectionName_, runner_.traffic()));
     session_ = session;
     hasSession_ = true;
 }
 
 void SDCOMConnection::close() {
-    link_.reset();
+    runner_.dropLink();
     session_ = {};
     hasSession_ = false;
 }
@@ -45,40 +44,30 @@ Provider& SDCOMConnection::provider(const QString& name) {
     throw platform::DatabaseError(QStringLiteral("Proveedor no registrado: ") + name, objectName());
 }
 
+bool SDCOMConnection::isOpen() const {
+    return runner_.link() != nullptr;
+}
+
 DriverConnections& SDCOMConnection::link() {
-    if (!link_) {
+    if (!runner_.link()) {
         if (!hasSession_)
             throw platform::DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta"),
                                           objectName());
         try {
-            link_ = DriverConnections::open(session_, connectionName_, traffic_);
+            runner_.setLink(DriverConnections::open(session_, connectionName_, runner_.traffic()));
         } catch (const platform::DatabaseError& e) {
             throw platform::ConnectionLostError(connectionLostMessage() + QLatin1Char(' ') + e.message(),
                                                 objectName());
         }
     }
-    if (!link_->stillReachable()) {
-        dropLink();
+    if (!runner_.link()->stillReachable()) {
+        runner_.dropLink();
         throw platform::ConnectionLostError(connectionLostMessage(), objectName());
     }
-    return *link_;
+    return *runner_.link();
 }
 
-void SDCOMConnection::dropLink() {
-    if (saveTransaction_)
-        saveTransaction_->abandon();
-    link_.reset();
-}
-
-void SDCOMConnection::setSaveTransaction(TransactionGuard* transaction) {
-    saveTransaction_ = transaction;
-    if (link_)
-        link_->setInsideWrite(transaction != nullptr);
-}
-
-void SDCOMConnection::raiseIfLost(const QSqlError& error, const QString& origin) {
-    if (!link_ || !link_->dialect().isConnectionLost(link_->readWrite(), error))
-        return;
-    dropLink();
-    throw platform::ConnectionLostError(connectionLostMessage(), origin);
+StatementRunner& SDCOMConnection::runner() {
+    link();
+    return runner_;
 }

@@ -3,7 +3,7 @@
 
 #include "platform/runtime/Export.h"
 #include "suite/session/SessionValues.h"
-#include "suite/sql/SqlTraffic.h"
+#include "suite/sql/StatementRunner.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +13,6 @@
 class Provider;
 class DriverConnections;
 class QSqlError;
-class TransactionGuard;
 
 /// The connection to the suite's database that the forms know as "DCOMCnction": it stands for the
 /// application server and holds its providers by name.
@@ -39,7 +38,7 @@ public:
     void open(const SessionValues& session);
     /// Closes and forgets the session; operations then fail until the next open().
     void close();
-    bool isOpen() const { return link_ != nullptr; }
+    bool isOpen() const;
 
     /// The provider of that name of the server named by ServerName; platform::DatabaseError
     /// "Proveedor no registrado: X" for any other name.
@@ -48,19 +47,12 @@ public:
     /// For providers: the open link, opened again after a loss. Throws platform::DatabaseError when
     /// never opened, platform::ConnectionLostError when the database cannot be reached.
     DriverConnections& link();
-    /// For providers: closes after a loss, keeping the session for the next operation.
-    void dropLink();
-    /// For providers: raises platform::ConnectionLostError (and closes) when the error says the
-    /// database went away; returns otherwise.
-    void raiseIfLost(const QSqlError& error, const QString& origin);
-
-    /// The transaction of the save in progress (see SaveTransaction), inside which the providers write
-    /// instead of in one of their own; null when none.
-    TransactionGuard* saveTransaction() const { return saveTransaction_; }
-    void setSaveTransaction(TransactionGuard* transaction);
+    /// For providers: the runner of the open link (opened as link() does), through which every
+    /// statement goes.
+    StatementRunner& runner();
 
     /// Statements and round trips sent since this connection was made, across reopenings.
-    const SqlTraffic& traffic() const { return traffic_; }
+    const SqlTraffic& traffic() const { return runner_.traffic(); }
 
 private:
     QString serverGuid_;
@@ -68,8 +60,6 @@ private:
     QString connectionName_;
     SessionValues session_;
     bool hasSession_ = false;
-    SqlTraffic traffic_; // before link_, which counts into it
-    std::unique_ptr<DriverConnections> link_;
-    TransactionGuard* saveTransaction_ = nullptr;
+    StatementRunner runner_;
     std::map<QString, std::unique_ptr<Provider>> providers_;
 };

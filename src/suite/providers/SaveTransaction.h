@@ -10,7 +10,8 @@
 #include <memory>
 
 class SDCOMConnection;
-class TransactionGuard;
+class StatementRunner;
+class WriteUnit;
 
 /// The one transaction of a save: while it is open, every provider of the connection writes inside it,
 /// so that everything the save sends lands together or not at all. It begins with the engine's write
@@ -37,5 +38,6 @@ private:
     [[noreturn]] void raise(const std::exception_ptr& failure);
 
     SDCOMConnection& connection_;
-    std::unique_ptr<TransactionGuard> guard_;
+    StatementRunner& runner_;
+    std::unique_ptr<WriteUnit> unit_;
 };

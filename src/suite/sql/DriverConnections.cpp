@@ -125,20 +125,10 @@ void refuseSuperuser(QSqlDatabase& db, const QString& user) {
             .arg(user));
 }
 
-DriverConnections::StatementHook& statementHook() {
-    static DriverConnections::StatementHook hook;
-    return hook;
-}
-
 } // namespace
 
 void DriverConnections::setStatementHook(StatementHook hook) {
-    statementHook() = std::move(hook);
-}
-
-void DriverConnections::beforeWrite(const QString& text) {
-    if (statementHook())
-        statementHook()(text);
+    statement_hook::set(std::move(hook));
 }
 
 DriverConnections::DriverConnections(const SqlDialect& dialect, const QString& name, SqlTraffic& traffic)
@@ -224,14 +214,10 @@ QSqlDatabase DriverConnections::readWrite() const {
     return QSqlDatabase::database(name_, false);
 }
 
-platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values) const {
-    if (dialect_.isPostgres()) {
-        // Begin read-only (a savepoint inside a save), its timeouts, the statement, the rollback and the
-        // locks' release, pipelined.
-        traffic_.note(5, 1);
-        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values, bounds_, insideWrite_);
-    }
-    traffic_.note(1, 1);
+platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values,
+                                             bool insideWrite) const {
+    if (dialect_.isPostgres())
+        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values, bounds_, insideWrite);
     return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_, guard_);
 }
 

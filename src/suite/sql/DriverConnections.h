@@ -9,6 +9,7 @@
 #include "suite/sql/SqlTraffic.h"
 #include "suite/sql/SqliteCatalog.h"
 #include "suite/sql/SqliteReadGuard.h"
+#include "suite/sql/StatementHook.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -28,7 +29,8 @@ struct TableShape {
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
 /// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions
 /// (under a savepoint while a write transaction is open).
-/// Everything sent through them is counted in the owner's SqlTraffic. Reads are held to the bounds the
+/// What they send to set themselves up is counted in the owner's SqlTraffic; the statement runner that
+/// holds them sends and counts everything else. Reads are held to the bounds the
 /// environment sets when the connection opens (QueryBounds). On PostgreSQL a superuser login is refused
 /// unless WX_ALLOW_SUPERUSER=1 (for development only).
 class DriverConnections {
@@ -45,9 +47,8 @@ public:
     QSqlDatabase readWrite() const;
     /// Runs one statement read-only and returns its rows. Throws SqlFailure: native code "WX001" for a
     /// text that is not a plain query, "WX002" past a bound (the database text is the message).
-    platform::DataPacket read(const QString& text, const QVector<QVariant>& values) const;
-    /// Whether a write transaction is open on the read-write connection (reads then run inside it).
-    void setInsideWrite(bool inside) { insideWrite_ = inside; }
+    /// `insideWrite`: a write transaction is open on the read-write connection (the read runs inside it).
+    platform::DataPacket read(const QString& text, const QVector<QVariant>& values, bool insideWrite) const;
     /// Columns and key of a table; platform::DatabaseError for a table without either.
     const TableShape& shape(const QString& table);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
@@ -56,14 +57,10 @@ public:
     /// keeps it so: the next write opens the file again, so that it succeeds once the file may be
     /// written. Nothing to do on PostgreSQL.
     void reopenBeforeNextWrite();
-    /// Where whoever sends a statement on these connections counts it.
-    SqlTraffic& traffic() const { return traffic_; }
 
-    /// For tests of interrupted saves: a function called with the text of every statement a save is
-    /// about to send (its begin and commit included), in this process. Empty: none.
+    /// For tests of interrupted saves: see statement_hook.
     using StatementHook = std::function<void(const QString& text)>;
     WX_EXPORT static void setStatementHook(StatementHook hook);
-    static void beforeWrite(const QString& text);
 
 private:
     DriverConnections(const SqlDialect& dialect, const QString& name, SqlTraffic& traffic);
@@ -84,6 +81,5 @@ private:
     QueryBounds bounds_ = QueryBounds::fromEnvironment();
     mutable SqliteReadGuard guard_; // SQLite only: watches the read-only connection
     QHash<QString, TableShape> shapes_;
-    bool insideWrite_ = false;
     mutable bool reopenPending_ = false;
 };

@@ -13,6 +13,8 @@ using platform::FieldType;
 namespace {
 
 // SQLite result codes (the driver reports extended codes; the low byte is the primary one).
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
 constexpr int kSqliteReadOnly = 8;
 constexpr int kSqliteIoError = 10;
 constexpr int kSqliteCantOpen = 14;
@@ -86,6 +88,13 @@ bool SqlDialect::isSeveralStatements(const QSqlError& error) const {
         return error.nativeErrorCode() == QLatin1String("42601") &&
                error.databaseText().contains(QLatin1String("cannot insert multiple commands"));
     return error.text().contains(QLatin1String("multiple statements"));
+}
+
+bool SqlDialect::isBusy(const QSqlError& error) const {
+    if (isPostgres())
+        return error.nativeErrorCode() == QLatin1String("55P03");
+    const int primary = sqliteCode(error) & 0xff;
+    return primary == kSqliteBusy || primary == kSqliteLocked;
 }
 
 bool SqlDialect::isConnectionLost(const QSqlDatabase& db, const QSqlError& error) const {

@@ -34,6 +34,9 @@ public:
     bool isUniqueViolation(const QSqlError& error) const;
     bool isReadOnlyViolation(const QSqlError& error) const;
     bool isSeveralStatements(const QSqlError& error) const;
+    /// A wait for another workstation's lock that ran past its bound: SQLite's busy timeout, PostgreSQL's
+    /// lock timeout.
+    bool isBusy(const QSqlError& error) const;
     /// True when the database can no longer be reached through `db`: the server went away, or the file
     /// cannot be read any more.
     bool isConnectionLost(const QSqlDatabase& db, const QSqlError& error) const;

@@ -1,8 +1,13 @@
-#include "suite/providers/ConnectionMessages.h"
+#include "suite/sql/ConnectionMessages.h"
 
 QString connectionLostMessage() {
     return QStringLiteral(
         "Se perdió la conexión con la base de datos; la operación no se completó. Vuelva a intentarla.");
+}
+
+QString busyMessage() {
+    return QStringLiteral("Otra estación de trabajo está grabando en este momento. Intente de nuevo en unos "
+                          "segundos; no se perdió nada de lo escrito.");
 }
 
 QString refusalMessage(const QSqlError& error) {

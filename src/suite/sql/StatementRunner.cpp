@@ -1,0 +1,176 @@
+#include "suite/sql/StatementRunner.h"
+
+#include "platform/runtime/Errors.h"
+#include "suite/sql/ConnectionMessages.h"
+#include "suite/sql/DriverConnections.h"
+#include "suite/sql/SqlFailure.h"
+#include "suite/sql/StatementHook.h"
+
+#include <QSqlRecord>
+
+StatementRunner::StatementRunner() = default;
+
+StatementRunner::~StatementRunner() {
+    if (depth_ > 0)
+        leaveWrite(false);
+}
+
+void StatementRunner::setLink(std::unique_ptr<DriverConnections> link) {
+    dropLink();
+    link_ = std::move(link);
+}
+
+void StatementRunner::dropLink() {
+    failed_ = QSqlQuery();
+    transactionDb_ = QSqlDatabase();
+    link_.reset();
+    depth_ = 0;
+    innerFailed_ = false;
+    ++generation_;
+}
+
+QSqlDatabase StatementRunner::connection() const {
+    // A transaction stays on the connection it began on: a reopen waits for its end.
+    return transactionDb_.isValid() ? transactionDb_ : link_->readWrite();
+}
+
+void StatementRunner::sent(const QString& text) {
+    statement_hook::before(text);
+}
+
+QSqlQuery StatementRunner::exec(const QString& text, const QVector<QVariant>& values) {
+    sent(text);
+    return send(text, values);
+}
+
+QSqlQuery StatementRunner::send(const QString& text, const QVector<QVariant>& values) {
+    // Qt's PostgreSQL driver prepares, executes and deallocates a statement with values: three turns.
+    traffic_.note(1, link_->dialect().isPostgres() && !values.isEmpty() ? 3 : 1);
+    QSqlQuery q(connection());
+    q.setForwardOnly(true);
+    // A statement without values is sent as it is: Qt's PostgreSQL driver cannot prepare a BEGIN.
+    if (values.isEmpty() ? q.exec(text) : q.prepare(text)) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (values.isEmpty() || q.exec())
+            return q;
+    }
+    const QSqlError error = q.lastError();
+    if (insideWrite())
+        failed_ = std::move(q);
+    throw SqlFailure(error);
+}
+
+QList<QVector<QVariant>> StatementRunner::rows(const QString& text, const QVector<QVariant>& values) {
+    QList<QVector<QVariant>> found;
+    if (link_->dialect().isPostgres()) {
+        // Our own statements: every "?" is a mark.
+        QString numbered;
+        int mark = 0;
+        for (const QChar c : text)
+            numbered += c == u'?' ? link_->dialect().placeholder(++mark) : QString(c);
+        sent(numbered);
+        for (QVector<QVariant>& row : read(numbered, values).rows)
+            found.append(std::move(row));
+        return found;
+    }
+    QSqlQuery q = exec(text, values);
+    while (q.next()) {
+        QVector<QVariant> row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row.append(q.value(i));
+        found.append(row);
+    }
+    return found;
+}
+
+std::vector<PgOutcome> StatementRunner::pipeline(const std::vector<PgStatement>& statements) {
+    if (statements.empty())
+        return {};
+    for (const PgStatement& s : statements)
+        sent(s.text);
+    traffic_.note(int(statements.size()), 1);
+    return writePostgres(connection(), statements);
+}
+
+platform::DataPacket StatementRunner::read(const QString& text, const QVector<QVariant>& values) {
+    // On PostgreSQL the read-only begin (a savepoint inside a write), its timeouts, the statement, the
+    // rollback and the locks' release go pipelined.
+    if (link_->dialect().isPostgres())
+        traffic_.note(5, 1);
+    else
+        traffic_.note(1, 1);
+    return link_->read(text, values, insideWrite());
+}
+
+void StatementRunner::enterWrite(const std::function<void()>& begin) {
+    if (depth_ > 0) {
+        ++depth_;
+        return;
+    }
+    innerFailed_ = false;
+    transactionDb_ = link_->readWrite();
+    try {
+        if (begin)
+            begin();
+        else
+            exec(link_->dialect().beginWrite());
+    } catch (...) {
+        // A begin sent along with more (the numbering lock) may have opened the transaction.
+        if (link_)
+            endTransaction(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    depth_ = 1;
+}
+
+void StatementRunner::leaveWrite(bool commit) {
+    if (depth_ == 0)
+        return;
+    if (depth_ > 1) {
+        --depth_;
+        innerFailed_ = innerFailed_ || !commit;
+        return;
+    }
+    depth_ = 0;
+    if (commit && innerFailed_) {
+        endTransaction(QStringLiteral("ROLLBACK"));
+        throw SqlFailure(QSqlError(QStringLiteral("wx"),
+                                   QStringLiteral("a write inside the transaction failed"),
+                                   QSqlError::TransactionError));
+    }
+    endTransaction(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+}
+
+void StatementRunner::endTransaction(const QString& statement) {
+    const bool commit = statement == QLatin1String("COMMIT");
+    try {
+        // A rollback is no step of a write: the hook does not see it.
+        if (commit)
+            exec(statement);
+        else
+            send(statement, {});
+    } catch (const SqlFailure&) {
+        failed_ = QSqlQuery();
+        transactionDb_ = QSqlDatabase();
+        if (commit)
+            throw;
+        // Nothing more to do when even a rollback fails: the server drops the transaction.
+    }
+    failed_ = QSqlQuery();
+    transactionDb_ = QSqlDatabase();
+}
+
+void StatementRunner::raiseIfLost(const QSqlError& error, const QString& origin) {
+    if (!link_ || !link_->dialect().isConnectionLost(link_->readWrite(), error))
+        return;
+    dropLink();
+    throw platform::ConnectionLostError(connectionLostMessage(), origin);
+}
+
+void StatementRunner::raise(const QSqlError& error, const QString& origin) {
+    raiseIfLost(error, origin);
+    if (link_ && link_->dialect().isBusy(error))
+        throw WorkstationBusyError(busyMessage(), origin + QStringLiteral(": ") + error.text());
+    throw platform::DatabaseError(refusalMessage(error), origin);
+}
