@@ -10,7 +10,7 @@
 # the primary then commits only once the standby has applied, so the standby reads every commit.
 set -euo pipefail
 action=$1 dir=$2 port=$3
-[ "$port" = auto ] && [ "$action" != start ] && port=$(cat "$dir/port")
+[ "$port" = auto ] && [ "$action" != start ] && port=$(cat "$dir/port" 2>/dev/null || echo none)
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -x "$bindir/initdb" ] || { echo "PostgreSQL server binaries not found; run scripts/install-deps.sh" >&2; exit 1; }
 
