@@ -1,6 +1,7 @@
 #include "HostWindow.h"
 
 #include "ModuleLibrary.h"
+#include "platform/controls/ScreenFit.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/MessageBox.h"
 #include "suite/session/SessionGlobals.h"
@@ -54,6 +55,7 @@ void HostWindow::loadModule(Embed embed) {
     setCentralWidget(moduleWindow_);
     moduleWindow_->show();
     resize(size.expandedTo(QSize(640, 400)));
+    platform::fitIntoScreen(*this);
     if (!platform::application().title.isEmpty())
         setWindowTitle(platform::application().title);
 }

@@ -9,13 +9,11 @@
 #include "SessionOptions.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 
 namespace {
@@ -140,11 +138,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Wendax"));
     QApplication::setApplicationName(QStringLiteral("wxhost"));
     QApplication::setApplicationVersion(QStringLiteral(WX_VERSION));
-    // Qt's own dialogs (the file dialog, the buttons of a message box) in Spanish like the rest.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    platform::ensureQtSpanish();
     if (options.modulePath.isEmpty())
         options.modulePath =
             QDir(QApplication::applicationDirPath()).filePath(QStringLiteral(WX_MODULE_FROM_PROGRAM));

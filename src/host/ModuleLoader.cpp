@@ -1,5 +1,7 @@
 #include "host/ModuleLoader.h"
 
+#include "platform/runtime/QtTranslations.h"
+
 #include "data/TDtmNmTivar.h"
 #include "host/ExtraParamParser.h"
 #include "host/ModuleServer.h"
@@ -28,6 +30,8 @@ std::uintptr_t ModuleLoader::load(const LoadParams& params) {
     if (anyObjectExists())
         unload();
     storeSession(params);
+    // Clerks read Spanish in Qt's own buttons and dialogs too, whatever the host loaded.
+    platform::ensureQtSpanish();
     createObjects();
     gFrmPrincipal = FrmNmTivar;
     return static_cast<std::uintptr_t>(gFrmPrincipal->winId());

@@ -1,7 +1,9 @@
 #include "report/PrinterSetupDialog.h"
 
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 PrinterSetupDialog::PrinterSetupDialog(const QString& componentName, QObject* parent)
     : QObject(parent)
@@ -17,6 +19,10 @@ bool PrinterSetupDialog::execute(QWidget* parent) {
     dialog.setWindowTitle(QStringLiteral("Configurar impresora"));
     // Only the printer and its paper: copies and page ranges belong to each print.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile);
+    // The set-up only chooses: its accept button must not promise a print.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
+            accept->setText(QStringLiteral("&Aceptar"));
     const bool ok = dialog.exec() == QDialog::Accepted;
     accepted_ = accepted_ || ok;
     return ok;

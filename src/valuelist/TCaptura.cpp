@@ -1,5 +1,6 @@
 #include "valuelist/TCaptura.h"
 
+#include "platform/controls/ScreenFit.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/runtime/Errors.h"
@@ -122,6 +123,7 @@ TCaptura::TCaptura(QWidget* parent)
     buildSearchBar();
     buildList();
     setTabOrders();
+    setAccessibleNames();
 
     connect(Datos1, &platform::DataSource::dataChange, this,
             [this](platform::Field* field) { platform::guarded([&] { Datos1DataChange(Datos1, field); }); });
@@ -221,7 +223,8 @@ void TCaptura::buildList() {
     DBGrid1->setTabKeyNavigation(true);
     DBGrid1->setColorFilaA(Qt::white);
     DBGrid1->setColorFilaB(QApplication::palette().color(QPalette::ToolTipBase));
-    DBGrid1->setColorFoco(QApplication::palette().color(QPalette::Highlight));
+    // The grid's own selection colour, dark enough for its white text.
+    DBGrid1->setColorFoco(DBGrid1->palette().color(QPalette::Highlight));
     DBGrid1->onDoubleClick = [this] { platform::guarded([this] { DBGrid1DblClick(DBGrid1); }); };
 
     WNavegador1 = new TWNavegador(this);
@@ -251,9 +254,25 @@ void TCaptura::setTabOrders() {
         setTabOrder(chain[i - 1], chain[i]);
 }
 
+// What a screen reader says for the controls whose captions sit apart from them or that show a glyph.
+void TCaptura::setAccessibleNames() {
+    Label3->setBuddy(CmbCampos);
+    Label4->setBuddy(edtBusqueda);
+    Label5->setBuddy(edtValor);
+    CmbCampos->setAccessibleName(QStringLiteral("Campo de búsqueda"));
+    edtBusqueda->setAccessibleName(QStringLiteral("Búsqueda incremental"));
+    edtValor->setAccessibleName(QStringLiteral("Búsqueda por valor"));
+    SpeedButton1->setAccessibleName(QStringLiteral("Buscar el valor"));
+    SpeedButton1->setToolTip(QStringLiteral("Buscar el valor en el campo elegido"));
+    WSDBQbe1->setAccessibleName(QStringLiteral("Consulta por ejemplo"));
+    DBGrid1->setAccessibleName(QStringLiteral("Lista de valores"));
+    WNavegador1->setAccessibleName(QStringLiteral("Navegador de la lista"));
+}
+
 void TCaptura::showEvent(QShowEvent* event) {
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    platform::fitIntoScreen(*this);
     QDialog::showEvent(event);
     edtBusqueda->setFocus();
 }

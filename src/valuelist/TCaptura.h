@@ -105,6 +105,7 @@ private:
     void buildSearchBar();
     void buildList();
     void setTabOrders();
+    void setAccessibleNames();
     void prepareList(const ValueListDefinition& definition);
     /// Writes one target field with its Tag raised by 1000, restoring the Tag whatever happens.
     static void writeTarget(platform::Field& target, const QString& text);

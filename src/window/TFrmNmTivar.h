@@ -93,6 +93,7 @@ private:
     void buildLines();
     void buildPicker();
     void setTabOrders();
+    void setAccessibleNames();
     void connectCommands();
     void place(QWidget* widget, int left, int top, int width = -1, int height = -1) const;
     void stretchEditPanel();

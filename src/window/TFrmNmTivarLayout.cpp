@@ -14,6 +14,7 @@
 #include "suite/controls/TWPField.h"
 #include "suite/controls/TWSDBQbe.h"
 #include "suite/controls/TWendaxDBgrid.h"
+#include "suite/controls/TWsCmbCodigo.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/session/SessionGlobals.h"
@@ -41,6 +42,13 @@ constexpr int kPanelTop = 8;
 constexpr int kPanelWidth = 737;
 constexpr int kPanelHeight = 225;
 constexpr int kPanelRight = 13;
+constexpr int kPanelBottom = 10; // below the panel in the designed 243-pixel record area
+constexpr int kDescriptionWidth = 473;
+constexpr int kFlagLeft = 592; // the executed flag and its caption, right of the description
+constexpr int kLinesWidth = 713;
+constexpr int kLinesHeight = 124;
+constexpr int kLinesNavigatorLeft = 458; // under the right end of the lines
+constexpr int kLinesNavigatorTop = 191;
 
 SClientDataSet* frameDataSet(QObject* owner, const QString& name, const QString& provider,
                              SDCOMConnection* connection) {
@@ -91,6 +99,7 @@ void TFrmNmTivar::buildWindow() {
     buildFrameSettings();
     buildEditPanel();
     setTabOrders();
+    setAccessibleNames();
     connectCommands();
 }
 
@@ -140,14 +149,17 @@ void TFrmNmTivar::buildHeaderControls() {
     place(DBEdit1, 16, 24, 64, 22);
     DBEdit1->setEnabled(false);
     QPalette grey = DBEdit1->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         grey.setColor(group, QPalette::Base, QColor(233, 233, 233));
+        // The number is data, not a dimmed caption: dark enough to read on the grey (8:1).
+        grey.setColor(group, QPalette::Text, QColor(68, 68, 68));
+    }
     DBEdit1->setPalette(grey);
     Label1 = caption(Pnl1, QStringLiteral("Label1"), QStringLiteral("Cadena"), DBEdit1);
     place(Label1, 16, 8);
 
     DBEdit2 = fieldEdit(Pnl1, QStringLiteral("DBEdit2"), dtsFrm, QStringLiteral("DES_CADE"));
-    place(DBEdit2, 112, 24, 473, 22);
+    place(DBEdit2, 112, 24, kDescriptionWidth, 22);
     Label2 = caption(Pnl1, QStringLiteral("Label2"), QStringLiteral("Descripción"), DBEdit2);
     place(Label2, 112, 8);
 
@@ -155,15 +167,15 @@ void TFrmNmTivar::buildHeaderControls() {
     dblkcbbdtfEjeCuta->setObjectName(QStringLiteral("dblkcbbdtfEjeCuta"));
     dblkcbbdtfEjeCuta->setDataSource(dtsFrm);
     dblkcbbdtfEjeCuta->setDataField(QStringLiteral("dtfEjeCuta"));
-    place(dblkcbbdtfEjeCuta, 592, 24, 49, 22);
+    place(dblkcbbdtfEjeCuta, kFlagLeft, 24, 49, 22);
     Label3 = caption(Pnl1, QStringLiteral("Label3"), QStringLiteral("Ejecutado"), dblkcbbdtfEjeCuta);
-    place(Label3, 592, 8);
+    place(Label3, kFlagLeft, 8);
 }
 
 void TFrmNmTivar::buildLines() {
     DBGDetalle = new platform::DBGrid(Pnl1);
     DBGDetalle->setObjectName(QStringLiteral("DBGDetalle"));
-    place(DBGDetalle, 16, 61, 713, 124);
+    place(DBGDetalle, 16, 61, kLinesWidth, kLinesHeight);
     // Wider than the 64 pixels of old: surnames, names and contract numbers showed cut.
     DBGDetalle->setColumns({{QStringLiteral("COD_CONS"), {}, scaled(80)},
                             {QStringLiteral("COD_EMPL"), {}, scaled(110), true},
@@ -173,13 +185,15 @@ void TFrmNmTivar::buildLines() {
     QFont titles(QStringLiteral("Arial"));
     titles.setPointSize(8);
     DBGDetalle->horizontalHeader()->setFont(titles);
+    // The surname takes the room the other columns leave, as the description does in the list.
+    DBGDetalle->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     DBGDetalle->onEditButtonClick = [this] { DBGDetalleEditButtonClick(DBGDetalle); };
 
     WNavegador1 = new TWNavegador(Pnl1);
     WNavegador1->setObjectName(QStringLiteral("WNavegador1"));
     WNavegador1->setVisibleButtons(platform::DBNavigator::allButtons() & ~platform::DBNavigator::Refresh);
     WNavegador1->setFlat(true);
-    place(WNavegador1, 458, 191, 270, 29);
+    place(WNavegador1, kLinesNavigatorLeft, kLinesNavigatorTop, 270, 29);
 }
 
 void TFrmNmTivar::buildPicker() {
@@ -196,12 +210,33 @@ void TFrmNmTivar::buildPicker() {
 }
 
 void TFrmNmTivar::setTabOrders() {
-    // DBEdit1 is disabled and takes no focus; the order runs description, flag, lines, navigator.
-    WNotas->setFocusPolicy(Qt::NoFocus);
+    // DBEdit1 is disabled and takes no focus; the order runs description, flag, lines, navigator and
+    // the notes last, so that entering the record lands on the description.
+    WNotas->setFocusPolicy(Qt::TabFocus);
     QWidget::setTabOrder(DBEdit1, DBEdit2);
     QWidget::setTabOrder(DBEdit2, dblkcbbdtfEjeCuta);
     QWidget::setTabOrder(dblkcbbdtfEjeCuta, DBGDetalle);
     QWidget::setTabOrder(DBGDetalle, WNavegador1);
+    // A navigator takes no focus itself: the order goes on from its last button. The company comes
+    // after the record, as it does after the list.
+    QWidget::setTabOrder(WNavegador1->button(platform::DBNavigator::Refresh), WNotas);
+    QWidget::setTabOrder(WNotas, cmbEmpresa);
+}
+
+void TFrmNmTivar::setAccessibleNames() {
+    DBGFrm->setAccessibleName(QStringLiteral("Lista de cadenas"));
+    ScBFrm->setAccessibleName(QStringLiteral("Cadena"));
+    DBEdit1->setAccessibleName(QStringLiteral("Número de cadena"));
+    DBEdit2->setAccessibleName(QStringLiteral("Descripción de la cadena"));
+    dblkcbbdtfEjeCuta->setAccessibleName(QStringLiteral("Ejecutado"));
+    WNotas->setAccessibleName(QStringLiteral("Notas / alertas de la cadena"));
+    DBGDetalle->setAccessibleName(QStringLiteral("Líneas de la cadena"));
+    DBGDetalle->setAccessibleDescription(
+        QStringLiteral("En la columna Identificación, %1 abre la lista de valores de empleados")
+            .arg(platform::DBGrid::editButtonKey()));
+    WNavegador1->setAccessibleName(QStringLiteral("Navegador de líneas"));
+    WPField1->setAccessibleName(QStringLiteral("Lista de valores de empleados"));
+    WPField1->setAccessibleDescription(QStringLiteral("Tecla: %1").arg(platform::DBGrid::editButtonKey()));
 }
 
 void TFrmNmTivar::connectCommands() {
@@ -232,6 +267,11 @@ void TFrmNmTivar::linkModules(TDtmNmTivar* data, TDtmReporte* report) {
         WPField1->DataSet = data->QryDetNmTivar;
         setNumberedColumn(QStringLiteral("COD_CADE"),
                           QStringLiteral("La cadena quedó grabada con el número %1"));
+        StatusTexts texts;
+        texts.saved = QStringLiteral("Cadena %1 grabada");
+        texts.noneInFilter = QStringLiteral("Ninguna cadena pasa el filtro");
+        texts.none = QStringLiteral("No hay cadenas en esta empresa");
+        setStatusTexts(texts);
         addDetailDataSet(data->QryDetNmTivar, QStringLiteral("COD_CONS"));
     }
     if (report)
@@ -240,10 +280,26 @@ void TFrmNmTivar::linkModules(TDtmNmTivar* data, TDtmReporte* report) {
         });
 }
 
+// At the designed size the panel, the lines and their navigator keep their designed places; a larger
+// record area widens the panel and gives the extra width and height to the lines, with the navigator
+// under their right end, and the extra width to the description too (the flag beside it).
 void TFrmNmTivar::stretchEditPanel() {
-    const int width =
-        std::max(scaled(kPanelWidth), ScBFrm->widget()->width() - Pnl1->x() - scaled(kPanelRight));
-    Pnl1->resize(width, Pnl1->height());
+    const QSize area = ScBFrm->widget()->size();
+    const int width = std::max(scaled(kPanelWidth), area.width() - Pnl1->x() - scaled(kPanelRight));
+    const int height = std::max(scaled(kPanelHeight), area.height() - Pnl1->y() - scaled(kPanelBottom));
+    Pnl1->resize(width, height);
+    const int wider = width - scaled(kPanelWidth);
+    const int taller = height - scaled(kPanelHeight);
+    // The description shows more of its 100 characters, as far as they need.
+    const int longest = DBEdit2->fontMetrics().averageCharWidth() * 100;
+    const int description = std::clamp(scaled(kDescriptionWidth) + wider, scaled(kDescriptionWidth),
+                                       std::max(scaled(kDescriptionWidth), longest));
+    DBEdit2->resize(description, DBEdit2->height());
+    const int flagShift = description - scaled(kDescriptionWidth);
+    dblkcbbdtfEjeCuta->move(scaled(kFlagLeft) + flagShift, dblkcbbdtfEjeCuta->y());
+    Label3->move(scaled(kFlagLeft) + flagShift, Label3->y());
+    DBGDetalle->resize(scaled(kLinesWidth) + wider, scaled(kLinesHeight) + taller);
+    WNavegador1->move(scaled(kLinesNavigatorLeft) + wider, scaled(kLinesNavigatorTop) + taller);
 }
 
 bool TFrmNmTivar::eventFilter(QObject* watched, QEvent* event) {

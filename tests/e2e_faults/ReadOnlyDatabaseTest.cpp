@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSqlError>
@@ -82,6 +83,12 @@ QMultiMap<QString, QString> runDriver(const QString& file, const std::function<v
     return lines;
 }
 
+// Said as the window opens, before anything is typed: in the title and in the status line.
+void expectToldAtOpening(const QString& title, const QString& status) {
+    EXPECT_TRUE(title.contains(QStringLiteral("solo lectura"))) << title.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("no se grabará ningún cambio"))) << status.toStdString();
+}
+
 void expectRefusal(const QStringList& said) {
     ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(said.front().contains(QStringLiteral("solo lectura"))) << said.front().toStdString();
@@ -124,6 +131,9 @@ void readOnlyFile() {
     const QMultiMap<QString, QString> out = runDriver(file);
     EXPECT_TRUE(out.values(QStringLiteral("error")).isEmpty())
         << out.values(QStringLiteral("error")).join(QLatin1Char('\n')).toStdString();
+    const QStringList opened = out.value(QStringLiteral("opened")).split(QStringLiteral(" | "));
+    ASSERT_EQ(opened.size(), 2) << out.value(QStringLiteral("opened")).toStdString();
+    expectToldAtOpening(opened[0], opened[1]);
     expectRefusal(out.values(QStringLiteral("message")));
     EXPECT_EQ(out.value(QStringLiteral("screen")), kTyped);
     // "usable: company chains": another company chosen, the change dropped, its chains read.
@@ -146,6 +156,7 @@ void readOnlyServer() {
                 QStringLiteral(" SET default_transaction_read_only = on"));
     const QMap<QString, int> before = rowCounts(s.db());
     s.load();
+    expectToldAtOpening(s.window()->windowTitle(), s.child<QLabel>("LblMensaje")->text());
     auto* description = s.child<QLineEdit>("DBEdit2");
     description->setFocus();
     // F2 first: typing over a selection in browse mode loses the selection (reported apart).
@@ -155,6 +166,8 @@ void readOnlyServer() {
     pressSave(s);
     expectRefusal(s.messages().texts());
     EXPECT_EQ(description->text(), kTyped);
+    // The status line does not pretend that nothing is pending.
+    EXPECT_EQ(s.child<QLabel>("LblModo")->text(), QStringLiteral("Cambios sin grabar"));
     EXPECT_EQ(rowCounts(s.db()), before);
     QSqlQuery q(s.db().sql());
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE DES_CADE = ?"));

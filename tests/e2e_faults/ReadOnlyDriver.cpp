@@ -1,5 +1,6 @@
 // Loads the module on the SQLite file named by its argument, types a new description over the
 // current chain's, saves, and writes what happened on standard output, one line each:
+//   opened: <window title> | <status line>   as the window opened
 //   message: <text>   error: <text>   screen: <the description shown after the save>
 //   usable: <company> <chains>   the company chosen after the refusal (dropping the change) and the
 //                                chains of it that the list read
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdio>
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
         const testsupport::TestSession session{QStringLiteral("sqlite"), QString::fromLocal8Bit(argv[1]),
                                                QString(), QStringLiteral("wxtest"), QString()};
         QWidget* window = e2e::ModuleSession::loadWindow(module, session);
+        say("opened", window->windowTitle() + QStringLiteral(" | ") +
+                          window->findChild<QLabel*>(QStringLiteral("LblMensaje"))->text());
         auto* description = window->findChild<QLineEdit*>(QStringLiteral("DBEdit2"));
         description->setFocus();
         QTest::keyClick(description, Qt::Key_F2);

@@ -172,7 +172,9 @@ TEST_F(CancelAndRefusal, ARefusedContractShowsTheRulesMessageOnceAndWhole) {
         ASSERT_EQ(messages.messages().size(), 1) << c.name << messages.texts().join(u'|').toStdString();
         const platform::Message& shown = messages.messages().first();
         EXPECT_EQ(shown.text, QString::fromUtf8(c.message)) << c.name;
-        EXPECT_EQ(shown.detail, QStringLiteral("Origen: QryDetNmTivarNRO_CONT")) << c.name;
+        EXPECT_TRUE(shown.detail.startsWith(QStringLiteral("Datos para el soporte técnico")) &&
+                    shown.detail.endsWith(QStringLiteral("QryDetNmTivarNRO_CONT")))
+            << c.name << shown.detail.toStdString();
         EXPECT_EQ(shown.icon, platform::MessageIcon::Error);
         QTest::keyClick(w.DBGDetalle->cellEditor(), Qt::Key_Escape);
         QTest::keyClick(w.DBGDetalle, Qt::Key_Escape);

@@ -17,6 +17,8 @@
 #include "window/TFrmNmTivar.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -101,6 +103,19 @@ QStringList columnTitles(const platform::DBGrid& grid) {
     for (int c = 0; c < grid.dataSetModel()->columnCount(); ++c)
         titles << grid.dataSetModel()->headerData(c, Qt::Horizontal).toString();
     return titles;
+}
+
+TEST_F(Creation, QtsOwnButtonsReadSpanishOnceTheModuleIsLoaded) {
+    load();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("t"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok);
+    box.setDetailedText(QStringLiteral("d"));
+    QStringList texts;
+    for (const QAbstractButton* b : box.findChildren<QAbstractButton*>())
+        texts << b->text().remove(u'&');
+    for (const char16_t* english : {u"Yes", u"Cancel", u"OK", u"Show Details..."})
+        EXPECT_FALSE(texts.contains(QString::fromUtf16(english))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"))) << texts.join(u'|').toStdString();
 }
 
 TEST_F(Creation, ControlsAreBoundToTheChainDataUnderTheirNames) {

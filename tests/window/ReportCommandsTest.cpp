@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -48,10 +49,22 @@ TEST_F(ReportCommands, PageSetUpOpensThePrinterSetUp) {
     TFrmNmTivar& w = load();
     w.show();
     QString shown;
+    QStringList buttons;
     EXPECT_EQ(whileModal([&] { w.PrepararPgina1->trigger(); },
-                         [&](QDialog& d) { shown = d.metaObject()->className(); }),
+                         [&](QDialog& d) {
+                             shown = d.metaObject()->className();
+                             for (const QPushButton* b : d.findChildren<QPushButton*>())
+                                 if (b->isVisible())
+                                     buttons << b->text();
+                         }),
               1);
     EXPECT_EQ(shown, u"QPrintDialog");
+    // In Spanish, and the accept button of a set-up does not say it prints.
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Aceptar"))) << buttons.join(u'|').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Cancelar"))) << buttons.join(u'|').toStdString();
+    for (const QString& text : buttons)
+        EXPECT_FALSE(text.contains(QStringLiteral("Imprimir")) || text.contains(QStringLiteral("Print")))
+            << text.toStdString();
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 

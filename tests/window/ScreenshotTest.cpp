@@ -8,14 +8,20 @@
 #include "host/ModuleLoader.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/data/DataSet.h"
+#include "platform/report/preview/PreviewWindow.h"
+#include "suite/controls/TWNavegador.h"
 #include "suite/controls/TWendaxDBgrid.h"
 #include "window/TFrmNmTivar.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -87,6 +93,67 @@ TEST_F(Screenshots, ListRecordManyLinesAndLongDescription) {
     lines().last();
     save(w, QStringLiteral("many-lines"));
     expectColumnsFit(*w.DBGDetalle, "lines of chain 5");
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+}
+
+// The window as a host shows it maximised on the screen of the run (1920 x 1080 at 100 %, 1366 x 768
+// at 150 %...), in both views, and the preview opened from it: everything inside the screen, the
+// lines taking the height the window has beyond its designed size, nothing cut or covered.
+TEST_F(Screenshots, MaximisedOnTheScreenOfTheRunAndThePreviewInsideIt) {
+    addLongChain();
+    TFrmNmTivar& w = load();
+    const QScreen& screen = *QApplication::primaryScreen();
+    const QRect free = screen.availableGeometry();
+    const QString size = QStringLiteral("%1x%2")
+                             .arg(int(screen.geometry().width() * screen.devicePixelRatio()))
+                             .arg(int(screen.geometry().height() * screen.devicePixelRatio()));
+    w.showMaximized();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    EXPECT_TRUE(free.contains(w.frameGeometry())) << size.toStdString();
+    w.showListView();
+    saveScreenshot(w, QStringLiteral("window-maximised-") + size + QStringLiteral("-list"));
+    expectColumnsFit(*w.DBGFrm, "maximised list");
+
+    goToChain(5);
+    w.showRecordView();
+    lines().last();
+    QApplication::processEvents();
+    expectPanelClean(w);
+    expectColumnsFit(*w.DBGDetalle, "maximised lines");
+    // The panel fills the record area without a scroll bar; the lines grow, five at least in sight.
+    const QWidget* area = w.ScBFrm->viewport();
+    EXPECT_LE(w.Pnl1->geometry().bottom(), area->height()) << "the panel runs below the area";
+    const int rowHeight = w.DBGDetalle->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(w.DBGDetalle->viewport()->height() / rowHeight, 5);
+    const auto designed = [&w](int pixels) { return qRound(pixels * w.logicalDpiX() / 96.0); };
+    EXPECT_GT(w.Pnl1->height(), designed(225)) << "the maximised record area is taller than designed";
+    EXPECT_EQ(w.DBGDetalle->height() - designed(124), w.Pnl1->height() - designed(225))
+        << "the lines take the extra height";
+    EXPECT_LE(w.DBGDetalle->geometry().bottom(), w.WNavegador1->y());
+    // The "..." button sits beside the identification, not over it.
+    const QModelIndex current = w.DBGDetalle->currentIndex();
+    w.DBGDetalle->setCurrentIndex(w.DBGDetalle->model()->index(current.row(), 1));
+    QApplication::processEvents();
+    ASSERT_TRUE(w.DBGDetalle->editButton()->isVisible());
+    saveScreenshot(w, QStringLiteral("window-maximised-") + size + QStringLiteral("-record"));
+    const QRect cell = w.DBGDetalle->visualRect(w.DBGDetalle->currentIndex());
+    const QString id = w.DBGDetalle->model()->data(w.DBGDetalle->currentIndex()).toString();
+    EXPECT_LE(cell.right() - w.DBGDetalle->fontMetrics().horizontalAdvance(id) - 4,
+              w.DBGDetalle->editButton()->geometry().left())
+        << "the identification does not fit beside the button";
+
+    const int shown = whilePreview(
+        [&] { QTest::mouseClick(w.spbPreview, Qt::LeftButton); },
+        [&](report::PreviewWindow& preview) {
+            EXPECT_TRUE(free.contains(preview.frameGeometry()))
+                << "preview " << preview.frameGeometry().height();
+            auto* status = preview.findChild<QWidget*>(QStringLiteral("lblStatus"));
+            ASSERT_NE(status, nullptr);
+            EXPECT_TRUE(preview.rect().contains(QRect(status->mapTo(&preview, QPoint()), status->size())));
+            saveScreenshot(preview, QStringLiteral("preview-") + size);
+        });
+    EXPECT_EQ(shown, 1);
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 

@@ -31,6 +31,13 @@ DBGrid::DBGrid(QWidget* parent)
     , editButton_(new QToolButton(viewport())) {
     setModel(model_);
     setItemDelegate(delegate_);
+    // The style's selection blue gives white text 3.7:1; this one 7:1, focused or not.
+    QPalette colours = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, QColor(28, 90, 153));
+        colours.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    setPalette(colours);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setEditTriggers(EditKeyPressed | AnyKeyPressed | SelectedClicked);
@@ -45,6 +52,10 @@ DBGrid::DBGrid(QWidget* parent)
 
     editButton_->setObjectName(QStringLiteral("EditButton"));
     editButton_->setText(QStringLiteral("..."));
+    editButton_->setToolTip(QStringLiteral("Abrir la lista de valores (%1)").arg(editButtonKey()));
+    editButton_->setAccessibleName(QStringLiteral("Lista de valores"));
+    editButton_->setAccessibleDescription(QStringLiteral("Tecla: %1").arg(editButtonKey()));
+    // The keyboard opens the list with Ctrl+Enter from the cell; the button stays out of the tab order.
     editButton_->setFocusPolicy(Qt::NoFocus);
     editButton_->hide();
     connect(editButton_, &QToolButton::clicked, this, [this] { clickEditButton(); });
@@ -340,6 +351,40 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     if (current.isValid() && (!previous.isValid() || current.row() != previous.row()))
         moveDataSetTo(current.row());
     placeEditButton();
+    if (current.column() != previous.column())
+        announceColumn();
+}
+
+void DBGrid::announceColumn() {
+    const int column = currentIndex().isValid() ? currentIndex().column() : lastColumn_;
+    if (!onStatusHint || readOnly_ || !hasFocus() || !columnHasEllipsis(column))
+        return;
+    const QString title = model_->headerData(column, Qt::Horizontal).toString();
+    onStatusHint(QStringLiteral("%1 abre la lista de valores de «%2»").arg(editButtonKey(), title));
+}
+
+void DBGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    announceColumn();
+}
+
+bool DBGrid::isLeaveKey(const QKeyEvent& key, bool& next) {
+    if (!(key.modifiers() & Qt::ControlModifier) ||
+        (key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab))
+        return false;
+    next = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
+    return true;
+}
+
+void DBGrid::leaveGrid(bool next) {
+    if (QWidget* editor = delegate_->editor()) {
+        commitData(editor);
+        if (commitFailed_)
+            return;
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    // The base widget's walk of the tab chain, not the view's walk of the cells.
+    QWidget::focusNextPrevChild(next);
 }
 
 void DBGrid::moveDataSetTo(int row) {
@@ -400,9 +445,23 @@ void DBGrid::deleteRecord() {
     guarded([&] { ds->remove(); });
 }
 
+bool DBGrid::event(QEvent* event) {
+    // The grid leaves by itself, before a window's own Ctrl+Tab shortcut would move on from it.
+    if (bool next = true;
+        event->type() == QEvent::ShortcutOverride && isLeaveKey(*static_cast<QKeyEvent*>(event), next)) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event) {
     DataSet* ds = dataSet();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (bool next = true; isLeaveKey(*event, next)) {
+        leaveGrid(next);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Insert:
         if (!readOnly_ && ds && ds->active() && event->modifiers() == Qt::NoModifier) {

@@ -30,6 +30,8 @@ class Field;
 /// F2 or typing edits the cell, Enter in an editor writes the cell and moves to the next column, Enter
 /// outside an editor posts the record being edited, Esc closes the editor without writing or cancels the
 /// record being edited. When nothing is being edited, Enter and Esc are left to the dialog around.
+/// Tab and Shift+Tab move between cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the next or
+/// previous control, writing a pending cell edit first.
 class WX_EXPORT DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -83,9 +85,15 @@ public:
     Event onEditButtonClick;
     /// Raised by a double click on a row.
     Event onDoubleClick;
+    /// Raised with a hint for the status line when the focus is on a column with a "..." button.
+    std::function<void(const QString&)> onStatusHint;
+    /// The key that opens a column's "..." button, as a Spanish keyboard writes it.
+    static QString editButtonKey() { return QStringLiteral("Ctrl+Intro"); }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -104,6 +112,10 @@ private:
     static int editButtonWidth(int cellHeight);
     void placeEditButton();
     void clickEditButton();
+    /// Ctrl+Tab: writes a pending cell edit and moves the focus out of the grid.
+    void leaveGrid(bool next);
+    static bool isLeaveKey(const QKeyEvent& key, bool& next);
+    void announceColumn();
     void commitAndAdvance();
     bool beginCellEdit(const QModelIndex& index);
     void closeEditorWithoutWriting();

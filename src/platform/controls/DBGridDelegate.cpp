@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace platform {
 
@@ -52,6 +53,10 @@ void DBGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
 
 void DBGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The "..." button sits over the right end of the current cell: the text keeps clear of it.
+    if (index == grid_->currentIndex() && grid_->columnHasEllipsis(index.column()) &&
+        !grid_->editButton()->isHidden())
+        option->rect.setRight(option->rect.right() - grid_->editButton()->width());
     const QColor focus = grid_->colorFoco();
     if (focus.isValid()) {
         // The focus colour takes the place of the row selection and of the style's focus frame.
@@ -68,8 +73,17 @@ void DBGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
 }
 
 bool DBGridDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (bool next = true; object == editor_ && event->type() == QEvent::ShortcutOverride &&
+                          DBGrid::isLeaveKey(*static_cast<QKeyEvent*>(event), next)) {
+        event->accept();
+        return true;
+    }
     if (object == editor_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (bool next = true; DBGrid::isLeaveKey(*key, next)) {
+            grid_->leaveGrid(next);
+            return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if ((key->modifiers() & Qt::ControlModifier) && grid_->columnHasEllipsis(index_.column()))
                 grid_->clickEditButton();

@@ -60,6 +60,8 @@ DBNavigator::DBNavigator(QWidget* parent)
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(looks[i].name));
         b->setText(QString::fromUtf8(looks[i].glyph));
+        // Said by its name, not by its glyph.
+        b->setAccessibleName(QString::fromUtf8(looks[i].hint));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         const auto which = Button(1 << i);
         connect(b, &QToolButton::clicked, this, [this, which] { click(which); });
@@ -114,6 +116,7 @@ void DBNavigator::setHints(const QStringList& hints) {
     for (int i = 0; i < buttonCount; ++i) {
         const QString hint = i < hints_.size() ? hints_.at(i) : QString();
         buttons_.at(i)->setToolTip(hint.isEmpty() ? QString::fromUtf8(looks[i].hint) : hint);
+        buttons_.at(i)->setAccessibleName(hint.isEmpty() ? QString::fromUtf8(looks[i].hint) : hint);
     }
 }
 

@@ -35,6 +35,12 @@ QString rangeMessage(const QString& text, const QString& field, qint64 low, qint
         .arg(high);
 }
 
+// What a clerk reads for letters typed where a number goes, with what to type instead.
+QString notANumberMessage(const QString& text, const QString& label, bool decimals) {
+    return QStringLiteral("«%1» debe ser un número y «%2» no lo es: escriba solo cifras%3.")
+        .arg(label, text.trimmed(), decimals ? QStringLiteral(", con coma para los decimales") : QString());
+}
+
 } // namespace
 
 Field::Field(DataSet* dataSet, const QString& fieldName, FieldType type, int size, FieldKind kind)
@@ -140,7 +146,10 @@ QVariant Field::convert(const QVariant& value) const {
     case FieldType::Integer: {
         qint64 n = 0;
         if (text) {
-            n = strToInt(value.toString().trimmed());
+            int typed = 0;
+            if (!tryStrToInt(value.toString().trimmed(), typed))
+                throw ConversionError(notANumberMessage(value.toString(), displayLabel(), false), fieldName_);
+            n = typed;
         } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
             n = std::llround(value.toDouble());
         } else if (isNumeric(value)) {
@@ -156,8 +165,11 @@ QVariant Field::convert(const QVariant& value) const {
         return QVariant(int(n));
     }
     case FieldType::Float:
-        if (text)
-            return QVariant(strToFloat(value.toString().trimmed()));
+        if (double typed = 0; text) {
+            if (!tryStrToFloat(value.toString().trimmed(), typed))
+                throw ConversionError(notANumberMessage(value.toString(), displayLabel(), true), fieldName_);
+            return QVariant(typed);
+        }
         if (isNumeric(value))
             return QVariant(value.toDouble());
         throw ConversionError(

@@ -80,7 +80,7 @@ void showError(const std::exception& error) {
     Message message{own ? own->message() : QString::fromUtf8(error.what()), application().title,
                     MessageButtons::Ok, MessageIcon::Error};
     if (own && !own->where().isEmpty())
-        message.detail = QStringLiteral("Origen: ") + own->where();
+        message.detail = supportDetail(own->where());
     showMessage(message);
 }
 

@@ -235,6 +235,13 @@ double strToFloat(const QString& text) {
     return value;
 }
 
+QString groupedInt(qint64 value) {
+    QString digits = QString::number(value < 0 ? -quint64(value) : quint64(value));
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, formatSettings().thousandSeparator);
+    return value < 0 ? u'-' + digits : digits;
+}
+
 QString floatToStr(double value) {
     if (std::isnan(value))
         return QStringLiteral("NAN");

@@ -46,6 +46,9 @@ WX_EXPORT bool tryStrToFloat(const QString& text, double& value);
 /// Up to 15 significant digits with the decimal separator; a whole number shows no decimals.
 WX_EXPORT QString floatToStr(double value);
 
+/// A whole number with its digits grouped in thousands by the thousand separator ("12.345").
+WX_EXPORT QString groupedInt(qint64 value);
+
 WX_EXPORT QString dateToStr(const QDate& value);
 /// The date, then the time in the long time format unless it is exactly midnight.
 WX_EXPORT QString dateTimeToStr(const QDateTime& value);

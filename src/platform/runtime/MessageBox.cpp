@@ -46,6 +46,10 @@ MessageResult showMessage(const Message& message) {
     return sink().show(message);
 }
 
+QString supportDetail(const QString& where) {
+    return QStringLiteral("Datos para el soporte técnico:\nOrigen del mensaje: ") + where;
+}
+
 MessageResult messageBox(const QString& text, const QString& caption, MessageButtons buttons,
                          MessageIcon icon) {
     return showMessage(Message{text, caption, buttons, icon});

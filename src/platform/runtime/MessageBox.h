@@ -46,6 +46,9 @@ WX_EXPORT MessageResult showMessage(const Message& message);
 WX_EXPORT MessageResult messageBox(const QString& text, const QString& caption,
                                    MessageButtons buttons = MessageButtons::Ok,
                                    MessageIcon icon = MessageIcon::None);
+/// The details of an error: where it came from, labelled as being for support.
+WX_EXPORT QString supportDetail(const QString& where);
+
 /// For tests: while it lives, every message is recorded instead of shown and answered with a preset
 /// button (OK unless told otherwise). Restores the previous sink when it goes.
 class WX_EXPORT MessageRecorder : public MessageSink {

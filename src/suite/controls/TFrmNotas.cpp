@@ -26,6 +26,11 @@ TFrmNotas::TFrmNotas(TWNotas& notas, QWidget* parent)
     MemNota = new QPlainTextEdit(this);
     MemNota->setObjectName(QStringLiteral("MemNota"));
     MemNota->setPlaceholderText(QStringLiteral("Nueva nota"));
+    // A note is plain text: Tab goes on to the next control as everywhere else in the dialog.
+    MemNota->setTabChangesFocus(true);
+    GrdNotas->setAccessibleName(QStringLiteral("Notas de la cadena"));
+    GrdNotas->setTabKeyNavigation(false);
+    MemNota->setAccessibleName(QStringLiteral("Texto de la nota nueva"));
     ChkAlerta = new QCheckBox(QStringLiteral("Alerta"), this);
     ChkAlerta->setObjectName(QStringLiteral("ChkAlerta"));
     BtnAgregar = new QPushButton(QStringLiteral("Agregar"), this);

@@ -17,7 +17,7 @@ TFrmQbe::TFrmQbe(const QList<QbeField>& fields, const QbeCriteria& current, cons
     : QDialog(parent)
     , fields_(fields) {
     setObjectName(QStringLiteral("FrmQbe"));
-    setWindowTitle(QStringLiteral("Query By Example"));
+    setWindowTitle(QStringLiteral("Filtrar por ejemplo"));
     buildRows(current, dateMask);
 }
 
@@ -31,6 +31,8 @@ void TFrmQbe::buildRows(const QbeCriteria& current, const QString& dateMask) {
     for (const QbeField& field : fields_) {
         Row row{field, new QComboBox, new QLineEdit};
         row.op->setObjectName(QStringLiteral("CmbOperador") + field.name);
+        row.op->setAccessibleName(QStringLiteral("Operador de %1").arg(field.label));
+        row.value->setAccessibleName(QStringLiteral("Valor de %1").arg(field.label));
         row.op->addItems(qbeOperatorCaptions());
         row.value->setObjectName(QStringLiteral("EdtValor") + field.name);
         if (field.type == platform::FieldType::DateTime)
@@ -41,7 +43,9 @@ void TFrmQbe::buildRows(const QbeCriteria& current, const QString& dateMask) {
                 row.value->setText(c.valor);
             }
         const int line = grid->rowCount();
-        grid->addWidget(new QLabel(field.label), line, 0);
+        auto* caption = new QLabel(field.label);
+        caption->setBuddy(row.value);
+        grid->addWidget(caption, line, 0);
         grid->addWidget(row.op, line, 1);
         grid->addWidget(row.value, line, 2);
         rows_.append(row);
@@ -54,6 +58,8 @@ void TFrmQbe::buildRows(const QbeCriteria& current, const QString& dateMask) {
     auto* scroll = new QScrollArea;
     scroll->setWidget(inner);
     scroll->setWidgetResizable(true);
+    // Its rows take the focus, not the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);

@@ -119,7 +119,10 @@ QList<QbeField> TWSDBQbe::criteriaFields() const {
             continue;
         if (ExcluirCampos.contains(f->fieldName(), Qt::CaseInsensitive) || !isSqlIdentifier(f->fieldName()))
             continue;
-        list.append({f->fieldName(), f->displayLabel(), f->dataType()});
+        const QString label = f->displayLabel() == f->fieldName()
+                                  ? Titulos.value(f->fieldName().toUpper(), f->fieldName())
+                                  : f->displayLabel();
+        list.append({f->fieldName(), label, f->dataType()});
     }
     return list;
 }

@@ -5,6 +5,7 @@
 #include "platform/runtime/Export.h"
 #include "suite/controls/QbeCriterion.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QToolButton>
@@ -63,6 +64,8 @@ public:
     bool SQLUpperCase = false;
     /// Fields the criteria form leaves out (letter case ignored).
     QStringList ExcluirCampos;
+    /// Captions the criteria form shows for fields whose label is only their name (upper-case names).
+    QMap<QString, QString> Titulos;
 
 private:
     struct Built {

@@ -1,16 +1,40 @@
 #pragma once
 // Suite master form: RecordCommands.
 
+#include "platform/runtime/Export.h"
+
+#include <QList>
+#include <QString>
+
 class QKeyEvent;
 class TfrmFormaMaestro;
 
 /// The master form's record commands and their keys: Insert, F2 (edit), Delete (asked first), Esc
-/// (cancel, or back to the list), Ctrl+S (save), F3 (list or record view) and Enter on the list
-/// (record view). They act on the master of the form's data source.
-class RecordCommands {
+/// (cancel, or back to the list), Ctrl+S (save), F3 (list or record view), F5 (read again, asking
+/// first about unsaved changes), Ctrl+F (find a chain in the list), Ctrl+Shift+F (filter),
+/// Ctrl+Shift+N (notes), F1 (the window's keys) and Enter on the list (record view). They act on the
+/// master of the form's data source; the menu runs the same commands as the keys.
+class WX_EXPORT RecordCommands {
 public:
+    enum class Command { Insert, Edit, Delete, Save, Cancel, Refresh, Filter, Find, Notes, View, Keys };
+
+    /// A command as the menu and the key list show it: caption with its mnemonic, key as written on
+    /// a Spanish keyboard, and what it does.
+    struct Entry {
+        Command command;
+        QString caption;
+        QString key;
+        QString description;
+    };
+    /// The commands of the "Registro" menu, in its order.
+    static const QList<Entry>& recordEntries();
+    static const Entry& entry(Command command);
+    /// The keys of the window, one per line, for the help list.
+    static QString keyList();
+
     explicit RecordCommands(TfrmFormaMaestro& form);
 
+    void run(Command command);
     void insertRecord();
     void editRecord();
     /// Asks first; deleting a master row deletes its detail rows too and saves at once.

@@ -1,10 +1,12 @@
 #include "suite/form/TfrmFormaMaestro.h"
 
 #include "platform/controls/DBEdit.h"
+#include "platform/controls/DBGrid.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/EventGuard.h"
+#include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/MessageBox.h"
 #include "suite/controls/TWNavegador.h"
 #include "suite/controls/TWNotas.h"
@@ -28,6 +30,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -98,15 +101,42 @@ TfrmFormaMaestro::~TfrmFormaMaestro() = default;
 
 void TfrmFormaMaestro::FormCreate(QObject* /*sender*/) {
     DCOMCnction->open(SessionValues{gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas});
+    checkReadOnly();
     platform::application().tag = company_selector::fill(*CdsGnEmpre, *cmbEmpresa, gStParUsu, gStParEmp);
     if (!created_) {
         bindMaster();
         bindNotes();
+        for (platform::DBGrid* grid : findChildren<platform::DBGrid*>())
+            if (!grid->onStatusHint)
+                grid->onStatusHint = [this](const QString& hint) { showStatusMessage(hint); };
         created_ = true;
     }
     openMaster();
     updateStatus();
     updateAudit();
+    // The clerk starts on the list, whatever comes first in the tab order.
+    if (!isRecordView())
+        DBGFrm->setFocus(Qt::OtherFocusReason);
+}
+
+// A database that takes no changes says so when the window opens, not at the first save after an hour
+// of typing: in the title (the host shows the application's) and in the status line.
+void TfrmFormaMaestro::checkReadOnly() {
+    static const QString mark = QStringLiteral(" (base de datos de solo lectura)");
+    readOnly_ = DCOMCnction->refusesWrites();
+    for (QString* title : {&platform::application().title, &titleBase_}) {
+        if (title->endsWith(mark))
+            title->chop(mark.size());
+    }
+    if (titleBase_.isEmpty())
+        titleBase_ = windowTitle();
+    setWindowTitle(readOnly_ ? titleBase_ + mark : titleBase_);
+    if (!readOnly_)
+        return;
+    platform::application().title += mark;
+    showStatusMessage(
+        QStringLiteral("La base de datos es de solo lectura: puede consultar, pero no se grabará "
+                       "ningún cambio"));
 }
 
 SClientDataSet* TfrmFormaMaestro::masterDataSet() const {
@@ -283,13 +313,67 @@ void TfrmFormaMaestro::finishPendingEdit() {
 
 bool TfrmFormaMaestro::save() {
     finishPendingEdit();
+    const bool pending = hasPendingChanges();
     try {
         saveOrThrow();
-        return true;
     } catch (const platform::Error& error) {
+        showStatusMessage(statusTexts_.notSaved);
         platform::messageBox(error.message(), caption(), MessageButtons::Ok, MessageIcon::Warning);
         return false;
     }
+    const DataSet* master = dtsFrm->dataSet();
+    const platform::Field* number =
+        master && master->active() && !master->isEmpty() && !saver_->numberedColumn().isEmpty()
+            ? master->findField(saver_->numberedColumn())
+            : nullptr;
+    if (!pending)
+        showStatusMessage(statusTexts_.nothingToSave);
+    else if (number && !number->isNull())
+        showStatusMessage(statusTexts_.saved.arg(number->asString()));
+    else
+        showStatusMessage(statusTexts_.savedUnnumbered);
+    return true;
+}
+
+void TfrmFormaMaestro::refresh() {
+    finishPendingEdit();
+    if (!pending_->resolve(reloadQuestion, PendingChanges::Close::Refusable))
+        return;
+    DataSet* master = dtsFrm->dataSet();
+    const int row = master && master->active() ? master->currentRow() : 0;
+    openMaster();
+    if (master && master->active() && row > 0 && master->recordCount() > 0)
+        master->moveTo(std::min(row, master->recordCount() - 1));
+    updateStatus();
+}
+
+void TfrmFormaMaestro::filter() {
+    // The criteria are a dialog of their own: the clerk comes back to the control they left.
+    const QPointer<QWidget> back = focusWidget();
+    finishPendingEdit();
+    const auto restore = qScopeGuard([this, back] {
+        if (back && back->isVisible() && back->isEnabled())
+            back->setFocus(Qt::OtherFocusReason);
+        else if (!isRecordView())
+            DBGFrm->setFocus(Qt::OtherFocusReason);
+        updateStatus();
+    });
+    DBQbe1->Ejecutar();
+}
+
+void TfrmFormaMaestro::findInList() {
+    showListView();
+    showStatusMessage(QStringLiteral("Buscar: escriba el comienzo de lo que busca; la lista va a la primera "
+                                     "fila que coincide en la columna actual"));
+}
+
+void TfrmFormaMaestro::showNotes() {
+    NotasWendax->mostrar();
+}
+
+void TfrmFormaMaestro::showStatusMessage(const QString& text) {
+    LblMensaje->setText(text);
+    LblMensaje->setToolTip(text);
 }
 
 void TfrmFormaMaestro::deleteDetailRows() {
@@ -321,12 +405,13 @@ void TfrmFormaMaestro::focusRecordArea() {
     QWidget* area = ScBFrm->widget();
     if (!area || area->isAncestorOf(QApplication::focusWidget()))
         return;
-    const QList<QWidget*> children = area->findChildren<QWidget*>();
-    const auto first = std::find_if(children.begin(), children.end(), [](const QWidget* w) {
-        return w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->isHidden();
-    });
-    if (first != children.end())
-        (*first)->setFocus();
+    // The first control in the tab order, as Tab would reach it.
+    for (QWidget* w = area->nextInFocusChain(); w && w != area; w = w->nextInFocusChain())
+        if (area->isAncestorOf(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            w->isVisibleTo(area)) {
+            w->setFocus();
+            return;
+        }
 }
 
 bool TfrmFormaMaestro::isRecordView() const {
@@ -377,11 +462,39 @@ void TfrmFormaMaestro::updateStatus() {
         mode = QStringLiteral("Edición");
     else if (master && master->state() == DataSetState::Insert)
         mode = QStringLiteral("Inserción");
+    else if (!saving_ && saver_->hasPendingChanges())
+        mode = QStringLiteral("Cambios sin grabar");
+    else if (readOnly_)
+        mode = QStringLiteral("Consulta (solo lectura)");
     LblModo->setText(mode);
-    const bool rows = master && master->active() && master->recordCount() > 0;
-    LblRegistro->setText(
-        rows ? QStringLiteral("Registro %1 de %2").arg(master->recNo()).arg(master->recordCount())
-             : QString());
+    updateFilterStatus();
+    const bool active = master && master->active();
+    const bool rows = active && master->recordCount() > 0;
+    QString count;
+    if (rows)
+        count = QStringLiteral("Registro %1 de %2")
+                    .arg(platform::groupedInt(master->recNo()), platform::groupedInt(master->recordCount()));
+    else if (active)
+        count = DBQbe1->criteria().isEmpty() ? statusTexts_.none : statusTexts_.noneInFilter;
+    LblRegistro->setText(count);
+}
+
+void TfrmFormaMaestro::updateFilterStatus() {
+    const QbeCriteria& criteria = DBQbe1->criteria();
+    QStringList parts;
+    const QList<QbeField> fields = DBQbe1->criteriaFields();
+    const QStringList operators = qbeOperatorCaptions();
+    for (const QbeCriterion& c : criteria) {
+        QString label = c.fieldName;
+        for (const QbeField& f : fields)
+            if (f.name.compare(c.fieldName, Qt::CaseInsensitive) == 0)
+                label = f.label;
+        parts << QStringLiteral("%1 %2 «%3»").arg(label, operators.value(int(c.op)), c.valor.trimmed());
+    }
+    const QString text =
+        parts.isEmpty() ? QString() : QStringLiteral("Filtro: ") + parts.join(QStringLiteral("; "));
+    LblFiltro->setText(text);
+    LblFiltro->setToolTip(text);
 }
 
 void TfrmFormaMaestro::updateAudit() {

@@ -70,6 +70,16 @@ public:
     /// "%1" replaced by it (empty: a generic text).
     void setNumberedColumn(const QString& column, const QString& renumberedText = {},
                            const QString& table = {});
+    /// What the status line says of the form's records.
+    struct StatusTexts {
+        QString saved = QStringLiteral("Registro %1 grabado"); // %1: the numbered column's value
+        QString savedUnnumbered = QStringLiteral("Cambios grabados");
+        QString nothingToSave = QStringLiteral("No había cambios que grabar");
+        QString notSaved = QStringLiteral("No se grabó: los cambios siguen pendientes");
+        QString noneInFilter = QStringLiteral("Ningún registro pasa el filtro");
+        QString none = QStringLiteral("No hay registros");
+    };
+    void setStatusTexts(const StatusTexts& texts) { statusTexts_ = texts; }
     /// Data sets saved together with the master, in order (the chain lines); `numberedColumn` is the
     /// consecutive their rules give (empty: none), counted in `table` (empty: the detail's main table,
     /// else the master's) within the company and the master row's number.
@@ -81,6 +91,18 @@ public:
     bool save();
     /// Whether the master or a detail holds changes not yet saved.
     bool hasPendingChanges() const;
+    /// Reads the master again at the same position, asking first about unsaved changes.
+    void refresh();
+    /// Opens the filter's criteria; the focus goes back to where it was.
+    void filter();
+    /// Shows the list with the focus on it, where typing finds a row.
+    void findInList();
+    /// Opens the notes of the master's current record.
+    void showNotes();
+    /// A message for the clerk in the status line, until the next one.
+    void showStatusMessage(const QString& text);
+    /// Whether the database refuses every change (known when the window opens).
+    bool readOnlyDatabase() const { return readOnly_; }
 
     /// The master data set behind dtsFrm, when it is a remote data set.
     SClientDataSet* masterDataSet() const;
@@ -119,6 +141,8 @@ public:
     QToolButton* spbVista = nullptr;  // list or record view
     QMenuBar* MMnFrm = nullptr;
     QMenu* Archivo1 = nullptr;
+    QMenu* Registro1 = nullptr; // the record commands, as their keys run them
+    QMenu* Ayuda1 = nullptr;
     QAction* Imprimir3 = nullptr;
     QAction* PrepararPgina1 = nullptr;
     QAction* Imprimir1 = nullptr;
@@ -131,6 +155,8 @@ public:
     QLabel* LblEstado = nullptr;
     QWidget* PnlStatus = nullptr;
     QLabel* LblModo = nullptr;
+    QLabel* LblMensaje = nullptr; // what the last command did, or a hint for the focused control
+    QLabel* LblFiltro = nullptr;
     QLabel* LblRegistro = nullptr;
     TWsCmbCodigo* cmbEmpresa = nullptr;
     TWNotas* NotasWendax = nullptr; // notes of the master's current record
@@ -146,6 +172,8 @@ private:
     // Construction of the frame (TfrmFormaMaestroLayout.cpp).
     void buildComponents();
     void buildMenu();
+    void buildRecordMenu();
+    void setAccessibleNames();
     QWidget* buildTopPanel();
     QWidget* buildMainPanel();
     QWidget* buildAuditPanel();
@@ -162,6 +190,8 @@ private:
     void tellRenumbered(const QList<int>& numbers) const;
     void deleteDetailRows();
     void updateStatus();
+    void updateFilterStatus();
+    void checkReadOnly();
     void updateAudit();
     void focusRecordArea();
     bool handleKey(QKeyEvent* event, bool fromList);
@@ -172,8 +202,11 @@ private:
     std::unique_ptr<CompanyChange> companyChange_;
     QList<QPointer<QObject>> rptComponents_;
     QString renumberedText_;
+    StatusTexts statusTexts_;
     bool created_ = false;
     bool saving_ = false;
     bool deleting_ = false;
     bool unloading_ = false;
+    bool readOnly_ = false;
+    QString titleBase_; // the window's title without the read-only mark
 };

@@ -9,6 +9,7 @@
 #include "suite/controls/TWSDBQbe.h"
 #include "suite/controls/TWendaxDBgrid.h"
 #include "suite/controls/TWsCmbCodigo.h"
+#include "suite/form/RecordCommands.h"
 #include "suite/form/TfrmFormaMaestro.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -32,14 +34,18 @@ QWidget* panel(QWidget* parent, const QString& name) {
     return w;
 }
 
+// An icon button: its name is what it does, its description the key that does the same.
 QToolButton* toolButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon,
-                        const QString& hint) {
+                        const QString& what, const QString& key = {}) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolTip(hint);
+    b->setToolTip(key.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, key));
+    b->setAccessibleName(what);
+    b->setAccessibleDescription(key.isEmpty() ? what : QStringLiteral("Tecla: %1").arg(key));
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab like any other control; a click leaves the focus where it was.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -88,7 +94,27 @@ void TfrmFormaMaestro::buildComponents() {
     root->addWidget(buildTopPanel());
     root->addWidget(buildMainPanel(), 1);
     resize(scaled(784), scaled(387) + MMnFrm->sizeHint().height());
+    setAccessibleNames();
     connectControls();
+}
+
+// Names that a screen reader says for the frame's controls; the derived forms name their own.
+void TfrmFormaMaestro::setAccessibleNames() {
+    DBGFrm->setAccessibleName(QStringLiteral("Lista de registros"));
+    ScBFrm->setAccessibleName(QStringLiteral("Registro"));
+    DBQbe1->setAccessibleName(QStringLiteral("Filtrar"));
+    WNvgdrFrm->setAccessibleName(QStringLiteral("Navegador de registros"));
+    NotasWendax->setAccessibleName(QStringLiteral("Notas / alertas"));
+    NotasWendax->setAccessibleDescription(QStringLiteral("Tecla: Ctrl+Mayús+N"));
+    NotasWendax->setToolTip(QStringLiteral("Notas / alertas (Ctrl+Mayús+N)"));
+    DBEUsuario->setAccessibleName(QStringLiteral("Usuario de la última modificación"));
+    DBEHora->setAccessibleName(QStringLiteral("Fecha de la última modificación"));
+    cmbEmpresa->setAccessibleName(QStringLiteral("Empresa"));
+    LblModo->setAccessibleName(QStringLiteral("Modo"));
+    LblMensaje->setAccessibleName(QStringLiteral("Mensaje"));
+    LblFiltro->setAccessibleName(QStringLiteral("Filtro activo"));
+    LblRegistro->setAccessibleName(QStringLiteral("Posición en la lista"));
+    MMnFrm->setAccessibleName(QStringLiteral("Menú"));
 }
 
 void TfrmFormaMaestro::buildMenu() {
@@ -101,11 +127,36 @@ void TfrmFormaMaestro::buildMenu() {
         a->setObjectName(name);
         return a;
     };
-    Imprimir3 = action(QStringLiteral("Imprimir3"), QStringLiteral("Imprimir"));
-    PrepararPgina1 = action(QStringLiteral("PrepararPgina1"), QStringLiteral("Preparar página"));
-    Imprimir1 = action(QStringLiteral("Imprimir1"), QStringLiteral("Vista previa del reporte"));
+    Imprimir3 = action(QStringLiteral("Imprimir3"), QStringLiteral("&Imprimir"));
+    PrepararPgina1 = action(QStringLiteral("PrepararPgina1"), QStringLiteral("&Preparar página..."));
+    Imprimir1 = action(QStringLiteral("Imprimir1"), QStringLiteral("&Vista previa del reporte"));
     Archivo1->addSeparator();
-    Salir1 = action(QStringLiteral("Salir1"), QStringLiteral("Salir"));
+    Salir1 = action(QStringLiteral("Salir1"), QStringLiteral("&Salir"));
+    buildRecordMenu();
+}
+
+// The keys themselves are the form's (RecordCommands): the menu shows them after a tab and runs the
+// same command, so a key pressed in a grid or an editor still reaches that control first.
+void TfrmFormaMaestro::buildRecordMenu() {
+    const auto add = [this](QMenu* menu, const RecordCommands::Entry& e) {
+        QAction* a = menu->addAction(e.caption + u'\t' + e.key);
+        a->setObjectName(QStringLiteral("Accion") + QString::number(int(e.command)));
+        a->setStatusTip(e.description);
+        connect(a, &QAction::triggered, this, [this, command = e.command] {
+            platform::guarded([this, command] { commands_->run(command); });
+        });
+        return a;
+    };
+    Registro1 = MMnFrm->addMenu(QStringLiteral("&Registro"));
+    Registro1->setObjectName(QStringLiteral("Registro1"));
+    for (const RecordCommands::Entry& e : RecordCommands::recordEntries()) {
+        add(Registro1, e);
+        if (e.command == RecordCommands::Command::Cancel || e.command == RecordCommands::Command::Notes)
+            Registro1->addSeparator();
+    }
+    Ayuda1 = MMnFrm->addMenu(QStringLiteral("A&yuda"));
+    Ayuda1->setObjectName(QStringLiteral("Ayuda1"));
+    add(Ayuda1, RecordCommands::entry(RecordCommands::Command::Keys));
 }
 
 QWidget* TfrmFormaMaestro::buildTopPanel() {
@@ -124,14 +175,19 @@ QWidget* TfrmFormaMaestro::buildTopPanel() {
     spbPreview = toolButton(PnlMenu, QStringLiteral("spbPreview"), QStyle::SP_FileDialogContentsView,
                             QStringLiteral("Vista previa"));
     spbGrabar = toolButton(PnlMenu, QStringLiteral("spbGrabar"), QStyle::SP_DialogSaveButton,
-                           QStringLiteral("Grabar los cambios (Ctrl+S)"));
+                           QStringLiteral("Grabar los cambios"), QStringLiteral("Ctrl+S"));
     spbVista = toolButton(PnlMenu, QStringLiteral("spbVista"), QStyle::SP_FileDialogListView,
-                          QStringLiteral("Ver la lista o el registro (F3)"));
+                          QStringLiteral("Ver la lista o el registro"), QStringLiteral("F3"));
     spbVista->setCheckable(true);
     DBQbe1 = new TWSDBQbe(PnlMenu);
     DBQbe1->setObjectName(QStringLiteral("DBQbe1"));
     DBQbe1->setText(QStringLiteral("Filtrar"));
-    DBQbe1->setToolTip(QStringLiteral("Filtrar las cadenas por ejemplo"));
+    DBQbe1->setToolTip(QStringLiteral("Filtrar las cadenas por ejemplo (Ctrl+Mayús+F)"));
+    DBQbe1->setAccessibleDescription(QStringLiteral("Tecla: Ctrl+Mayús+F"));
+    // The audit columns that every master carries, by what they mean to a clerk.
+    DBQbe1->Titulos = {{QStringLiteral("ACT_USUA"), QStringLiteral("Usuario que modificó")},
+                       {QStringLiteral("ACT_HORA"), QStringLiteral("Fecha de modificación")},
+                       {QStringLiteral("ACT_ESTA"), QStringLiteral("Estado de modificación")}};
     WNvgdrFrm = new TWNavegador(PnlMenu);
     WNvgdrFrm->setObjectName(QStringLiteral("WNvgdrFrm"));
     WNvgdrFrm->setDataSource(dtsFrm);
@@ -174,6 +230,8 @@ QWidget* TfrmFormaMaestro::buildMainPanel() {
     DBGFrm->installEventFilter(this);
     ScBFrm = new QScrollArea(PnlGrdFrm);
     ScBFrm->setObjectName(QStringLiteral("ScBFrm"));
+    // The record's controls take the focus, not the area around them.
+    ScBFrm->setFocusPolicy(Qt::NoFocus);
     ScBFrm->setWidgetResizable(true);
     auto* record = new QWidget;
     record->setObjectName(QStringLiteral("ScBFrmArea"));
@@ -219,13 +277,33 @@ QWidget* TfrmFormaMaestro::buildStatusPanel() {
     auto* row = new QHBoxLayout(PnlStatus);
     row->setContentsMargins(scaled(8), 0, scaled(8), 0);
     LblModo = label(PnlStatus, QStringLiteral("LblModo"));
+    LblMensaje = label(PnlStatus, QStringLiteral("LblMensaje"));
+    LblFiltro = label(PnlStatus, QStringLiteral("LblFiltro"));
     LblRegistro = label(PnlStatus, QStringLiteral("LblRegistro"));
-    row->addWidget(LblModo, 1);
+    // A long message gives way rather than push the count out of sight.
+    for (QLabel* l : {LblMensaje, LblFiltro})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LblFiltro->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(LblModo);
+    row->addSpacing(scaled(12));
+    row->addWidget(LblMensaje, 2);
+    row->addWidget(LblFiltro, 1);
+    row->addSpacing(scaled(12));
     row->addWidget(LblRegistro);
     return PnlStatus;
 }
 
 void TfrmFormaMaestro::connectControls() {
+    // Ctrl+Tab moves on from any control, as it leaves a grid, so the clerk can always go back.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        const bool next = keys[0].key() == Qt::Key_Tab && !(keys[0].keyboardModifiers() & Qt::ShiftModifier);
+        connect(shortcut, &QShortcut::activated, this, [this, next] { focusNextPrevChild(next); });
+    }
     connect(spbGrabar, &QToolButton::clicked, this, [this] { platform::guarded([this] { save(); }); });
     connect(spbVista, &QToolButton::clicked, this, [this](bool record) {
         platform::guarded([this, record] { record ? showRecordView() : showListView(); });

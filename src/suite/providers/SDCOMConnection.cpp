@@ -48,6 +48,10 @@ bool SDCOMConnection::isOpen() const {
     return runner_.link() != nullptr;
 }
 
+bool SDCOMConnection::refusesWrites() {
+    return link().refusesWrites();
+}
+
 DriverConnections& SDCOMConnection::link() {
     if (!runner_.link()) {
         if (!hasSession_)

@@ -39,6 +39,8 @@ public:
     /// Closes and forgets the session; operations then fail until the next open().
     void close();
     bool isOpen() const;
+    /// Whether the open database refuses every change (see DriverConnections::refusesWrites).
+    bool refusesWrites();
 
     /// The provider of that name of the server named by ServerName; platform::DatabaseError
     /// "Proveedor no registrado: X" for any other name.

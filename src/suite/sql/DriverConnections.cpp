@@ -1,5 +1,7 @@
 #include "suite/sql/DriverConnections.h"
 
+#include "suite/sql/NativeHandle.h"
+
 #include "platform/runtime/Errors.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
@@ -16,6 +18,7 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -124,6 +127,8 @@ void refuseSuperuser(QSqlDatabase& db, const QString& user) {
             "entre con el usuario de empleado que le asignaron (vea docs/site-setup.md).")
             .arg(user));
 }
+
+const char* const kReadOnlySettings[] = {"default_transaction_read_only", "in_hot_standby"};
 
 } // namespace
 
@@ -268,4 +273,19 @@ bool DriverConnections::stillReachable() const {
     quint64 device = 0;
     quint64 inode = 0;
     return fileIdentity(file_, device, inode) && device == device_ && inode == inode_;
+}
+
+bool DriverConnections::refusesWrites() const {
+    const QSqlDatabase db = readWrite();
+    if (dialect_.isPostgres()) {
+        // Both settings are reported by the server at connection time: no round trip.
+        PGconn* conn = pgConnectionOf(db);
+        return conn && std::any_of(std::begin(kReadOnlySettings), std::end(kReadOnlySettings),
+                                   [conn](const char* name) {
+                                       const char* value = PQparameterStatus(conn, name);
+                                       return value && qstrcmp(value, "on") == 0;
+                                   });
+    }
+    auto* handle = static_cast<sqlite3*>(nativeHandle(db, {"sqlite3*"}));
+    return handle && sqlite3_db_readonly(handle, "main") == 1;
 }

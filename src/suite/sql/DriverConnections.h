@@ -53,6 +53,9 @@ public:
     const TableShape& shape(const QString& table);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
     bool stillReachable() const;
+    /// Whether the database refuses every write, as known without a statement: a SQLite file that
+    /// could only be opened read-only, a PostgreSQL session read-only by default or on a standby.
+    bool refusesWrites() const;
     /// After a save refused as read-only. SQLite opens a file that cannot be written read-only and
     /// keeps it so: the next write opens the file again, so that it succeeds once the file may be
     /// written. Nothing to do on PostgreSQL.

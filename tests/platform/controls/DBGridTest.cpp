@@ -155,7 +155,7 @@ TEST_F(DBGridTest, ARefusedWriteGoesToTheErrorHandlerAndKeepsTheTypedText) {
         QString typed;
         QString error;
     };
-    for (const Case& c : {Case{0, QStringLiteral("7x"), QStringLiteral("no es un valor entero")},
+    for (const Case& c : {Case{0, QStringLiteral("7x"), QStringLiteral("debe ser un número")},
                           Case{1, QStringLiteral("Mal"), QStringLiteral("Descripción no permitida")}}) {
         errors.clear();
         goTo(1, c.column);

@@ -207,8 +207,28 @@ TEST(DataSetFields, ValuesConvertByTypeAndNullReadsAsZeroOrEmpty) {
     fl->setAsString(QStringLiteral("345"));
     EXPECT_EQ(fl->asFloat(), 345.0);
     EXPECT_EQ(fl->asString(), QStringLiteral("345")); // a whole number shows without decimals
-    EXPECT_THROW(small->setAsString(QStringLiteral("abc")), ConversionError);
     EXPECT_THROW(small->setAsInteger(40000), ConversionError);
+    // Letters where a number goes: the clerk reads which field wants a number and what to type.
+    fl->setDisplayLabel(QStringLiteral("Identificación"));
+    const struct {
+        Field* field;
+        const char* typed;
+        const char* message;
+    } letters[] = {
+        {fl, "10031676C",
+         "«Identificación» debe ser un número y «10031676C» no lo es: escriba solo cifras, con "
+         "coma para los decimales."},
+        {small, " abc", "«COD_EMPR» debe ser un número y «abc» no lo es: escriba solo cifras."},
+    };
+    for (const auto& c : letters) {
+        try {
+            c.field->setAsString(QString::fromUtf8(c.typed));
+            ADD_FAILURE() << c.typed;
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
+    EXPECT_EQ(fl->asFloat(), 345.0);
     // A text longer than the width is refused, never cut (nor a character split in two).
     str->setAsString(QStringLiteral("0123456789AB"));
     const QString emoji = QString::fromUtf16(u"\U0001F600");

@@ -102,6 +102,14 @@ TEST_F(FormatSettingsTest, FloatsUseTheDecimalSeparator) {
     for (const char* text : {"2.5", "1.000,5", "", ",", "1E", "abc", "1,5x"})
         EXPECT_THROW(strToFloat(QString::fromUtf8(text)), ConversionError) << text;
 
+    // Counts a clerk reads, grouped in thousands.
+    const struct {
+        qint64 value;
+        const char* text;
+    } counts[] = {{0, "0"}, {999, "999"}, {1000, "1.000"}, {-12345, "-12.345"}, {1234567, "1.234.567"}};
+    for (const auto& c : counts)
+        EXPECT_EQ(groupedInt(c.value), QString::fromUtf8(c.text));
+
     formatSettings().decimalSeparator = u'.';
     EXPECT_EQ(floatToStr(-2.5), QStringLiteral("-2.5"));
     EXPECT_DOUBLE_EQ(strToFloat(QStringLiteral("2.5")), 2.5);

@@ -1,5 +1,6 @@
 #include "platform/report/preview/PreviewWindow.h"
 
+#include "platform/controls/ScreenFit.h"
 #include "platform/report/layout/PreparedReportFile.h"
 #include "platform/report/preview/PreviewPageView.h"
 #include "platform/report/render/PdfExporter.h"
@@ -302,6 +303,8 @@ int PreviewWindow::exec() {
 }
 
 void PreviewWindow::showEvent(QShowEvent* event) {
+    // Its status line and the export's progress sit at the bottom: all of it stays on the screen.
+    platform::fitIntoScreen(*this);
     QDialog::showEvent(event);
     if (d->preparer && !d->started) {
         d->started = true;
