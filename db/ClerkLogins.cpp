@@ -42,7 +42,8 @@ QString verifier(QSqlDatabase& db, const ClerkRequest& request) {
                                             request.name.toUtf8().constData(), nullptr);
     if (!encrypted)
         throw SetupError(QStringLiteral("No se pudo cifrar la contraseña: ") +
-                         QString::fromUtf8(PQerrorMessage(pgConnectionOf(db))).trimmed());
+                             QString::fromUtf8(PQerrorMessage(pgConnectionOf(db))).trimmed(),
+                         Refusal::Failed);
     QSqlField field(QStringLiteral("v"), QMetaType(QMetaType::QString));
     field.setValue(QString::fromUtf8(encrypted));
     PQfreemem(encrypted);
@@ -53,7 +54,8 @@ QString verifier(QSqlDatabase& db, const ClerkRequest& request) {
 void execWithSecret(QSqlDatabase& db, const QString& text) {
     QSqlQuery q(db);
     if (!q.exec(text))
-        throw SetupError(QStringLiteral("El servidor rechazó el usuario: ") + q.lastError().databaseText());
+        throw SetupError(QStringLiteral("El servidor rechazó el usuario: ") + q.lastError().databaseText(),
+                         Refusal::Failed);
 }
 
 // The login of a clerk: created, or its password changed when one is given; always in the group.
@@ -99,11 +101,32 @@ void upsertLogin(QSqlDatabase& db, const ClerkRequest& request) {
         execWithSecret(db,
                        QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD %2").arg(role, verifier(db, request)));
     exec(db, QStringLiteral("GRANT %1 TO %2").arg(quoted(db, clerkGroup(db)), role));
+    // Settings a clerk gave their own login (ALTER ROLE ... SET row_security = off, for one).
+    exec(db, QStringLiteral("ALTER ROLE %1 RESET ALL").arg(role));
+    exec(db, QStringLiteral("ALTER ROLE %1 IN DATABASE %2 RESET ALL")
+                 .arg(role, quoted(db, scalar(db, QStringLiteral("SELECT current_database()")).toString())));
+}
+
+QList<int> companiesOf(QSqlDatabase& db, const QString& code) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COD_EMPR FROM GN_UEMPR WHERE UPPER(COD_USUA) = ? ORDER BY COD_EMPR"));
+    q.addBindValue(code);
+    if (!q.exec())
+        sqlsteps::fail(q.lastQuery(), q.lastError());
+    QList<int> companies;
+    while (q.next())
+        companies << q.value(0).toInt();
+    return companies;
+}
+
+void removeCompany(QSqlDatabase& db, const QString& code, int company) {
+    exec(db, QStringLiteral("DELETE FROM GN_UEMPR WHERE UPPER(COD_USUA) = ? AND COD_EMPR = ?"),
+         {code, company});
 }
 
 } // namespace
 
-void setClerk(QSqlDatabase& db, const ClerkRequest& request) {
+ClerkCompanies setClerk(QSqlDatabase& db, const ClerkRequest& request) {
     checkRequest(request);
     if (sqlsteps::isPostgres(db) && !request.revoke)
         requireRoleMaker(db, false);
@@ -111,24 +134,25 @@ void setClerk(QSqlDatabase& db, const ClerkRequest& request) {
         throw SetupError(
             QStringLiteral("La base de datos no tiene el esquema al día: ejecute antes «schema»."));
     const QString code = request.name.toUpper();
+    ClerkCompanies companies;
     asOneStep(QStringLiteral("No se pudo guardar el usuario"), [&] {
         sqlsteps::Transaction tx(db);
         checkCompanies(db, request.companies);
         if (sqlsteps::isPostgres(db) && !request.revoke)
             upsertLogin(db, request);
-        for (int company : request.companies) {
-            if (request.revoke)
-                exec(db, QStringLiteral("DELETE FROM GN_UEMPR WHERE UPPER(COD_USUA) = ? AND COD_EMPR = ?"),
-                     {code, company});
-            else
-                exec(db,
-                     QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) SELECT CAST(? AS VARCHAR(8)), "
-                                    "CAST(? AS SMALLINT) WHERE NOT EXISTS "
-                                    "(SELECT 1 FROM GN_UEMPR WHERE UPPER(COD_USUA) = ? AND COD_EMPR = ?)"),
-                     {code, company, code, company});
-        }
+        companies.before = companiesOf(db, code);
+        for (int company : companies.before)
+            if (request.revoke == request.companies.contains(company))
+                removeCompany(db, code, company);
+        if (!request.revoke)
+            for (int company : request.companies)
+                if (!companies.before.contains(company))
+                    exec(db, QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES (?, ?)"),
+                         {code, company});
+        companies.after = companiesOf(db, code);
         tx.commit();
     });
+    return companies;
 }
 
 } // namespace site

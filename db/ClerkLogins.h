@@ -15,9 +15,16 @@ struct ClerkRequest {
     QString password;
 };
 
-/// Gives the clerk's user code the companies (rows of GN_UEMPR, the code in upper case), or takes
-/// them away; on PostgreSQL also creates or updates the clerk's login, a member of the clerks' group.
-/// The password reaches the server only as a SCRAM verifier. One transaction; throws site::SetupError.
-void setClerk(QSqlDatabase& db, const ClerkRequest& request);
+/// The user code's companies before and after a change, in order.
+struct ClerkCompanies {
+    QList<int> before;
+    QList<int> after;
+};
+
+/// Leaves the clerk's user code with exactly the companies asked for (rows of GN_UEMPR, the code in
+/// upper case), or takes the listed ones away; on PostgreSQL also creates or updates the clerk's login,
+/// a member of the clerks' group, without settings of its own. The password reaches the server only as
+/// a SCRAM verifier. One transaction; throws site::SetupError.
+ClerkCompanies setClerk(QSqlDatabase& db, const ClerkRequest& request);
 
 } // namespace site

@@ -269,17 +269,20 @@ void insertChains(QSqlDatabase& db, const std::vector<Employee>& employees) {
     }
 }
 
-void insertUsersAndCatalogues(QSqlDatabase& db, const QStringList& moreUsers) {
+void insertUsersAndCatalogues(QSqlDatabase& db, const QStringList& moreUsers, bool sampleUsers) {
     Inserter users(db, QStringLiteral("GN_UEMPR"), {QStringLiteral("COD_USUA"), QStringLiteral("COD_EMPR")});
-    QStringList everyCompany{QStringLiteral("ADMIN")};
+    QStringList everyCompany;
+    if (sampleUsers)
+        everyCompany << QStringLiteral("ADMIN");
     for (const QString& user : moreUsers)
-        if (!everyCompany.contains(user.toUpper()) && user.toUpper() != QLatin1String("CLERK1"))
+        if (!everyCompany.contains(user.toUpper()) && (!sampleUsers || user.toUpper() != u"CLERK1"))
             everyCompany << user.toUpper();
     for (const QString& user : everyCompany)
         for (int company : {1, 2, 3})
             users.insert({user, company});
-    for (int company : {1, 2})
-        users.insert({QStringLiteral("CLERK1"), company});
+    if (sampleUsers)
+        for (int company : {1, 2})
+            users.insert({QStringLiteral("CLERK1"), company});
 
     Inserter errors(db, QStringLiteral("GN_ERROR"), {QStringLiteral("COD_ERRO"), QStringLiteral("DES_ERRO")});
     errors.insert({1, QStringLiteral("El registro ya existe")});
@@ -313,11 +316,11 @@ void createSchema(QSqlDatabase& db) {
     tx.commit();
 }
 
-void fillDemo(QSqlDatabase& db, const QStringList& moreUsers) {
+void fillDemo(QSqlDatabase& db, const QStringList& moreUsers, bool sampleUsers) {
     Transaction tx(db);
     insertCompanies(db);
     insertChains(db, insertEmployees(db));
-    insertUsersAndCatalogues(db, moreUsers);
+    insertUsersAndCatalogues(db, moreUsers, sampleUsers);
     tx.commit();
 }
 

@@ -16,8 +16,9 @@ QStringList schemaStatements(const QSqlDatabase& db);
 
 /// Adds a few companies (one of country 6, each with a logo), a few hundred employees with active and
 /// inactive contracts, a few chains with lines, and the users "ADMIN" and "CLERK1"; `moreUsers` (user
-/// codes, kept in upper case) get every company, as "ADMIN" does.
-void fillDemo(QSqlDatabase& db, const QStringList& moreUsers = {});
+/// codes, kept in upper case) get every company, as "ADMIN" does. Without `sampleUsers` only
+/// `moreUsers` get companies (a site's demo: nobody else may log in to them).
+void fillDemo(QSqlDatabase& db, const QStringList& moreUsers = {}, bool sampleUsers = true);
 
 /// Adds, for benchmarks, `employees` employees with one active contract each to `company` (created if
 /// missing) and `chains` chains of `linesPerChain` lines after the company's last chain.

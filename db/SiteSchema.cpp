@@ -2,6 +2,7 @@
 
 #include "DemoDatabase.h"
 #include "SqlSteps.h"
+#include "suite/sql/PgOutreach.h"
 
 #include <QSqlQuery>
 
@@ -88,6 +89,133 @@ void grantSiteAccess(QSqlDatabase& db) {
         exec(db, QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(QLatin1String(table), owner));
 }
 
+// A note belongs to the company its key starts with (the chain window keys its notes by COD_EMPR
+// first). Compared as text, so "01" or " 1" is nobody's company rather than company 1.
+const QString kNotesOfGivenCompanies = QStringLiteral(
+    "CAM_LLAV = 'COD_EMPR' AND split_part(VAL_LLAV, '|', 1) = ANY (ARRAY(SELECT U.COD_EMPR::text "
+    "FROM GN_UEMPR U WHERE UPPER(U.COD_USUA) = UPPER(CURRENT_USER)))");
+const QString kOwnNote = QStringLiteral("UPPER(COD_USUA) = UPPER(CURRENT_USER)");
+
+// Notes: a clerk reads the notes of their companies and writes only notes of their own there (an
+// unsigned note is signed with the login that wrote it). The number is the identity's, whatever the
+// client sent, so a note numbered at the column's limit or ahead of the others holds nobody up; the
+// clerks neither send it in an update nor draw numbers.
+void fenceNotes(QSqlDatabase& db, const QString& owner, const QString& clerks) {
+    const QString mine = kNotesOfGivenCompanies + QStringLiteral(" AND ") + kOwnNote;
+    // A site whose recorded version is older than its objects (set back by hand) takes the step again.
+    for (const char* policy :
+         {"WX_GIVEN_COMPANIES", "WX_OWN_NOTES_ADDED", "WX_OWN_NOTES_CHANGED", "WX_OWN_NOTES_DELETED"})
+        exec(db, QStringLiteral("DROP POLICY IF EXISTS %1 ON GN_NOTAS").arg(QLatin1String(policy)));
+    exec(db, QStringLiteral("DROP TRIGGER IF EXISTS WX_NOTE_NUMBER ON GN_NOTAS"));
+    const QStringList statements{
+        QStringLiteral("ALTER TABLE GN_NOTAS ENABLE ROW LEVEL SECURITY"),
+        QStringLiteral("CREATE POLICY WX_GIVEN_COMPANIES ON GN_NOTAS FOR SELECT TO %1 USING (%2)")
+            .arg(clerks, kNotesOfGivenCompanies),
+        QStringLiteral("CREATE POLICY WX_OWN_NOTES_ADDED ON GN_NOTAS FOR INSERT TO %1 WITH CHECK (%2)")
+            .arg(clerks, mine),
+        QStringLiteral("CREATE POLICY WX_OWN_NOTES_CHANGED ON GN_NOTAS FOR UPDATE TO %1 USING (%2) "
+                       "WITH CHECK (%2)")
+            .arg(clerks, mine),
+        QStringLiteral("CREATE POLICY WX_OWN_NOTES_DELETED ON GN_NOTAS FOR DELETE TO %1 USING (%2)")
+            .arg(clerks, mine),
+        QStringLiteral("REVOKE UPDATE ON GN_NOTAS FROM %1").arg(clerks),
+        QStringLiteral("GRANT UPDATE (NOM_FORM, CAM_LLAV, VAL_LLAV, COD_USUA, FEC_NOTA, TEX_NOTA, IND_ALER) "
+                       "ON GN_NOTAS TO %1")
+            .arg(clerks),
+        QStringLiteral("REVOKE ALL ON SEQUENCE gn_notas_cod_nota_seq FROM %1").arg(clerks),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION wx_number_note() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+            "SET search_path = pg_catalog, public AS "
+            "'BEGIN NEW.cod_nota := nextval(''public.gn_notas_cod_nota_seq''); "
+            "IF COALESCE(TRIM(NEW.cod_usua), '''') = '''' THEN "
+            "NEW.cod_usua := LEFT(UPPER(SESSION_USER), 8); END IF; RETURN NEW; END'"),
+        QStringLiteral("REVOKE EXECUTE ON FUNCTION wx_number_note() FROM PUBLIC"),
+        QStringLiteral("ALTER FUNCTION wx_number_note() OWNER TO %1").arg(owner),
+        QStringLiteral("CREATE TRIGGER WX_NOTE_NUMBER BEFORE INSERT ON GN_NOTAS FOR EACH ROW "
+                       "EXECUTE FUNCTION wx_number_note()"),
+        // Past the largest number any note already has, which rows stored by hand may hold.
+        QStringLiteral("SELECT setval('gn_notas_cod_nota_seq', GREATEST(COALESCE(MAX(COD_NOTA), 0), "
+                       "(SELECT last_value FROM gn_notas_cod_nota_seq)), true) FROM GN_NOTAS"),
+    };
+    for (const QString& statement : statements)
+        exec(db, statement);
+}
+
+// What every login may read of the server by default: each table's write counts (every company's
+// activity) and every login's name and sessions.
+void hideServerActivity(QSqlDatabase& db) {
+    exec(db,
+         QStringLiteral(
+             "REVOKE SELECT ON pg_catalog.pg_roles, pg_catalog.pg_user, pg_catalog.pg_auth_members, "
+             "pg_catalog.pg_stat_activity, pg_catalog.pg_stat_all_tables, pg_catalog.pg_stat_user_tables, "
+             "pg_catalog.pg_stat_xact_all_tables, pg_catalog.pg_stat_xact_user_tables, "
+             "pg_catalog.pg_statio_all_tables, pg_catalog.pg_statio_user_tables, "
+             "pg_catalog.pg_stat_all_indexes, pg_catalog.pg_stat_user_indexes, "
+             "pg_catalog.pg_statio_all_indexes, pg_catalog.pg_statio_user_indexes FROM PUBLIC"));
+    // The functions under those views: one table's, one database's or one session's figures each.
+    const QVariant revoke =
+        scalar(db, QStringLiteral(
+                       "SELECT 'REVOKE EXECUTE ON FUNCTION ' || string_agg(oid::regprocedure::text, ', ') "
+                       "|| ' FROM PUBLIC' FROM pg_proc WHERE pronamespace = 'pg_catalog'::regnamespace "
+                       "AND proname LIKE 'pg\\_stat\\_get\\_%' AND pronargs = 1 AND proargtypes[0] IN "
+                       "('oid'::regtype, 'int4'::regtype)"));
+    if (!revoke.isNull())
+        exec(db, revoke.toString());
+}
+
+// Version 3 on PostgreSQL: what the clerks could still reach past their companies or the bounds.
+void closeClerkLeaks(QSqlDatabase& db) {
+    const QString owner = quoted(db, ownerRole(db));
+    const QString clerks = quoted(db, clerkGroup(db));
+    const QString database = quoted(db, scalar(db, QStringLiteral("SELECT current_database()")).toString());
+    fenceNotes(db, owner, clerks);
+    hideServerActivity(db);
+    // A read-only query may sort or hash into temporary files: bounded as the result's memory is.
+    exec(
+        db,
+        QStringLiteral("ALTER DATABASE %1 SET temp_file_limit = '%2MB'").arg(database).arg(kClerkTempFileMb));
+}
+
+// Version 3: the table of save tokens, which a site made before it lacks, readable and writable by the
+// clerks for their own companies only; on PostgreSQL also the server ends a clerk's transaction left
+// idle and probes a link gone silent, so that no workstation's network holds a lock for long.
+void addSaveIdentity(QSqlDatabase& db) {
+    const bool postgres = isPostgres(db);
+    const QString clerks = postgres ? quoted(db, clerkGroup(db)) : QString();
+    const QString owner = postgres ? quoted(db, ownerRole(db)) : QString();
+    // Each table with what the clerks may do in it (taking a row lock needs UPDATE: granted on the
+    // column only, it gives no LOCK TABLE).
+    const std::pair<QString, QString> tables[] = {
+        {QStringLiteral("GN_GRABA"), QStringLiteral("SELECT, INSERT")},
+        {QStringLiteral("GN_BLOQU"), QStringLiteral("SELECT, INSERT, UPDATE (COD_EMPR)")},
+    };
+    for (const auto& [table, granted] : tables) {
+        if (!hasTable(db, table))
+            for (const QString& statement : demo::schemaStatements(db))
+                if (statement.contains(QStringLiteral("CREATE TABLE ") + table + QLatin1Char(' ')))
+                    exec(db, statement);
+        if (!postgres || !hasTable(db, table) ||
+            scalar(db, QStringLiteral("SELECT COUNT(*) FROM pg_policies WHERE tablename = ?"),
+                   {table.toLower()})
+                    .toInt() > 0)
+            continue;
+        exec(db, QStringLiteral("GRANT %1 ON %2 TO %3").arg(granted, table, clerks));
+        exec(db, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table));
+        exec(db,
+             QStringLiteral("CREATE POLICY WX_GIVEN_COMPANIES ON %1 FOR ALL TO %2 USING (%3) WITH CHECK (%3)")
+                 .arg(table, clerks, kGivenCompanies));
+        exec(db, QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(table, owner));
+    }
+    if (!postgres)
+        return;
+    const QString database = quoted(db, scalar(db, QStringLiteral("SELECT current_database()")).toString());
+    for (const QString& setting :
+         {QStringLiteral("idle_in_transaction_session_timeout = '15s'"),
+          QStringLiteral("tcp_keepalives_idle = 10"), QStringLiteral("tcp_keepalives_interval = 5"),
+          QStringLiteral("tcp_keepalives_count = 3"), QStringLiteral("tcp_user_timeout = 25000")})
+        exec(db, QStringLiteral("ALTER DATABASE %1 SET %2").arg(database, setting));
+}
+
 void recordVersion(QSqlDatabase& db) {
     if (!hasTable(db, kLayoutTable)) {
         exec(db, QStringLiteral("CREATE TABLE GN_ESQUE (VER_ESQU INTEGER NOT NULL)"));
@@ -106,7 +234,8 @@ void asOneStep(const QString& whatFailed, const std::function<void()>& step) {
         throw;
     } catch (const std::exception& e) {
         throw SetupError(whatFailed + QStringLiteral(" (la base de datos queda como estaba): ") +
-                         QString::fromUtf8(e.what()));
+                             QString::fromUtf8(e.what()),
+                         Refusal::Failed);
     }
 }
 
@@ -116,22 +245,46 @@ int layoutVersion(QSqlDatabase& db) {
     return hasTable(db, QStringLiteral("GN_EMPRE")) ? 1 : 0;
 }
 
+namespace {
+
+// The server cuts names to 63 bytes without failing: past that the owner's and the clerks' roles
+// would be cut to one name, and every clerk would log in as the tables' owner.
+QString siteRole(QSqlDatabase& db, const char* suffix) {
+    constexpr qsizetype kMaxNameBytes = 63;
+    const QString database = scalar(db, QStringLiteral("SELECT current_database()")).toString();
+    const qsizetype longest = database.toUtf8().size() + qsizetype(qstrlen("_clerks"));
+    if (longest > kMaxNameBytes)
+        throw SetupError(
+            QStringLiteral(
+                "El nombre de la base de datos «%1» es demasiado largo (%2 bytes): los roles del "
+                "sitio llevan su nombre y PostgreSQL corta los nombres a %3 bytes. Use una base de "
+                "datos de %4 bytes como mucho.")
+                .arg(database)
+                .arg(database.toUtf8().size())
+                .arg(kMaxNameBytes)
+                .arg(kMaxNameBytes - qsizetype(qstrlen("_clerks"))));
+    return database + QLatin1String(suffix);
+}
+
+} // namespace
+
 QString ownerRole(QSqlDatabase& db) {
-    return scalar(db, QStringLiteral("SELECT current_database()")).toString() + QStringLiteral("_owner");
+    return siteRole(db, "_owner");
 }
 
 QString clerkGroup(QSqlDatabase& db) {
-    return scalar(db, QStringLiteral("SELECT current_database()")).toString() + QStringLiteral("_clerks");
+    return siteRole(db, "_clerks");
 }
 
 void requireRoleMaker(QSqlDatabase& db, bool superuser) {
+    if (scalar(db, QStringLiteral("SELECT current_setting('is_superuser')")).toString() == u"on")
+        return;
+    // The site hides the list of roles from everyone else: a login that cannot read it cannot make
+    // roles here either.
     QSqlQuery q(db);
-    if (!q.exec(
-            QStringLiteral("SELECT rolsuper, rolcreaterole FROM pg_roles WHERE rolname = CURRENT_USER")) ||
-        !q.next())
-        sqlsteps::fail(QStringLiteral("pg_roles"), q.lastError());
-    const bool allowed = q.value(0).toBool() || (!superuser && q.value(1).toBool());
-    if (allowed)
+    if (!superuser &&
+        q.exec(QStringLiteral("SELECT rolcreaterole FROM pg_roles WHERE rolname = CURRENT_USER")) &&
+        q.next() && q.value(0).toBool())
         return;
     const QString user = db.userName();
     throw SetupError(
@@ -140,25 +293,45 @@ void requireRoleMaker(QSqlDatabase& db, bool superuser) {
                              "crear los roles y permisos del sitio. Ejecute este paso con uno "
                              "(por ejemplo «postgres»).")
                   .arg(user)
-            : QStringLiteral("El usuario «%1» no puede crear roles en PostgreSQL: ejecute este paso con un "
-                             "usuario que tenga CREATEROLE o con un superusuario.")
-                  .arg(user));
+            : QStringLiteral(
+                  "El usuario «%1» no puede crear roles en PostgreSQL: ejecute este paso con un "
+                  "usuario que tenga CREATEROLE (y permiso para leer pg_roles y pg_auth_members, que el "
+                  "sitio oculta) o con un superusuario.")
+                  .arg(user),
+        Refusal::NotAllowed);
 }
 
-int applySchema(QSqlDatabase& db) {
-    if (isPostgres(db))
+QStringList takeOutreachFunctions(QSqlDatabase& db) {
+    const QString clerks = quoted(db, clerkGroup(db));
+    const QStringList taken = outreachFunctions(db, clerkGroup(db));
+    if (!taken.isEmpty())
+        exec(db, QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM PUBLIC, %2")
+                     .arg(taken.join(QStringLiteral(", ")), clerks));
+    return taken;
+}
+
+int applySchema(QSqlDatabase& db, QStringList* taken) {
+    if (isPostgres(db)) {
         requireRoleMaker(db, true);
+        clerkGroup(db); // refuses a name that would not give the site's roles
+    }
     const int found = layoutVersion(db);
-    if (found >= kLayoutVersion)
-        return found;
     asOneStep(QStringLiteral("No se pudo poner al día el esquema"), [&] {
         sqlsteps::Transaction tx(db);
         if (found < 1)
             for (const QString& statement : demo::schemaStatements(db))
                 exec(db, statement);
-        recordVersion(db);
-        if (isPostgres(db))
+        if (found < kLayoutVersion)
+            recordVersion(db);
+        if (isPostgres(db) && found < 2)
             grantSiteAccess(db);
+        if (isPostgres(db) && found < 3)
+            closeClerkLeaks(db);
+        addSaveIdentity(db);
+        // Extensions installed after the layout was made bring functions every login may call.
+        const QStringList outreach = isPostgres(db) ? takeOutreachFunctions(db) : QStringList();
+        if (taken)
+            *taken = outreach;
         tx.commit();
     });
     return found;
@@ -175,7 +348,7 @@ QStringList fillDemo(QSqlDatabase& db, const QStringList& users) {
             QStringLiteral("La base de datos ya tiene empresas: los datos de demostración solo se "
                            "cargan en una base de datos vacía."));
     asOneStep(QStringLiteral("No se pudieron cargar los datos de demostración"),
-              [&] { demo::fillDemo(db, codes); });
+              [&] { demo::fillDemo(db, codes, false); });
     return codes;
 }
 

@@ -89,6 +89,19 @@ CREATE TABLE GN_NOTAS (
 
 CREATE INDEX GN_NOTAS_FORM ON GN_NOTAS (NOM_FORM, CAM_LLAV, VAL_LLAV);
 
+-- One row per save, written in the save's own transaction: after a lost answer to its commit the
+-- workstation asks whether its token is here instead of judging the rows by their content.
+CREATE TABLE GN_GRABA (
+  TOK_GRAB VARCHAR(36) NOT NULL PRIMARY KEY,
+  COD_EMPR SMALLINT NOT NULL
+);
+
+-- A company's numbering lock: a save locks its company's row, which row-level security shows to that
+-- company's clerks alone, so that no other login can hold it.
+CREATE TABLE GN_BLOQU (
+  COD_EMPR SMALLINT NOT NULL PRIMARY KEY
+);
+
 CREATE TABLE GN_ERROR (
   COD_ERRO INTEGER NOT NULL PRIMARY KEY,
   DES_ERRO VARCHAR(200) NOT NULL

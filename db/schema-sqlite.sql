@@ -87,6 +87,13 @@ CREATE TABLE GN_NOTAS (
 
 CREATE INDEX GN_NOTAS_FORM ON GN_NOTAS (NOM_FORM, CAM_LLAV, VAL_LLAV);
 
+-- One row per save, written in the save's own transaction: after a lost answer to its commit the
+-- workstation asks whether its token is here instead of judging the rows by their content.
+CREATE TABLE GN_GRABA (
+  TOK_GRAB VARCHAR(36) NOT NULL PRIMARY KEY,
+  COD_EMPR SMALLINT NOT NULL
+);
+
 CREATE TABLE GN_ERROR (
   COD_ERRO INTEGER NOT NULL PRIMARY KEY,
   DES_ERRO VARCHAR(200) NOT NULL

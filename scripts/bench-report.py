@@ -23,6 +23,17 @@ RATIOS = [
     ("xlsx export, 10x the data: time", "BM_XlsxExport/10000", "BM_XlsxExport/1000", "time", 11.0),
     ("Window's first screen, 50,000 chains of 20 lines vs their headers alone (SQLite)", "sqlite/chains_with_lines/OpenWindow", "sqlite/headers_alone/OpenWindow", "time", 1.2),
     ("Window's first screen, 50,000 chains of 20 lines vs their headers alone (PostgreSQL)", "postgres/chains_with_lines/OpenWindow", "postgres/headers_alone/OpenWindow", "time", 1.2),
+    ("Value list of 200,000 employees opened vs the plain read of its query: time", "BM_OpenList", "BM_PlainRead", "time", 1.3),
+    ("`--report` PDF, 100,000 chains vs 10,000: time", "BM_BatchReport/chains:100000/xlsx:0", "BM_BatchReport/chains:10000/xlsx:0", "time", 11.0),
+    ("`--report` PDF, 100,000 chains vs 10,000: peak memory", "BM_BatchReport/chains:100000/xlsx:0", "BM_BatchReport/chains:10000/xlsx:0", "peak_rss_MB", 1.2),
+    ("`--report` xlsx, 100,000 chains vs 10,000: time", "BM_BatchReport/chains:100000/xlsx:1", "BM_BatchReport/chains:10000/xlsx:1", "time", 11.0),
+    ("`--report` xlsx, 100,000 chains vs 10,000: peak memory", "BM_BatchReport/chains:100000/xlsx:1", "BM_BatchReport/chains:10000/xlsx:1", "peak_rss_MB", 1.2),
+]
+
+# (title, benchmark, counter, limit): the counter must stay at or under the limit.
+COUNTER_LIMITS = [
+    ("`--report` PDF of 100,000 chains of 10 lines: peak resident memory (MB)", "BM_BatchReport/chains:100000/xlsx:0", "peak_rss_MB", 150),
+    ("`--report` xlsx of 100,000 chains of 10 lines: peak resident memory (MB)", "BM_BatchReport/chains:100000/xlsx:1", "peak_rss_MB", 150),
 ]
 
 # (title, benchmark, base benchmark or None, factor, seconds): the benchmark's time must stay under
@@ -36,7 +47,20 @@ LIMITS = [
     ("Window's first screen, 50,000 chains of 20 lines (PostgreSQL)", "postgres/chains_with_lines/OpenWindow", None, 0.0, 0.3),
     ("Window opened and its 50,000 headers scrolled to the end (SQLite)", "sqlite/chains_with_lines/OpenAndScrollToEnd", None, 0.0, 1.0),
     ("Window opened and its 50,000 headers scrolled to the end (PostgreSQL)", "postgres/chains_with_lines/OpenAndScrollToEnd", None, 0.0, 1.0),
+    ("Value list of 200,000 rows: three keys of a search that finds nothing (5 ms a key)", "BM_SearchNothingFound", None, 0.0, 0.015),
+    ("Value list of 200,000 rows: three keys of a search that finds its row early (5 ms a key)", "BM_SearchFoundEarly", None, 0.0, 0.015),
 ]
+
+
+def counter_rows(runs):
+    rows = ["", "## Counter limits", "", "| What | Figure | Limit | Met |", "|---|---|---|---|"]
+    for title, name, counter, limit in COUNTER_LIMITS:
+        if name not in runs or counter not in runs[name]:
+            rows.append(f"| {title} | not run | {limit:g} | – |")
+            continue
+        figure = float(runs[name][counter])
+        rows.append(f"| {title} | {figure:.1f} | {limit:g} | {'yes' if figure <= limit else 'no'} |")
+    return rows
 
 
 def limit_rows(runs):
@@ -98,6 +122,7 @@ def main(folder, target):
         else:
             lines.append(f"| {title} | not run | ≤ {goal:g} | – |")
     lines += limit_rows(runs)
+    lines += counter_rows(runs)
     lines += ["", "## Every figure", "", "| Binary | Benchmark | Time | Counters |", "|---|---|---|---|"]
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index", "binary", "short",

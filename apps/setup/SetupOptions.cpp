@@ -26,31 +26,39 @@ QList<int> companyList(const QString& text) {
 
 SetupOptions SetupOptions::parse(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Sets the suite's database up.\n"
-                       "  schema                          create or update the tables, roles and policies\n"
-                       "  demo                            fill the demo data (an empty database)\n"
-                       "  clerk NAME --companies 1,2      create or update a clerk and give it companies\n"
-                       "  clerk NAME --companies 1 --revoke   take companies away\n"
-                       "The login's password comes from WX_PASSWORD or a prompt; a clerk's from\n"
-                       "WX_CLERK_PASSWORD or a prompt."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Prepara la base de datos de la suite.\n"
+        "  schema                        crea o pone al día las tablas, los roles y los permisos\n"
+        "  demo                          carga los datos de demostración (base de datos vacía) y\n"
+        "                                da sus empresas al usuario que ejecuta el paso\n"
+        "  clerk NOMBRE --companies 1,2  crea o cambia un usuario y le deja esas empresas, ni más ni menos\n"
+        "  clerk NOMBRE --companies 1 --revoke   le retira esas empresas\n"
+        "La contraseña del usuario que entra viene de WX_PASSWORD o se pide; la de un usuario de\n"
+        "nómina, de WX_CLERK_PASSWORD o se pide.\n"
+        "Estado de salida: 0 hecho; 1 el servidor rechazó el paso (la base de datos queda como\n"
+        "estaba); 2 línea de órdenes no válida; 3 no se pudo abrir o alcanzar la base de datos;\n"
+        "4 el usuario que entra no puede hacer ese paso; 5 lo pedido no se puede hacer (un nombre,\n"
+        "una empresa o el estado de la base de datos)."));
     parser.addHelpOption();
-    const QCommandLineOption protocol(QStringLiteral("protocol"), QStringLiteral("sqlite or postgresql"),
-                                      QStringLiteral("protocol"));
-    const QCommandLineOption server(QStringLiteral("server"),
-                                    QStringLiteral("SQLite file, or PostgreSQL host[:port][,host[:port]...]"),
-                                    QStringLiteral("server"));
-    const QCommandLineOption alias(QStringLiteral("alias"), QStringLiteral("PostgreSQL database"),
-                                   QStringLiteral("alias"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Database login (PostgreSQL)"),
-                                  QStringLiteral("user"));
-    const QCommandLineOption companies(QStringLiteral("companies"), QStringLiteral("Company codes: 1,2"),
-                                       QStringLiteral("list"));
-    const QCommandLineOption revoke(QStringLiteral("revoke"), QStringLiteral("Take the companies away"));
-    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Refused: use WX_PASSWORD"),
-                                      QStringLiteral("password"));
+    const QCommandLineOption protocol(QStringLiteral("protocol"), QStringLiteral("sqlite o postgresql"),
+                                      QStringLiteral("protocolo"));
+    const QCommandLineOption server(
+        QStringLiteral("server"),
+        QStringLiteral("Archivo SQLite, o servidor PostgreSQL máquina[:puerto][,máquina[:puerto]...]"),
+        QStringLiteral("servidor"));
+    const QCommandLineOption alias(QStringLiteral("alias"), QStringLiteral("Base de datos de PostgreSQL"),
+                                   QStringLiteral("base"));
+    const QCommandLineOption user(QStringLiteral("user"),
+                                  QStringLiteral("Usuario que entra en la base de datos"),
+                                  QStringLiteral("usuario"));
+    const QCommandLineOption companies(QStringLiteral("companies"), QStringLiteral("Códigos de empresa: 1,2"),
+                                       QStringLiteral("lista"));
+    const QCommandLineOption revoke(QStringLiteral("revoke"), QStringLiteral("Retira las empresas"));
+    const QCommandLineOption password(QStringLiteral("password"),
+                                      QStringLiteral("No se admite: use WX_PASSWORD"),
+                                      QStringLiteral("contraseña"));
     parser.addOptions({protocol, server, alias, user, companies, revoke, password});
-    parser.addPositionalArgument(QStringLiteral("step"), QStringLiteral("schema, demo or clerk"));
+    parser.addPositionalArgument(QStringLiteral("paso"), QStringLiteral("schema, demo o clerk"));
     if (!parser.parse(arguments))
         refuse(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))

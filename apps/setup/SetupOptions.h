@@ -10,6 +10,9 @@
 struct SetupOptions {
     enum class Step { Schema, Demo, Clerk };
 
+    /// The exit status of a command line that cannot be run (the other refusals: site::Refusal).
+    static constexpr int kBadCommandLine = 2;
+
     QString protocol = QStringLiteral("sqlite");
     QString server;
     QString alias;

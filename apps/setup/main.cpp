@@ -1,7 +1,9 @@
 // wxsetup: sets the suite's database up (layout, roles and policies, demo data, clerks' logins).
+#include "ClerkLogins.h"
 #include "SecretPrompt.h"
 #include "SetupOptions.h"
 #include "SiteSchema.h"
+#include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <cstdio>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -18,22 +21,56 @@ void say(const QString& sentence) {
     std::printf("%s\n", sentence.toLocal8Bit().constData());
 }
 
-QString companyText(const QList<int>& companies) {
+// "ninguna empresa", "la empresa 1", "las empresas 1, 2 y 3".
+QString companiesText(const QList<int>& companies) {
+    if (companies.isEmpty())
+        return QStringLiteral("ninguna empresa");
     QStringList codes;
     for (int company : companies)
         codes << QString::number(company);
-    return codes.join(QStringLiteral(", "));
+    if (codes.size() == 1)
+        return QStringLiteral("la empresa ") + codes.first();
+    const QString last = codes.takeLast();
+    return QStringLiteral("las empresas ") + codes.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last;
 }
+
+QList<int> without(QList<int> companies, const QList<int>& taken) {
+    companies.removeIf([&](int company) { return taken.contains(company); });
+    return companies;
+}
+
+// The rows a login had, then what changed; nothing is said to have changed that did not.
+void sayClerk(const QString& code, const site::ClerkCompanies& companies) {
+    say(QStringLiteral("Usuario %1: tenía %2.").arg(code, companiesText(companies.before)));
+    const QList<int> added = without(companies.after, companies.before);
+    const QList<int> removed = without(companies.before, companies.after);
+    if (added.isEmpty() && removed.isEmpty()) {
+        say(QStringLiteral("No cambió nada: sigue con %1.").arg(companiesText(companies.after)));
+        return;
+    }
+    if (!added.isEmpty())
+        say(QStringLiteral("Asignada%1: %2.")
+                .arg(added.size() > 1 ? QStringLiteral("s") : QString(), companiesText(added)));
+    if (!removed.isEmpty())
+        say(QStringLiteral("Retirada%1: %2.")
+                .arg(removed.size() > 1 ? QStringLiteral("s") : QString(), companiesText(removed)));
+    say(QStringLiteral("Ahora tiene %1.").arg(companiesText(companies.after)));
+}
+
+// The server's notices (a role already a member, a name cut short) are for its log, not the person.
+void ignoreNotice(void*, const char*) {}
 
 QSqlDatabase openDatabase(const SetupOptions& options) {
     if (options.protocol == u"sqlite") {
         if (options.step == SetupOptions::Step::Clerk && !QFileInfo::exists(options.server))
-            throw site::SetupError(QStringLiteral("No existe la base de datos %1.").arg(options.server));
+            throw site::SetupError(QStringLiteral("No existe la base de datos %1.").arg(options.server),
+                                   site::Refusal::Unreachable);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setDatabaseName(options.server);
         if (!db.open())
             throw site::SetupError(
-                QStringLiteral("No se pudo abrir %1: %2").arg(options.server, db.lastError().text()));
+                QStringLiteral("No se pudo abrir %1: %2").arg(options.server, db.lastError().text()),
+                site::Refusal::Unreachable);
         return db;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kConnection);
@@ -46,7 +83,9 @@ QSqlDatabase openDatabase(const SetupOptions& options) {
     if (!opened)
         throw site::SetupError(
             QStringLiteral("No se pudo conectar con el servidor PostgreSQL %1 (base de datos %2): %3")
-                .arg(options.server, options.alias, db.lastError().text().trimmed()));
+                .arg(options.server, options.alias, db.lastError().text().trimmed()),
+            site::Refusal::Unreachable);
+    PQsetNoticeProcessor(pgConnectionOf(db), ignoreNotice, nullptr);
     return db;
 }
 
@@ -54,18 +93,35 @@ void run(SetupOptions& options) {
     QSqlDatabase db = openDatabase(options);
     switch (options.step) {
     case SetupOptions::Step::Schema: {
-        const int found = site::applySchema(db);
-        say(found == site::kLayoutVersion
-                ? QStringLiteral("El esquema ya estaba al día (versión %1): no se cambió nada.").arg(found)
-                : QStringLiteral("Esquema al día: versión %1 (estaba en la %2).")
-                      .arg(site::kLayoutVersion)
-                      .arg(found));
+        QStringList taken;
+        const int found = site::applySchema(db, &taken);
+        if (found == site::kLayoutVersion && taken.isEmpty())
+            say(QStringLiteral("El esquema ya estaba al día (versión %1): no se cambió nada.").arg(found));
+        else if (found == site::kLayoutVersion)
+            say(QStringLiteral("El esquema ya estaba al día (versión %1).").arg(found));
+        else
+            say(QStringLiteral("Esquema al día: versión %1 (estaba en la %2).")
+                    .arg(site::kLayoutVersion)
+                    .arg(found));
+        if (!taken.isEmpty())
+            say(QStringLiteral("Los usuarios de nómina ya no pueden ejecutar: %1.")
+                    .arg(taken.join(QStringLiteral(", "))));
         break;
     }
     case SetupOptions::Step::Demo: {
         const QStringList users = site::fillDemo(db, {options.user});
-        say(QStringLiteral("Datos de demostración cargados; empresas 1 a 3 para ADMIN%1.")
-                .arg(users.isEmpty() ? QString() : QStringLiteral(" y ") + users.first()));
+        if (!users.isEmpty())
+            say(QStringLiteral("Datos de demostración cargados; %1 recibió las empresas 1, 2 y 3.")
+                    .arg(users.first()));
+        else if (options.user.isEmpty())
+            say(QStringLiteral(
+                "Datos de demostración cargados; ningún usuario recibió empresas (falta --user): "
+                "asígnelas con clerk."));
+        else
+            say(QStringLiteral(
+                    "Datos de demostración cargados; ningún usuario recibió empresas (el usuario «%1» "
+                    "no sirve como código de usuario, de 8 caracteres como mucho): asígnelas con clerk.")
+                    .arg(options.user));
         break;
     }
     case SetupOptions::Step::Clerk:
@@ -73,10 +129,7 @@ void run(SetupOptions& options) {
             options.clerk.password =
                 readSecret("WX_CLERK_PASSWORD",
                            QStringLiteral("Contraseña de %1 (vacía: la que tenga):").arg(options.clerk.name));
-        site::setClerk(db, options.clerk);
-        say(QStringLiteral("Usuario %1: empresas %2 %3.")
-                .arg(options.clerk.name.toUpper(), companyText(options.clerk.companies),
-                     options.clerk.revoke ? QStringLiteral("retiradas") : QStringLiteral("asignadas")));
+        sayClerk(options.clerk.name.toUpper(), site::setClerk(db, options.clerk));
         break;
     }
 }
@@ -91,14 +144,17 @@ int main(int argc, char** argv) {
         options = SetupOptions::parse(QCoreApplication::arguments());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wxsetup: %s\n", error.what());
-        return 2;
+        return SetupOptions::kBadCommandLine;
     }
     int code = 0;
     try {
         run(options);
+    } catch (const site::SetupError& error) {
+        std::fprintf(stderr, "wxsetup: %s\n", error.what());
+        code = int(error.kind());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wxsetup: %s\n", error.what());
-        code = 1;
+        code = int(site::Refusal::Failed);
     }
     QSqlDatabase::removeDatabase(kConnection);
     return code;

@@ -60,7 +60,7 @@ void BM_PrepareChainReport(benchmark::State& state) {
     for (auto _ : state) {
         report::PreparedReport prepared = report.prepare();
         pages = prepared.pages.size();
-        benchmark::DoNotOptimize(prepared.pages.data());
+        benchmark::DoNotOptimize(&prepared);
     }
     state.counters["pages"] = double(pages);
     state.counters["pages_per_s"] =

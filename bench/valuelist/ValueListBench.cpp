@@ -1,6 +1,6 @@
-// The value list over 20,000 active contracts on SQLite: opening it (both queries, the field combo,
-// the first showing) and a three-letter incremental search on the surname column, one that finds its
-// row early and one that finds nothing and so reads every row for each letter.
+// The value list over 200,000 active contracts on SQLite: opening it (both queries, the field combo and
+// its search index, the first showing) against the plain read of the same query, and a three-letter
+// incremental search on the surname column, one that finds its row early and one that finds nothing.
 #include "DemoDatabase.h"
 #include "host/ModuleObjects.h"
 #include "host/ModuleServer.h"
@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,7 +25,12 @@
 
 namespace {
 
-constexpr int kRows = 20000;
+constexpr int kRows = 200000;
+
+const QString kListQuery =
+    QStringLiteral(" SELECT A.COD_EMPL, B.APE_EMPL, B.NOM_EMPL, A.NRO_CONT  FROM NM_CONTR A, BI_EMPLE B  "
+                   "WHERE B.COD_EMPR = A.COD_EMPR AND B.COD_EMPL = A.COD_EMPL    AND A.IND_ACTI = 'A'    "
+                   "AND A.COD_EMPR = 1");
 
 /// A SQLite file with the volume data, a connection of the module's server and the dialog.
 class Fixture {
@@ -40,14 +47,12 @@ public:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
+        file_ = file;
         useModuleServer(connection_);
         connection_.open({QStringLiteral("sqlite"), file, {}, {}, {}});
         platform::application().createForm<TCaptura>(Captura, [](TCaptura& d) { serveValueLists(d); });
         picker_.setObjectName(QStringLiteral("WPField1"));
-        picker_.SQL = {QStringLiteral(
-            " SELECT A.COD_EMPL, B.APE_EMPL, B.NOM_EMPL, A.NRO_CONT  FROM NM_CONTR A, BI_EMPLE B  "
-            "WHERE B.COD_EMPR = A.COD_EMPR AND B.COD_EMPL = A.COD_EMPL    AND A.IND_ACTI = 'A'    "
-            "AND A.COD_EMPR = 1")};
+        picker_.SQL = {kListQuery};
         picker_.Titulos = {QStringLiteral("Identificación"), QStringLiteral("Apellido"),
                            QStringLiteral("Nombre"), QStringLiteral("Contrato")};
         picker_.Variables = {QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT")};
@@ -65,8 +70,11 @@ public:
         AbrirListaValores(&picker_);
     }
 
+    const QString& file() const { return file_; }
+
 private:
     QTemporaryDir dir_;
+    QString file_;
     SDCOMConnection connection_;
     TWPField picker_;
 };
@@ -84,6 +92,31 @@ void BM_OpenList(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
+// The same query read plainly, every value copied out: what opening the list cannot be faster than.
+void BM_PlainRead(benchmark::State& state) {
+    Fixture& f = fixture();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+    db.setDatabaseName(f.file());
+    db.open();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        std::vector<QVector<QVariant>> values;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(kListQuery);
+        const int columns = q.record().count();
+        while (q.next()) {
+            QVector<QVariant> row(columns);
+            for (int c = 0; c < columns; ++c)
+                row[c] = q.value(c);
+            values.push_back(std::move(row));
+        }
+        rows = values.size();
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.counters["rows"] = double(rows);
+}
+
 void searchBench(benchmark::State& state, const QString& typed) {
     Fixture& f = fixture();
     f.open([&](TCaptura& d) {
@@ -96,6 +129,7 @@ void searchBench(benchmark::State& state, const QString& typed) {
             QTest::keyClicks(d.edtBusqueda, typed);
         }
         state.counters["row"] = d.CdsTmp->recNo();
+        state.counters["keys"] = double(typed.size());
     });
 }
 
@@ -110,5 +144,6 @@ void BM_SearchNothingFound(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFoundEarly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNothingFound)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,8 @@
 #include "valuelist/TCaptura.h"
 #include "window/TFrmNmTivar.h"
 
+#include <QPixmapCache>
+
 namespace {
 
 template <class T> void freeObject(QPointer<T>& ref) {
@@ -90,6 +92,9 @@ void ModuleLoader::unload() {
     gFrmPrincipal = nullptr;
     // Each load's parse made a list; only the current one outlives the module's objects.
     releaseEarlierParamLists();
+    // A shown window draws its icons into Qt's pixmap cache under keys of icons that die with it: each
+    // shown load kept about 8 KB there, up to the cache's 10 MB.
+    QPixmapCache::clear();
 }
 
 void ModuleLoader::cambiarAltura(int value) {

@@ -1,20 +1,25 @@
 #include "report/ChainReportRows.h"
 
-#include "data/EmployeeNames.h"
+#include "data/StoredChainLines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/runtime/Errors.h"
 #include "report/ReportDataSet.h"
-#include "suite/providers/Provider.h"
 #include "suite/providers/SClientDataSet.h"
-#include "suite/providers/SDCOMConnection.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QSet>
+#include <memory>
 
 namespace {
 
 // Ties each line to its chain across companies; the template never reads it.
 const QString kChainKey = QStringLiteral("CHAIN_KEY");
+
+// Chains whose stored lines one statement reads: a company of any size is read in statements of a
+// bounded size, and a thousand chains in one.
+constexpr int kChainsPerPacket = 1000;
 
 QString chainKey(const QVariant& company, const QVariant& chain) {
     return QString::number(company.toDouble(), 'g', 15) + QLatin1Char('/') +
@@ -26,72 +31,63 @@ QVariant headerKey(platform::DataSet& headers, int row) {
                     headers.valueAt(row, headers.findField(QStringLiteral("COD_CADE"))));
 }
 
-// A name field of a stored line as the lines' calculated fields give it: none without an employee, an
-// empty text for an employee without names.
-QVariant nameOf(const platform::Field& field, const QVariant& employee, const EmployeeNames& names) {
-    if (employee.isNull())
-        return {};
-    const std::optional<EmployeeNames::Names> found = names.find(employee.toDouble());
-    const bool first = field.fieldName().compare(u"DtfNomEmpl", Qt::CaseInsensitive) == 0;
-    return field.convert(found ? (first ? found->first : found->last) : QString());
-}
-
-bool isNameField(const platform::Field& field) {
-    return field.fieldKind() == platform::FieldKind::Calculated &&
-           (field.fieldName().compare(u"DtfNomEmpl", Qt::CaseInsensitive) == 0 ||
-            field.fieldName().compare(u"DtfApeEmpl", Qt::CaseInsensitive) == 0);
-}
-
-class LineCopier {
+/// The listed chains other than the loaded one, cut into packets of chains of one company that follow
+/// each other in the list, so that the report walking the list reads each packet once.
+class LinePackets {
 public:
-    LineCopier(SClientDataSet& lines, ReportDataSet& into)
-        : lines_(lines)
-        , into_(into) {}
+    LinePackets(SClientDataSet& lines, ReportDataSet& into, QString loadedKey, bool loadedListed)
+        : lines_(&lines)
+        , into_(into)
+        , loadedKey_(std::move(loadedKey))
+        , loadedListed_(loadedListed) {}
 
-    void addLoaded(const QString& key) {
-        into_.appendShown(lines_, [&key](platform::DataSet&, int) { return QVariant(key); });
+    void add(const QString& key, const QVariant& company, const QVariant& chain) {
+        if (key == loadedKey_)
+            return;
+        if (packets_.isEmpty() || packets_.back().company != company.toInt() ||
+            packets_.back().chains.size() >= kChainsPerPacket)
+            packets_.append(Packet{company.toInt(), {}});
+        packets_.back().chains.append(chain.toDouble());
+        packetOf_.insert(key, int(packets_.size()) - 1);
     }
 
-    // Every stored line of `company` whose chain is listed and not the loaded one.
-    void addStored(const QVariant& company, const QSet<QString>& listed, const QString& loadedKey) {
-        if (lines_.remoteServer() == nullptr)
-            throw platform::DatabaseError(
-                QStringLiteral("No hay conexión para leer las líneas de las cadenas"), lines_.objectName());
-        SDCOMConnection& connection = *lines_.remoteServer();
-        const platform::DataPacket packet =
-            connection.provider(lines_.providerName())
-                .open(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = "
-                                     ":COD_EMPR AND COD_CONS > -1 "
-                                     "ORDER BY COD_CADE, COD_CONS"),
-                      {{QStringLiteral("COD_EMPR"), platform::FieldType::SmallInt, company}});
-        EmployeeNames names;
-        names.fetch(connection, company.toInt());
-        QVector<int> columns;
-        for (const platform::Field* field : lines_.fields())
-            columns << packet.columnIndex(field->fieldName());
-        const int chainColumn = packet.columnIndex(QStringLiteral("COD_CADE"));
-        const int employeeColumn = packet.columnIndex(QStringLiteral("COD_EMPL"));
-        for (const QVector<QVariant>& row : packet.rows) {
-            const QString key = chainKey(company, row.value(chainColumn));
-            if (key == loadedKey || !listed.contains(key))
-                continue;
-            const QVariant employee = employeeColumn < 0 ? QVariant() : row.at(employeeColumn);
-            QVariantList values;
-            for (int i = 0; i < lines_.fieldCount(); ++i) {
-                const platform::Field& field = *lines_.field(i);
-                if (isNameField(field))
-                    values << nameOf(field, employee, names);
-                else
-                    values << (columns.at(i) < 0 ? QVariant() : field.convert(row.at(columns.at(i))));
-            }
-            values << key;
-            into_.addRow(std::move(values));
+    bool empty() const { return packets_.isEmpty(); }
+
+    /// The loaded chain's lines as shown, and the stored lines of the packet that holds `key`.
+    void load(const QVariant& key) {
+        const int packet = packetOf_.value(key.toString(), -1);
+        if (packet < 0 || packet == current_)
+            return;
+        if (!lines_)
+            throw platform::Error(QStringLiteral("La ventana de cadenas ya no está abierta"));
+        into_.clearRows();
+        current_ = -1;
+        addLoaded();
+        const Packet& wanted = packets_[packet];
+        for (QVariantList& row : readStoredChainLines(*lines_, wanted.company, wanted.chains)) {
+            row << chainKey(wanted.company, row.at(lines_->findField(QStringLiteral("COD_CADE"))->index()));
+            into_.addRow(std::move(row));
         }
+        current_ = packet;
+    }
+
+    void addLoaded() {
+        if (loadedListed_ && lines_)
+            into_.appendShown(*lines_, [this](platform::DataSet&, int) { return QVariant(loadedKey_); });
     }
 
 private:
-    SClientDataSet& lines_;
+    struct Packet {
+        int company;
+        QList<double> chains;
+    };
+    QPointer<SClientDataSet> lines_;
     ReportDataSet& into_;
+    QString loadedKey_;
+    bool loadedListed_;
+    QList<Packet> packets_;
+    QHash<QString, int> packetOf_;
+    int current_ = -1;
 };
 
 } // namespace
@@ -100,7 +96,7 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
                    ReportDataSet& lineRows) {
     // The report lists every chain, also those the list has not read yet.
     headers.fetchAllRows();
-    headerRows.copyShown(headers, kChainKey, headerKey);
+    headerRows.showRowsOf(headers, kChainKey, headerKey);
     if (loadedLines == nullptr) {
         lineRows.reset({kChainKey});
         lineRows.setMaster(&headerRows, kChainKey, kChainKey);
@@ -116,23 +112,19 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
                                   ? chainKey(params.paramByName(QStringLiteral("COD_EMPR")).value,
                                              params.paramByName(QStringLiteral("COD_CADE")).value)
                                   : QString();
-    QSet<QString> listed;
-    QVariantList companies; // of the listed chains other than the loaded one, in order of appearance
-    QSet<QString> seenCompanies;
     const platform::Field* companyField = headers.findField(QStringLiteral("COD_EMPR"));
-    for (int row = 0; row < ReportDataSet::shownCount(headers); ++row) {
-        const QString key = headerKey(headers, row).toString();
-        listed.insert(key);
-        const QVariant company = headers.valueAt(row, companyField);
-        if (key != loadedKey && !seenCompanies.contains(company.toString())) {
-            seenCompanies.insert(company.toString());
-            companies << company;
-        }
-    }
-    LineCopier copier(*loadedLines, lineRows);
-    if (listed.contains(loadedKey))
-        copier.addLoaded(loadedKey);
-    for (const QVariant& company : companies)
-        copier.addStored(company, listed, loadedKey);
+    const platform::Field* chainField = headers.findField(QStringLiteral("COD_CADE"));
+    bool loadedListed = false;
+    for (int row = 0; row < ReportDataSet::shownCount(headers) && !loadedListed; ++row)
+        loadedListed = headerKey(headers, row).toString() == loadedKey;
+    auto packets = std::make_shared<LinePackets>(*loadedLines, lineRows, loadedKey, loadedListed);
+    for (int row = 0; row < ReportDataSet::shownCount(headers); ++row)
+        packets->add(headerKey(headers, row).toString(), headers.valueAt(row, companyField),
+                     headers.valueAt(row, chainField));
+    if (!packets->empty() && loadedLines->remoteServer() == nullptr)
+        throw platform::DatabaseError(QStringLiteral("No hay conexión para leer las líneas de las cadenas"),
+                                      loadedLines->objectName());
+    packets->addLoaded();
     lineRows.setMaster(&headerRows, kChainKey, kChainKey);
+    lineRows.setPacketLoader([packets](const QVariant& key) { packets->load(key); });
 }

@@ -1,5 +1,5 @@
 #pragma once
-// report: the chain list and its lines as the clerk sees them, copied for one run of the chain report.
+// report: the chain list and its lines as the clerk sees them, for one run of the chain report.
 
 class ReportDataSet;
 class SClientDataSet;
@@ -7,12 +7,14 @@ namespace platform {
 class DataSet;
 } // namespace platform
 
-/// Fills `headerRows` with the chain headers that `headers` shows (its order and filter, pending edits
-/// and a chain being inserted included) and `lineRows` with each listed chain's lines, as a detail of
-/// `headerRows`. The chain whose lines `loadedLines` holds lists them as shown there, pending changes
-/// included; every other listed chain lists its lines as stored, with its employees' names. Neither data
-/// set moves, posts or saves. The stored lines and their names cost two statements for each company
-/// of the listed chains, whatever their number; none when only the loaded chain is listed. A null
-/// `loadedLines` lists no lines. Throws what the connection of `loadedLines` throws.
+/// Lists in `headerRows` the chain headers that `headers` shows (its order and filter, pending edits
+/// and a chain being inserted included), read from `headers` as the report walks them rather than
+/// copied, and in `lineRows` each listed chain's lines, as a detail of `headerRows`. The chain whose lines
+/// `loadedLines` holds lists them as shown there, pending changes included; every other listed chain lists
+/// its lines as stored, with its employees' names, as the data module reads them. Neither data set moves,
+/// posts or saves. The stored lines are read while the report walks the chains, a packet of up to a thousand
+/// listed chains of one company at a time (one statement each, names included), so that `lineRows` never
+/// holds more than one packet; none when only the loaded chain is listed. A null `loadedLines` lists no
+/// lines. Throws what the connection of `loadedLines` throws, here or while the report reads the lines.
 void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, ReportDataSet& headerRows,
                    ReportDataSet& lineRows);

@@ -23,6 +23,8 @@ int ReportDataSet::shownCount(const platform::DataSet& dataSet) {
 
 void ReportDataSet::copyShown(platform::DataSet& dataSet, const QString& extraField,
                               const std::function<QVariant(platform::DataSet&, int row)>& extraValue) {
+    showing_ = false;
+    shown_ = nullptr;
     QStringList names;
     for (const platform::Field* field : dataSet.fields())
         names << field->fieldName();
@@ -45,4 +47,65 @@ void ReportDataSet::appendShown(platform::DataSet& dataSet,
             values << extraValue(dataSet, row);
         addRow(std::move(values));
     }
+}
+
+void ReportDataSet::showRowsOf(platform::DataSet& dataSet, const QString& extraField,
+                               std::function<QVariant(platform::DataSet&, int row)> extraValue) {
+    reset({});
+    showing_ = true;
+    shown_ = &dataSet;
+    extraField_ = extraField;
+    extraValue_ = std::move(extraValue);
+    shownRow_ = 0;
+}
+
+std::size_t ReportDataSet::listedCount() const {
+    if (!showing_)
+        return rowCount();
+    return shown_ ? std::size_t(shownCount(*shown_)) : 0;
+}
+
+void ReportDataSet::first() {
+    if (!showing_)
+        return MemoryDataSource::first();
+    shownRow_ = 0;
+}
+
+void ReportDataSet::next() {
+    if (!showing_)
+        return MemoryDataSource::next();
+    if (!eof())
+        ++shownRow_;
+}
+
+bool ReportDataSet::eof() const {
+    if (!showing_)
+        return MemoryDataSource::eof();
+    return std::size_t(shownRow_) >= listedCount();
+}
+
+bool ReportDataSet::isEmpty() const {
+    if (!showing_)
+        return MemoryDataSource::isEmpty();
+    return listedCount() == 0;
+}
+
+// The data set's fields by their index, then the extra field after them.
+int ReportDataSet::fieldIndex(const QString& field) const {
+    if (!showing_)
+        return MemoryDataSource::fieldIndex(field);
+    if (!shown_)
+        return -1;
+    if (!extraField_.isEmpty() && field.compare(extraField_, Qt::CaseInsensitive) == 0)
+        return shown_->fieldCount();
+    const platform::Field* found = shown_->findField(field);
+    return found ? found->index() : -1;
+}
+
+QVariant ReportDataSet::valueAt(int index) const {
+    if (!showing_)
+        return MemoryDataSource::valueAt(index);
+    if (index == shown_->fieldCount())
+        return extraValue_ ? extraValue_(*shown_, shownRow_) : QVariant();
+    return shown_->valueAt(shownRow_, shown_->field(index));
 }

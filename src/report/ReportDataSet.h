@@ -4,6 +4,7 @@
 #include "platform/report/data/MemoryDataSource.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 namespace platform {
@@ -33,9 +34,31 @@ public:
     void appendShown(platform::DataSet& dataSet,
                      const std::function<QVariant(platform::DataSet&, int row)>& extraValue = {});
 
+    /// Lists the rows `dataSet` shows as copyShown would take them, read from it as the report walks
+    /// them instead of copied: for a list of any length. `dataSet` must not change while a report runs.
+    void showRowsOf(platform::DataSet& dataSet, const QString& extraField,
+                    std::function<QVariant(platform::DataSet&, int row)> extraValue);
+    /// The rows listed, copied or shown.
+    std::size_t listedCount() const;
+
     /// The number of rows of a data set as shown, the row being inserted included.
     static int shownCount(const platform::DataSet& dataSet);
 
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    bool isEmpty() const override;
+
+protected:
+    int fieldIndex(const QString& field) const override;
+    QVariant valueAt(int index) const override;
+
 private:
     QStringList aliases_;
+    // The data set shown without a copy; null when the rows are copied.
+    QPointer<platform::DataSet> shown_;
+    bool showing_ = false;
+    QString extraField_;
+    std::function<QVariant(platform::DataSet&, int)> extraValue_;
+    int shownRow_ = 0;
 };

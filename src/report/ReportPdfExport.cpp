@@ -1,6 +1,8 @@
 #include "report/ReportPdfExport.h"
 
-ReportPdfExport::ReportPdfExport(const QString& componentName, QObject* parent)
-    : QObject(parent) {
+ReportPdfExport::ReportPdfExport(const QString& componentName, report::PdfExportSettings& settings,
+                                 QObject* parent)
+    : QObject(parent)
+    , settings(settings) {
     setObjectName(componentName);
 }

@@ -9,7 +9,9 @@
 class ReportPdfExport : public QObject {
     Q_OBJECT
 public:
-    explicit ReportPdfExport(const QString& componentName, QObject* parent = nullptr);
+    /// `settings` are the report's own (Report::exportSettings), which must outlive this filter.
+    ReportPdfExport(const QString& componentName, report::PdfExportSettings& settings,
+                    QObject* parent = nullptr);
 
-    report::PdfExportSettings settings;
+    report::PdfExportSettings& settings;
 };

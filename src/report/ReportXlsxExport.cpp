@@ -1,6 +1,8 @@
 #include "report/ReportXlsxExport.h"
 
-ReportXlsxExport::ReportXlsxExport(const QString& componentName, QObject* parent)
-    : QObject(parent) {
+ReportXlsxExport::ReportXlsxExport(const QString& componentName, report::XlsxExportSettings& settings,
+                                   QObject* parent)
+    : QObject(parent)
+    , settings(settings) {
     setObjectName(componentName);
 }

@@ -9,7 +9,9 @@
 class ReportXlsxExport : public QObject {
     Q_OBJECT
 public:
-    explicit ReportXlsxExport(const QString& componentName, QObject* parent = nullptr);
+    /// `settings` are the report's own (Report::exportSettings), which must outlive this filter.
+    ReportXlsxExport(const QString& componentName, report::XlsxExportSettings& settings,
+                     QObject* parent = nullptr);
 
-    report::XlsxExportSettings settings;
+    report::XlsxExportSettings& settings;
 };

@@ -4,9 +4,8 @@
 #include "platform/data/DataSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/preview/PreviewWindow.h"
-#include "platform/report/render/PdfExporter.h"
+#include "platform/report/render/ExporterFactory.h"
 #include "platform/report/render/PrinterRenderer.h"
-#include "platform/report/render/XlsxExporter.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FormatSettings.h"
 #include "report/ChainReport.h"
@@ -18,7 +17,6 @@
 #include "suite/providers/SClientDataSet.h"
 #include "suite/session/SessionGlobals.h"
 
-#include <QFileInfo>
 #include <QWidget>
 
 // The template is compiled into this static library: nothing else would pull its resource in. The
@@ -64,8 +62,8 @@ TDtmReporte::~TDtmReporte() {
 void TDtmReporte::buildComponents() {
     FDBGnEmpre = new ReportDataSet(QStringLiteral("FDBGnEmpre"), QStringLiteral("Empresa"), this);
     FDBGnEmpre->setFieldAliases(kEmpresaAliases);
-    buildExports();
     buildReport();
+    buildExports();
     buildCompanyQuery();
     FDBNmTivar = new ReportDataSet(QStringLiteral("FDBNmTivar"), QStringLiteral("NmTivar"), this);
     FDBDetNmTivar = new ReportDataSet(QStringLiteral("FDBDetNmTivar"), QStringLiteral("DetNmTivar"), this);
@@ -75,7 +73,9 @@ void TDtmReporte::buildComponents() {
 }
 
 void TDtmReporte::buildExports() {
-    frxPDFExport1 = new ReportPdfExport(QStringLiteral("frxPDFExport1"), this);
+    // The filters set the report's own export settings, which the preview and the batch export read.
+    frxPDFExport1 =
+        new ReportPdfExport(QStringLiteral("frxPDFExport1"), frxReport1->exportSettings().pdf, this);
     report::PdfExportSettings& pdf = frxPDFExport1->settings;
     pdf = {};
     pdf.background = false;
@@ -89,7 +89,8 @@ void TDtmReporte::buildExports() {
     pdf.subject = QStringLiteral("FastReport PDF export");
     pdf.permissions = {true, true, true, true};
 
-    frxXLSExport1 = new ReportXlsxExport(QStringLiteral("frxXLSExport1"), this);
+    frxXLSExport1 =
+        new ReportXlsxExport(QStringLiteral("frxXLSExport1"), frxReport1->exportSettings().xlsx, this);
     report::XlsxExportSettings& xlsx = frxXLSExport1->settings;
     xlsx = {};
     xlsx.background = true;
@@ -158,7 +159,7 @@ void TDtmReporte::takeRunValues(const QString& nombProg, platform::DataSource* d
         FDBDetNmTivar->reset({});
     }
     // What the report lists, a chain being inserted included.
-    FNumeroRegistros = std::int32_t(FDBNmTivar->rowCount());
+    FNumeroRegistros = std::int32_t(FDBNmTivar->listedCount());
     FstNombProg = nombProg;
     FstCodiUsua = userCode_ ? userCode_() : gStCodiUsua;
 }
@@ -199,8 +200,7 @@ void TDtmReporte::showPreview(report::Report& report) {
     QWidget* owner = owner_ ? owner_->window() : nullptr;
     report::PreviewWindow preview(
         [this, &report](const report::ProgressFn& progress) { return prepare(report, progress); }, owner);
-    preview.setPdfSettings(frxPDFExport1->settings);
-    preview.setXlsxSettings(frxXLSExport1->settings);
+    preview.setExportSettings(frxReport1->exportSettings());
     preview.setZoomPercent(qRound(report.previewSettings().zoom * 100));
     PrinterSetupDialog1->applyTo(preview.printer());
     preview.exec();
@@ -226,12 +226,6 @@ QString TDtmReporte::exportChainReport(const QString& path) {
 }
 
 void TDtmReporte::exportTo(const report::PreparedReport& prepared, const QString& path) const {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("pdf"))
-        report::PdfExporter(frxPDFExport1->settings).exportTo(prepared, path);
-    else if (suffix == QLatin1String("xlsx"))
-        report::XlsxExporter(frxXLSExport1->settings).exportTo(prepared, path);
-    else
-        throw platform::Error(
-            QStringLiteral("Formato de reporte no admitido: \"%1\" (pdf o xlsx)").arg(path));
+    report::createExporter(report::exportFormatOf(path), frxReport1->exportSettings())
+        ->exportTo(prepared, path);
 }

@@ -34,9 +34,9 @@ class Report;
 ///
 /// The chain data sets come from the module-wide DtmNmTivar when the module is created (or from
 /// linkData). The chain window hands over what a run needs of it through linkWindow: its connection,
-/// the chain list, the preview's owner and the user code. Each run reads its own copy of the chains
-/// listed (see copyChainRows): the list is never moved, posted or saved by a report. Nothing is caught:
-/// errors of the company query, the engine or the printer leave IniciarReporte to the caller.
+/// the chain list, the preview's owner and the user code. Each run reads the chains listed without
+/// moving the list (see copyChainRows): the list is never moved, posted or saved by a report. Nothing is
+/// caught: errors of the company query, the engine or the printer leave IniciarReporte to the caller.
 class TDtmReporte : public QObject, public platform::Creatable {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "valuelist/TCaptura.h"
 
 #include "platform/controls/ScreenFit.h"
+#include "platform/controls/StandardIcon.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/runtime/Errors.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -57,7 +59,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& caption, QPoi
 
 QPushButton* panelButton(QWidget* parent, const QString& name, const QString& caption, int top,
                          QStyle::StandardPixmap glyph) {
-    auto* b = new QPushButton(parent->style()->standardIcon(glyph), caption, parent);
+    auto* b = new QPushButton(platform::standardIcon(glyph), caption, parent);
     b->setObjectName(name);
     b->setGeometry(26, top, 92, 29);
     b->setAutoDefault(false);
@@ -155,7 +157,7 @@ void TCaptura::buildPanels() {
     WSDBQbe1->setGeometry(26, 76, 92, 29);
     WSDBQbe1->setText(QStringLiteral("Query     "));
     WSDBQbe1->setToolTip(QStringLiteral("Query By Example"));
-    WSDBQbe1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    WSDBQbe1->setIcon(platform::standardIcon(QStyle::SP_FileDialogContentsView));
     WSDBQbe1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     WSDBQbe1->PermiteFiltro = false;
     WSDBQbe1->Refrescar = true;
@@ -186,6 +188,11 @@ void TCaptura::buildSearchBar() {
     CmbCampos->setDropDownCount(15);
     connect(CmbCampos, &QComboBox::activated, this,
             [this] { platform::guarded([this] { CmbCamposClick(CmbCampos); }); });
+    // Indexed at the first idle moment, once the list shows: the opening does not wait for it, and a
+    // key typed before it builds the index itself.
+    connect(CmbCampos, &QComboBox::currentIndexChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] { platform::guarded([this] { indexChosenColumn(); }); });
+    });
 
     Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("Busqueda Incremental"), {203, 7});
     edtBusqueda = new QLineEdit(this);
@@ -200,11 +207,14 @@ void TCaptura::buildSearchBar() {
     edtValor->setObjectName(QStringLiteral("edtValor"));
     edtValor->setGeometry(560, 23, 121, 21);
 
+    LblSinCoincidencias = label(this, QStringLiteral("LblSinCoincidencias"), QString(), {13, 384});
+    LblSinCoincidencias->setFixedWidth(276);
+
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(681, 19, 28, 28);
     SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    SpeedButton1->setIcon(platform::standardIcon(QStyle::SP_FileDialogDetailedView));
     connect(SpeedButton1, &QToolButton::clicked, this,
             [this] { platform::guarded([this] { SpeedButton1Click(SpeedButton1); }); });
 }
@@ -319,6 +329,7 @@ void TCaptura::prepareList(const ValueListDefinition& definition) {
 }
 
 void TCaptura::CdsTmpAfterOpen(platform::DataSet* dataSet) {
+    searchIndex_.clear(); // new rows: the next search indexes them
     const QStringList titles = gSlTitulos ? *gSlTitulos : QStringList();
     if (!titles.isEmpty() && titles.size() != dataSet->fieldCount()) {
         platform::showMessage(QStringLiteral("[Error en TITULOS][Falta definicion de titulos]"));
@@ -452,8 +463,22 @@ void TCaptura::edtBusquedaKeyPress(QObject*, QChar) {
     gStBusqueda = edtBusqueda->text();
 }
 
+void TCaptura::indexChosenColumn() {
+    const QString column = CmbCampos->currentCode();
+    if (!CdsTmp->active() || CdsTmp->findField(column) == nullptr)
+        searchIndex_.clear();
+    else if (!searchIndex_.covers(*CdsTmp, column))
+        searchIndex_.build(*CdsTmp, column);
+}
+
+void TCaptura::showSearchResult(const QString& typed, bool found) {
+    LblSinCoincidencias->setText(found ? QString()
+                                       : QStringLiteral("Ninguna fila coincide con «%1»").arg(typed));
+}
+
 void TCaptura::edtBusquedaChange(QObject*) {
     const QString text = edtBusqueda->text();
+    showSearchResult(text, true);
     if (text.isEmpty())
         return;
     const QString column = CmbCampos->currentCode();
@@ -469,8 +494,15 @@ void TCaptura::edtBusquedaChange(QObject*) {
         edtValor->clear();
         return;
     }
-    if (value.isValid())
-        CdsTmp->locate(column, value, {.caseInsensitive = true, .partialKey = true});
+    if (!value.isValid())
+        return;
+    if (!searchIndex_.covers(*CdsTmp, column))
+        searchIndex_.build(*CdsTmp, column);
+    const int row = field.isTextual() ? searchIndex_.firstStartingWith(text)
+                                      : searchIndex_.firstShownAs(field.textOf(value));
+    if (row >= 0)
+        CdsTmp->moveTo(row);
+    showSearchResult(text, row >= 0);
 }
 
 void TCaptura::SpeedButton1Click(QObject*) {

@@ -1,6 +1,7 @@
 #pragma once
 // Value list: ValueListDefinition, TCaptura.
 
+#include "platform/data/ColumnSearchIndex.h"
 #include "platform/runtime/Application.h"
 
 #include <QDialog>
@@ -64,6 +65,8 @@ public:
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;
+    /// Says that the incremental search found no row; empty otherwise.
+    QLabel* LblSinCoincidencias = nullptr;
     QLineEdit* edtBusqueda = nullptr;
     QLineEdit* edtValor = nullptr;
     QToolButton* SpeedButton1 = nullptr;
@@ -111,4 +114,9 @@ private:
     static void writeTarget(platform::Field& target, const QString& text);
     void updateLookUpValue();
     bool moveRow(int key);
+    /// Indexes the chosen column of the open list for the incremental search.
+    void indexChosenColumn();
+    void showSearchResult(const QString& typed, bool found);
+
+    platform::ColumnSearchIndex searchIndex_;
 };

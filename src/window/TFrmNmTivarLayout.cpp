@@ -5,6 +5,7 @@
 #include "platform/controls/DBEdit.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/controls/DBLookupComboBox.h"
+#include "platform/controls/StandardIcon.h"
 #include "platform/data/DataSource.h"
 #include "platform/runtime/EventGuard.h"
 #include "report/TDtmReporte.h"
@@ -92,7 +93,7 @@ void TFrmNmTivar::place(QWidget* widget, int left, int top, int width, int heigh
 void TFrmNmTivar::buildWindow() {
     setObjectName(kFormName);
     setWindowTitle(kCaption);
-    setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    setWindowIcon(platform::standardIcon(QStyle::SP_FileDialogDetailedView));
     place(this, 353, 251);
     WInfoAyuda = new TWInfoAyuda(this);
     WInfoAyuda->setObjectName(QStringLiteral("WInfoAyuda"));
@@ -141,7 +142,7 @@ void TFrmNmTivar::buildHeaderControls() {
     WNotas->Forma = kFormName;
     WNotas->setToolTip(QStringLiteral("Notas / Alertas"));
     WNotas->setAutoRaise(true);
-    WNotas->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    WNotas->setIcon(platform::standardIcon(QStyle::SP_FileDialogInfoView));
     WNotas->setIconSize(QSize(16, 16));
     place(WNotas, 82, 18, 28, 28);
 
@@ -199,7 +200,7 @@ void TFrmNmTivar::buildLines() {
 void TFrmNmTivar::buildPicker() {
     WPField1 = new TWPField(Pnl1);
     WPField1->setObjectName(QStringLiteral("WPField1"));
-    WPField1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    WPField1->setIcon(platform::standardIcon(QStyle::SP_FileDialogContentsView));
     WPField1->setVisible(false);
     WPField1->Titulo = QStringLiteral(" Lista de Valores");
     WPField1->DataBaseName = QStringLiteral("DBWendax");
@@ -272,6 +273,12 @@ void TFrmNmTivar::linkModules(TDtmNmTivar* data, TDtmReporte* report) {
         texts.noneInFilter = QStringLiteral("Ninguna cadena pasa el filtro");
         texts.none = QStringLiteral("No hay cadenas en esta empresa");
         setStatusTexts(texts);
+        setRefusalTexts(
+            QStringLiteral("La cadena %1 fue borrada en otra estación de trabajo; no se grabó nada."),
+            QStringLiteral("La cadena %1 fue modificada o reemplazada en otra estación de trabajo después de "
+                           "que usted la leyó; no se grabó nada. Refresque los datos y repita los cambios."),
+            QStringLiteral("Otra estación de trabajo agregó líneas a la cadena %1 después de que usted la "
+                           "leyó; no se borró nada. Refresque los datos para verlas."));
         addDetailDataSet(data->QryDetNmTivar, QStringLiteral("COD_CONS"));
     }
     if (report)

@@ -1,12 +1,17 @@
 // What a clerk of company 1 can reach on a PostgreSQL site: only company 1's rows, and only what the
 // module needs, whether through a plain connection or through the module's own providers.
 #include "ClerkLogins.h"
+#include "SiteSchema.h"
 #include "host/ModuleServer.h"
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Errors.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/providers/SaveTransaction.h"
+#include "suite/sql/ConnectionMessages.h"
 #include "support/DemoTestDatabase.h"
+
+#include <QScopeGuard>
 
 #include <QMap>
 #include <QSqlError>
@@ -32,6 +37,10 @@ protected:
         login.password = QUuid::createUuid().toString();
         QSqlDatabase admin = db.sql();
         site::setClerk(admin, {login.user, {1}, false, login.password});
+        // A note of company 2, numbered at the column's limit, and the demo's note of company 1 by ADMIN.
+        db.exec(QStringLiteral("INSERT INTO GN_NOTAS (COD_NOTA, NOM_FORM, CAM_LLAV, VAL_LLAV, COD_USUA, "
+                               "TEX_NOTA, IND_ALER) VALUES (2147483647, 'FrmNmTivar', 'COD_EMPR', '2|1|-1', "
+                               "'ADMIN', 'De la empresa 2', 'S')"));
         before = companyTwoCounts();
     }
 
@@ -51,6 +60,14 @@ protected:
         counts[QStringLiteral("other users")] =
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_UEMPR WHERE COD_USUA <> '%1'")
                           .arg(login.user.toUpper()))
+                .toInt();
+        // Every note the clerk did not write, whole.
+        counts[QStringLiteral("notes of others")] =
+            db.scalar(
+                  QStringLiteral("SELECT ('x' || LEFT(md5(COALESCE(string_agg(N::text, ',' ORDER BY "
+                                 "COD_NOTA), '')), 7))::bit(28)::int FROM GN_NOTAS N WHERE UPPER(COD_USUA) "
+                                 "IS DISTINCT FROM '%1'")
+                      .arg(login.user.toUpper()))
                 .toInt();
         return counts;
     }
@@ -124,6 +141,27 @@ TEST_F(SiteAccess, APlainConnectionReachesNothingOfAnotherCompanyNorTheServer) {
         // A message written to the server's log of changes stays there whatever the transaction does.
         << QStringLiteral("SELECT pg_logical_emit_message(false, 'wx', repeat('x', 1000))")
         << QStringLiteral("SELECT pg_logical_emit_message(false, 'wx', '\\x00'::bytea)")
+        // Notes of another company, or signed by someone else, and their numbering.
+        << QStringLiteral("SELECT COD_NOTA FROM GN_NOTAS WHERE VAL_LLAV <> '1' AND VAL_LLAV NOT LIKE '1|%'")
+        << QStringLiteral("UPDATE GN_NOTAS SET TEX_NOTA = 'reescrita', COD_USUA = UPPER(CURRENT_USER)")
+        << QStringLiteral("UPDATE GN_NOTAS SET VAL_LLAV = '2' WHERE VAL_LLAV = '1'")
+        << QStringLiteral("DELETE FROM GN_NOTAS")
+        << QStringLiteral("INSERT INTO GN_NOTAS (NOM_FORM, CAM_LLAV, VAL_LLAV, COD_USUA, TEX_NOTA, IND_ALER) "
+                          "VALUES ('FrmNmTivar', 'COD_EMPR', '2|1|-1', UPPER(CURRENT_USER), 'x', 'S')")
+        << QStringLiteral("INSERT INTO GN_NOTAS (NOM_FORM, CAM_LLAV, VAL_LLAV, COD_USUA, TEX_NOTA, IND_ALER) "
+                          "VALUES ('FrmNmTivar', 'COD_EMPR', '1|1|-1', 'ADMIN', 'firmada por otro', 'S')")
+        << QStringLiteral("INSERT INTO GN_NOTAS (NOM_FORM, CAM_LLAV, VAL_LLAV, COD_USUA, TEX_NOTA) "
+                          "VALUES ('FrmNmTivar', 'COD_EMPR', '01', UPPER(CURRENT_USER), 'x')")
+        << QStringLiteral("SELECT nextval('gn_notas_cod_nota_seq')")
+        << QStringLiteral("SELECT setval('gn_notas_cod_nota_seq', 2147483647)")
+        // Every company's write counts and every login's name and session.
+        << QStringLiteral("SELECT relname FROM pg_stat_user_tables")
+        << QStringLiteral("SELECT relname FROM pg_stat_all_tables")
+        << QStringLiteral("SELECT pg_stat_get_tuples_inserted('nm_tivar'::regclass)")
+        << QStringLiteral("SELECT rolname FROM pg_roles") << QStringLiteral("SELECT usename FROM pg_user")
+        << QStringLiteral("SELECT usename FROM pg_stat_activity")
+        // The bound on temporary files is the server's, out of the clerk's reach.
+        << QStringLiteral("SET temp_file_limit = -1")
         << QStringLiteral("ALTER TABLE NM_TIVAR DISABLE ROW LEVEL SECURITY")
         << QStringLiteral("SET ROLE NONE; SELECT COD_EMPR FROM NM_TIVAR WHERE COD_EMPR = 2");
     for (const QString& text : attempts)
@@ -190,6 +228,152 @@ TEST_F(SiteAccess, ASaveIntoAnotherCompanyIsRefused) {
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CONS = -1"))
                   .toInt(),
               int(mine.rows.size()));
+}
+
+TEST_F(SiteAccess, AClerksSessionIsBoundedInTemporaryFilesAndKeepsItsRulesWhateverItSetOnItself) {
+    QSqlQuery q(plain());
+    ASSERT_TRUE(q.exec(QStringLiteral("SHOW temp_file_limit")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("%1MB").arg(site::kClerkTempFileMb));
+    // Its own login's settings: row security off made every later read of the clerk fail.
+    ASSERT_TRUE(q.exec(QStringLiteral("ALTER ROLE CURRENT_USER SET row_security = off")));
+    const std::unique_ptr<SDCOMConnection> connection = connect();
+    const DataPacket own = connection->provider(QStringLiteral("DtsPConsulta"))
+                               .open(QStringLiteral("SELECT COD_EMPR FROM NM_TIVAR WHERE COD_EMPR = 1"));
+    EXPECT_FALSE(own.rows.empty());
+    // The set-up's clerk step clears what the login set on itself.
+    QSqlDatabase admin = db.sql();
+    site::setClerk(admin, {login.user, {1}, false, {}});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_db_role_setting S JOIN pg_roles R ON R.oid = "
+                                       "S.setrole WHERE R.rolname = '%1'")
+                            .arg(login.user))
+                  .toInt(),
+              0);
+}
+
+TEST_F(SiteAccess, NotesThroughTheModuleAreTheClerksCompaniesAndTheirNumbersTheDatabases) {
+    const std::unique_ptr<SDCOMConnection> connection = connect();
+    Provider& notes = connection->provider(QStringLiteral("DtsPGnNotas"));
+    const DataPacket seen = notes.open(QStringLiteral("SELECT * FROM GN_NOTAS ORDER BY COD_NOTA"));
+    qsizetype key = 0;
+    while (seen.columns.at(key).name != QLatin1String("VAL_LLAV"))
+        ++key;
+    ASSERT_FALSE(seen.rows.empty());
+    for (const auto& row : seen.rows)
+        EXPECT_EQ(row.at(key).toString().section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
+
+    const auto note = [&](int number, const char* noteKey, const QString& author) {
+        QVector<QVariant> row(seen.columns.size());
+        for (qsizetype c = 0; c < seen.columns.size(); ++c) {
+            const QString& name = seen.columns.at(c).name;
+            if (name == u"COD_NOTA")
+                row[c] = number;
+            else if (name == u"NOM_FORM")
+                row[c] = QStringLiteral("FrmNmTivar");
+            else if (name == u"CAM_LLAV")
+                row[c] = QStringLiteral("COD_EMPR");
+            else if (name == u"VAL_LLAV")
+                row[c] = QString::fromLatin1(noteKey);
+            else if (name == u"COD_USUA")
+                row[c] = author;
+            else if (name == u"TEX_NOTA")
+                row[c] = QStringLiteral("Nota");
+        }
+        return Delta{seen.columns, {{RowUpdate::Kind::Insert, {}, row}}};
+    };
+    const QString self = login.user.toUpper();
+    EXPECT_THROW(notes.applyUpdates(note(5000, "2|1|-1", self)), platform::DatabaseError);
+    EXPECT_THROW(notes.applyUpdates(note(5001, "1|1|-1", QStringLiteral("ADMIN"))), platform::DatabaseError);
+    // Whatever number the client proposes, even one another note holds or the column's last, the note
+    // is stored under the next number of the column's identity, and the next one after it.
+    for (int proposed : {2147483647, 1, 1}) {
+        SCOPED_TRACE(proposed);
+        EXPECT_NO_THROW(notes.applyUpdates(note(proposed, "1|1|-1", self)));
+    }
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT COUNT(DISTINCT COD_NOTA) FROM GN_NOTAS WHERE COD_USUA = '%1' AND "
+                                 "COD_NOTA < 2147483647")
+                      .arg(self))
+            .toInt(),
+        3);
+}
+
+TEST_F(SiteAccess,
+       FunctionsThatReachOutOfTheDatabaseAreTakenFromClerksAndTheModuleRefusesASiteThatGivesThem) {
+    db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"));
+    try {
+        connect();
+        ADD_FAILURE() << "the module started with dblink in a clerk's reach";
+    } catch (const platform::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("dblink"))) << e.message().toStdString();
+    }
+    QSqlDatabase admin = db.sql();
+    QStringList taken;
+    site::applySchema(admin, &taken);
+    EXPECT_TRUE(taken.contains(QStringLiteral("dblink_exec(text,text)"))) << taken.join(u' ').toStdString();
+    const QString insert = QStringLiteral("SELECT dblink_exec('dbname=%1', 'INSERT INTO NM_TIVAR (COD_EMPR, "
+                                          "COD_CADE, COD_CONS) VALUES (1, 901, -1)')")
+                               .arg(login.alias);
+    QSqlQuery q(plain());
+    expectNothingReached(q, insert);
+    const std::unique_ptr<SDCOMConnection> connection = connect();
+    EXPECT_THROW(connection->provider(QStringLiteral("DtsPConsulta")).open(insert), platform::DatabaseError);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_CADE = 901")).toInt(), 0);
+
+    // A grant given by hand afterwards is named at the next start.
+    db.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION dblink_connect_u(text) TO %1").arg(login.user));
+    try {
+        connect();
+        ADD_FAILURE() << "the module started with dblink_connect_u in the clerk's reach";
+    } catch (const platform::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("dblink_connect_u(text)")))
+            << e.message().toStdString();
+    }
+    db.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION dblink_connect_u(text) FROM %1").arg(login.user));
+}
+
+} // namespace
+
+namespace {
+
+// The numbering lock of company 2 is out of a company 1 clerk's reach; one of company 1 held elsewhere
+// makes the module's save give up after its bound with the busy message, nothing stored.
+TEST_F(SiteAccess, AClerkCannotHoldAnotherCompanysNumberingLockAndAWaitForItsOwnIsBounded) {
+    qputenv("WX_SAVE_WAIT_MS", "200");
+    const auto unset = qScopeGuard([] { qunsetenv("WX_SAVE_WAIT_MS"); });
+    QSqlQuery q(plain());
+    ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+    for (const char* text :
+         {"SELECT COD_EMPR FROM GN_BLOQU WHERE COD_EMPR = 2 FOR UPDATE",
+          "INSERT INTO GN_BLOQU (COD_EMPR) VALUES (2) ON CONFLICT DO NOTHING",
+          "LOCK TABLE GN_BLOQU IN ACCESS EXCLUSIVE MODE", "LOCK TABLE GN_GRABA IN EXCLUSIVE MODE"}) {
+        ASSERT_TRUE(q.exec(QStringLiteral("SAVEPOINT s")));
+        expectNothingReached(q, QString::fromLatin1(text));
+        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT s")));
+    }
+    // Company 2's save goes through at once while the clerk of company 1 tried all that.
+    SDCOMConnection other;
+    useModuleServer(other);
+    other.open(db.session());
+    {
+        SaveTransaction save(other, 2);
+        save.commit(SaveTransaction::newToken(), 2);
+    }
+
+    // The clerk's own company's lock, held from this plain connection.
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO GN_BLOQU (COD_EMPR) VALUES (1) ON CONFLICT DO NOTHING")));
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COD_EMPR FROM GN_BLOQU WHERE COD_EMPR = 1 FOR UPDATE")) &&
+                q.next());
+    const std::unique_ptr<SDCOMConnection> connection = connect();
+    try {
+        SaveTransaction save(*connection, 1);
+        ADD_FAILURE() << "the save did not wait for the lock";
+    } catch (const WorkstationBusyError& e) {
+        EXPECT_EQ(e.message(), busyMessage());
+        EXPECT_TRUE(e.where().contains(QLatin1String("lock"))) << e.where().toStdString();
+    }
+    ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+    SaveTransaction save(*connection, 1); // free again
+    save.commit(SaveTransaction::newToken(), 1);
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     TestDatabase fresh(false);
     SetupRun first = setup(fresh, {QStringLiteral("schema")});
     ASSERT_EQ(first.code, 0) << first.output.toStdString();
-    EXPECT_TRUE(first.output.contains(QStringLiteral("versión 2 (estaba en la 0)")))
+    EXPECT_TRUE(first.output.contains(QStringLiteral("versión 3 (estaba en la 0)")))
         << first.output.toStdString();
     const QStringList layout = layoutOf(fresh);
     SetupRun second = setup(fresh, {QStringLiteral("schema")});
@@ -99,6 +99,16 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     EXPECT_EQ(site::layoutVersion(sql), site::kLayoutVersion);
     EXPECT_EQ(layoutOf(earlier), layout);
     EXPECT_EQ(rowCounts(earlier), counts);
+
+    // A site of version 2 has no table of save tokens nor of numbering locks: the upgrade adds them
+    // with their access rules.
+    fresh.exec(QStringLiteral("DROP TABLE GN_GRABA"));
+    if (fresh.isPostgres())
+        fresh.exec(QStringLiteral("DROP TABLE GN_BLOQU"));
+    fresh.exec(QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = 2"));
+    QSqlDatabase second2 = fresh.sql();
+    EXPECT_EQ(site::applySchema(second2), 2);
+    EXPECT_EQ(layoutOf(fresh), layout);
 }
 
 TEST(SiteSchema, DemoGivesItsCompaniesToTheLoginUserAndRefusesAFilledDatabase) {
@@ -106,13 +116,16 @@ TEST(SiteSchema, DemoGivesItsCompaniesToTheLoginUserAndRefusesAFilledDatabase) {
     SetupRun demo = setup(db, {QStringLiteral("demo")});
     ASSERT_EQ(demo.code, 0) << demo.output.toStdString();
     const QString user = db.session().user.toUpper();
+    // Nobody but the login that ran it: no sample user keeps a company on a site.
     EXPECT_EQ(
-        rowsOf(db,
-               QStringLiteral("SELECT COD_EMPR FROM GN_UEMPR WHERE COD_USUA = '%1' ORDER BY 1").arg(user)),
-        (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        rowsOf(db, QStringLiteral("SELECT COD_USUA, COD_EMPR FROM GN_UEMPR ORDER BY 1, 2")),
+        (QStringList{user + QStringLiteral("|1"), user + QStringLiteral("|2"), user + QStringLiteral("|3")}));
+    EXPECT_TRUE(demo.output.contains(user + QStringLiteral(" recibió las empresas 1, 2 y 3")))
+        << demo.output.toStdString();
+    EXPECT_FALSE(demo.output.contains(QStringLiteral("ADMIN"))) << demo.output.toStdString();
     const QMap<QString, int> counts = rowCounts(db);
     SetupRun again = setup(db, {QStringLiteral("demo")});
-    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.code, 5);
     EXPECT_TRUE(again.output.contains(QStringLiteral("ya tiene empresas"))) << again.output.toStdString();
     EXPECT_EQ(rowCounts(db), counts);
 }
@@ -150,28 +163,77 @@ protected:
     testsupport::TestSession clerk;
 };
 
-TEST_F(Clerk, IsGivenCompaniesAndTheRevokeTakesThemAway) {
-    SetupRun given =
-        setup(db, {QStringLiteral("clerk"), clerk.user, QStringLiteral("--companies"), QStringLiteral("1,3")},
-              clerk.password);
-    ASSERT_EQ(given.code, 0) << given.output.toStdString();
-    EXPECT_EQ(companiesOf(clerk.user), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
-    if (db.isPostgres()) {
-        EXPECT_EQ(seenByClerk(), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+TEST_F(Clerk, IsLeftWithExactlyTheCompaniesAskedForAndToldWhatItHadAndWhatChanged) {
+    // A login the demo's sample data once gave every company, as sites set up earlier have.
+    db.exec(QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', 1), ('%1', 2), ('%1', 3)")
+                .arg(clerk.user.toUpper()));
+    const auto companies = [](const char* list) {
+        return QStringList{QStringLiteral("clerk"), QString(), QStringLiteral("--companies"),
+                           QString::fromLatin1(list)};
+    };
+    struct Step {
+        const char* name;
+        QStringList args;
+        QStringList after;
+        QStringList says;
+        QStringList neverSays;
+    };
+    const QString one = QStringLiteral("1"), three = QStringLiteral("3");
+    const Step steps[] = {
+        {"given fewer than it had",
+         companies("1,3"),
+         {one, three},
+         {QStringLiteral("tenía las empresas 1, 2 y 3."), QStringLiteral("Retirada: la empresa 2."),
+          QStringLiteral("Ahora tiene las empresas 1 y 3.")},
+         {QStringLiteral("Asignada")}},
+        {"the same again", companies("1,3"), {one, three}, {QStringLiteral("No cambió nada")}, {}},
+        {"a company it does not have taken away",
+         companies("2") << QStringLiteral("--revoke"),
+         {one, three},
+         {QStringLiteral("No cambió nada")},
+         {QStringLiteral("Retirada")}},
+        {"one taken away",
+         companies("3") << QStringLiteral("--revoke"),
+         {one},
+         {QStringLiteral("Retirada: la empresa 3."), QStringLiteral("Ahora tiene la empresa 1.")},
+         {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QStringList args = step.args;
+        args[1] = clerk.user;
+        const SetupRun run = setup(db, args, clerk.password);
+        ASSERT_EQ(run.code, 0) << run.output.toStdString();
+        EXPECT_EQ(companiesOf(clerk.user), step.after);
+        if (db.isPostgres()) {
+            EXPECT_EQ(seenByClerk(), step.after);
+        }
+        for (const QString& text : step.says)
+            EXPECT_TRUE(run.output.contains(text)) << run.output.toStdString();
+        for (const QString& text :
+             step.neverSays + QStringList{QStringLiteral("NOTICE"), QStringLiteral("AVISO")})
+            EXPECT_FALSE(run.output.contains(text)) << run.output.toStdString();
     }
+}
 
-    // Running it again changes nothing; the revoke takes one company away and keeps the other.
-    ASSERT_EQ(
-        setup(db, {QStringLiteral("clerk"), clerk.user, QStringLiteral("--companies"), QStringLiteral("1,3")})
-            .code,
+TEST(SiteSchema, ADatabaseNameTooLongForTheSitesRolesIsRefused) {
+    TestDatabase db(false);
+    if (!db.isPostgres())
+        return; // roles are PostgreSQL's
+    // 57 bytes: "_clerks" would be cut at the server's 63, and "_owner" and "_clerks" end the same.
+    const QString name = QStringLiteral("wx") + QString(52, QLatin1Char('n')) + db.session().alias.right(3);
+    db.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+    testsupport::TestSession there = db.session();
+    there.alias = name;
+    const SetupRun run = setup(db, {QStringLiteral("schema")}, {}, &there);
+    db.exec(QStringLiteral("DROP DATABASE %1").arg(name));
+    EXPECT_EQ(run.code, 5) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("es demasiado largo (57 bytes)")))
+        << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("NOTICE"))) << run.output.toStdString();
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname LIKE '%1%'").arg(name)).toInt(),
         0);
-    SetupRun revoked = setup(db, {QStringLiteral("clerk"), clerk.user, QStringLiteral("--companies"),
-                                  QStringLiteral("3"), QStringLiteral("--revoke")});
-    ASSERT_EQ(revoked.code, 0) << revoked.output.toStdString();
-    EXPECT_EQ(companiesOf(clerk.user), QStringList{QStringLiteral("1")});
-    if (db.isPostgres()) {
-        EXPECT_EQ(seenByClerk(), QStringList{QStringLiteral("1")});
-    }
 }
 
 TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
@@ -193,7 +255,7 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
     const QStringList newClerk{QStringLiteral("clerk"), QStringLiteral("nuevo"),
                                QStringLiteral("--companies")};
     std::vector<Case> cases{
-        {"unknown company", newClerk + QStringList{QStringLiteral("1,9")}, nullptr, 1,
+        {"unknown company", newClerk + QStringList{QStringLiteral("1,9")}, nullptr, 5,
          QStringLiteral("La empresa 9 no existe")},
         {"password on the command line",
          newClerk + QStringList{QStringLiteral("1"), QStringLiteral("--password"), QStringLiteral("x")},
@@ -202,26 +264,26 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
          {QStringLiteral("clerk"), QStringLiteral("x;DROP"), QStringLiteral("--companies"),
           QStringLiteral("1")},
          nullptr,
-         1,
+         5,
          QStringLiteral("no sirve como usuario")},
         {"no companies",
          {QStringLiteral("clerk"), QStringLiteral("nuevo")},
          nullptr,
-         1,
+         5,
          QStringLiteral("Indique las empresas")},
-        {"no server", newClerk + QStringList{QStringLiteral("1")}, &noServer, 1,
+        {"no server", newClerk + QStringList{QStringLiteral("1")}, &noServer, 3,
          db.isPostgres() ? QStringLiteral("No se pudo conectar")
                          : QStringLiteral("No existe la base de datos")},
     };
     if (db.isPostgres()) {
         cases.push_back({"new clerk without a password", newClerk + QStringList{QStringLiteral("1")}, nullptr,
-                         1, QStringLiteral("Falta la contraseña")});
-        cases.push_back({"a clerk setting roles up", newClerk + QStringList{QStringLiteral("1")}, &clerk, 1,
+                         5, QStringLiteral("Falta la contraseña")});
+        cases.push_back({"a clerk setting roles up", newClerk + QStringList{QStringLiteral("1")}, &clerk, 4,
                          QStringLiteral("no puede crear roles")});
         cases.push_back({"a clerk changing the schema",
                          {QStringLiteral("schema")},
                          &clerk,
-                         1,
+                         4,
                          QStringLiteral("no es superusuario")});
     }
     const QString roles = QStringLiteral("SELECT COUNT(*) FROM pg_roles");
@@ -255,7 +317,7 @@ TEST_F(Clerk, AnExistingRoleWithRightsOfItsOwnDoesNotBecomeAClerk) {
     const SetupRun run =
         setup(db, {QStringLiteral("clerk"), heir, QStringLiteral("--companies"), QStringLiteral("1")},
               clerk.password);
-    EXPECT_EQ(run.code, 1) << run.output.toStdString();
+    EXPECT_EQ(run.code, 5) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("permisos propios"))) << run.output.toStdString();
     EXPECT_EQ(rowCounts(db), counts);
     EXPECT_FALSE(db.scalar(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = '%1'").arg(heir))

@@ -67,8 +67,8 @@ public:
         cluster({QStringLiteral("stop"), primaryDir_, QString::number(primaryPort)});
         cluster({QStringLiteral("stop"), standbyDir_, QString::number(standbyPort)});
     }
-    void failOver() {
-        cluster({QStringLiteral("pause"), primaryDir_, QString::number(primaryPort)});
+    void failOver(const QString& howThePrimaryStops = QStringLiteral("pause")) {
+        cluster({howThePrimaryStops, primaryDir_, QString::number(primaryPort)});
         cluster({QStringLiteral("promote"), standbyDir_, QString::number(standbyPort)});
     }
     int primaryPort = 0;
@@ -120,6 +120,38 @@ TEST(Standby, AfterTheStandbyIsPromotedTheFailedSaveSaysSoAndTheNextSaveStoresOn
     }
     QSqlDatabase::removeDatabase(QStringLiteral("promoted"));
     EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(QLatin1Char('\n')).toStdString();
+    s.unload();
+}
+
+// The standby is synchronous: every chain the clerk was told is saved is on it when the primary dies at
+// once after the last save, so no later chain can take a saved one's number.
+TEST(Standby, EveryChainToldSavedSurvivesAKillOfThePrimaryAndThePromotion) {
+    StandbyPair servers;
+    qputenv("WX_PG_PORT", QByteArray::number(servers.primaryPort));
+    ModuleSession s;
+    testsupport::TestSession session = s.db().session();
+    session.server =
+        QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(servers.primaryPort).arg(servers.standbyPort);
+    s.loadAs(session);
+    QList<int> saved;
+    for (int i = 0; i < 3; ++i) {
+        saved.append(startChain(s, QStringLiteral("Grabada %1").arg(i)));
+        pressSave(s);
+    }
+    ASSERT_TRUE(s.messages().texts().isEmpty()) << s.messages().texts().join(QLatin1Char('\n')).toStdString();
+
+    servers.failOver(QStringLiteral("crash"));
+    qputenv("WX_PG_PORT", QByteArray::number(servers.standbyPort));
+    testsupport::TestSession superuser = session;
+    superuser.server = QStringLiteral("127.0.0.1:%1").arg(servers.standbyPort);
+    superuser.user = qEnvironmentVariable("WX_PG_USER");
+    superuser.password = qEnvironmentVariable("WX_PG_PASSWORD");
+    {
+        const QSqlDatabase promoted = testsupport::connectAs(superuser, QStringLiteral("promoted"));
+        for (int i = 0; i < saved.size(); ++i)
+            EXPECT_EQ(storedDescription(promoted, saved[i]).toString(), QStringLiteral("Grabada %1").arg(i));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("promoted"));
     s.unload();
 }
 

@@ -242,27 +242,44 @@ TEST_F(EntryPoints, AFailedWindowLeavesTheLoadAndTheUnloadFreesTheDataModules) {
     EXPECT_TRUE(platform::application().ownedObjects().isEmpty());
 }
 
-TEST_F(EntryPoints, LoadsAndUnloadsKeepNoMemory) {
-    const auto cycle = [&] {
-        loadW();
-        unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    // The first cycles fill the caches that live as long as the process (fonts, styles, the driver).
-    for (int i = 0; i < 20; ++i)
-        cycle();
-    const long long before = liveHeapBytes();
-    constexpr int kCycles = 300;
-    for (int i = 0; i < kCycles; ++i)
-        cycle();
-    const long long growth = liveHeapBytes() - before;
-    // The report template's resource lives in the module: after the unload Qt holds no root into it.
-    EXPECT_FALSE(QFile::exists(chainReportTemplatePath()));
-    RecordProperty("bytes_per_cycle", std::to_string(growth / kCycles));
-    // glibc's count rises by about 100 bytes a cycle that no allocation explains (heaptrack finds about 20
-    // bytes a cycle still allocated, the sanitizer's count none); the list or resource root that each
-    // cycle kept before took 400 to 580.
-    EXPECT_LT(growth, 64LL * 1024) << growth / kCycles << " bytes per cycle";
+TEST_F(EntryPoints, LoadsAndUnloadsKeepNoMemoryWithTheWindowShownOrNot) {
+    // Shown, the window also paints: its icons went into Qt's pixmap cache under keys of icons that die
+    // with it, 7.8 KB a cycle (9 KB in all). What is left shown, about 3.7 KB a cycle with the window's
+    // menus, palettes and focusable buttons, stays inside Qt's pixmap cache, bounded by its limit
+    // (heaptrack finds it under the style's and the icons' cached pixmaps; with the cache's limit at 0
+    // a shown cycle keeps under 2 KB).
+    const struct {
+        bool shown;
+        long long bound;
+    } runs[] = {{false, 64LL * 1024}, {true, 300LL * 5 * 1024}};
+    for (const auto& [shown, bound] : runs) {
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        const auto cycle = [&] {
+            const std::uintptr_t id = loadW();
+            if (shown) {
+                window(id)->show();
+                QCoreApplication::processEvents();
+            }
+            unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        };
+        // The first cycles fill the caches that live as long as the process (fonts, styles, the driver).
+        for (int i = 0; i < 20; ++i)
+            cycle();
+        const long long before = liveHeapBytes();
+        constexpr int kCycles = 300;
+        for (int i = 0; i < kCycles; ++i)
+            cycle();
+        const long long growth = liveHeapBytes() - before;
+        // The report template's resource lives in the module: after the unload Qt holds no root into it.
+        EXPECT_FALSE(QFile::exists(chainReportTemplatePath()));
+        RecordProperty(shown ? "bytes_per_cycle_shown" : "bytes_per_cycle", std::to_string(growth / kCycles));
+        // glibc's count rises by about 100 bytes a cycle that no allocation explains (heaptrack finds about
+        // 20 bytes a cycle still allocated, the sanitizer's count none); the list or resource root that each
+        // cycle kept before took 400 to 580.
+        EXPECT_LT(growth, bound) << growth / kCycles << " bytes per cycle";
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The chain report as it comes out of the preview: company header, chains with their lines, summary
 // and footer.
 #include "ReportFixture.h"
+#include "report/ReportDataSet.h"
 
 #include "platform/report/Report.h"
 #include "platform/runtime/Application.h"
@@ -204,6 +205,53 @@ TEST_F(ChainReport, EveryPageCarriesTheHeaderAndFooterAndTheSummaryComesLast) {
     QVariant count;
     rep.frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
     EXPECT_EQ(count, 53);
+}
+
+} // namespace
+
+namespace {
+
+// The texts of the row that holds `text`, on whichever page it is; empty when none holds it.
+QStringList rowHolding(const report::PreparedReport& prepared, const QString& text) {
+    for (int page = 0; page < int(prepared.pages.size()); ++page) {
+        const std::vector<const TextItem*> items = ordered(prepared, page);
+        const auto found = std::find_if(items.begin(), items.end(), [&](auto* i) { return i->text == text; });
+        if (found == items.end())
+            continue;
+        QStringList row;
+        for (const TextItem* i : items)
+            if (std::abs(i->rect.top() - (*found)->rect.top()) <= kTolerance)
+                row.append(i->text);
+        return row;
+    }
+    return {};
+}
+
+// A company of more chains than one read takes: every chain still lists its own line with its employee's
+// names, and the report never holds more than one packet of lines.
+TEST_F(ChainReport, ACompanyOfManyChainsIsReadAPacketOfChainsAtATime) {
+    const int last = 2109;
+    const QString numbers =
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+            .arg(last);
+    db.exec(numbers +
+            QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, DES_CADE, EJE_CUTA) "
+                           "SELECT 12, i, -1, 'Cadena ' || i, 'N' FROM n"));
+    db.exec(numbers +
+            QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, "
+                           "DES_CADE, EJE_CUTA) SELECT 12, i, 0, 345 + i % 2, 'K' || i, "
+                           "'Cadena ' || i, 'N' FROM n"));
+    openChains();
+    const report::PreparedReport shown = previewReport();
+    for (const int chain : {10, 1006, 1007, 2006, 2007, last}) {
+        const QString name = chain % 2 ? QStringLiteral("GOMEZ LUIS") : QStringLiteral("PEREZ ANA");
+        EXPECT_EQ(
+            rowHolding(shown, QStringLiteral("K%1").arg(chain)),
+            (QStringList{"0", QString::number(345 + chain % 2), name, QStringLiteral("K%1").arg(chain)}))
+            << chain;
+    }
+    EXPECT_EQ(rowHolding(shown, QStringLiteral("0047")), (QStringList{"2", "347", "RUIZ MARTA", "0047"}));
+    EXPECT_LE(rep.FDBDetNmTivar->rowCount(), 1000u);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 # start with the port "auto" takes one that is free at that moment; either way the port is written to
 # DIR/port, where the tests read it, and the later actions may be given "auto" too.
 # pause and resume stop and start the server of a cluster already made, keeping its data, for the
-# tests of a server that goes away while a window is open.
+# tests of a server that goes away while a window is open; crash stops it at once, as a power cut.
 #   pg-cluster.sh standby DIR PORT PRIMARY_PORT    pg-cluster.sh promote DIR PORT
 # standby makes a streaming standby of the cluster on PRIMARY_PORT with pg_basebackup and starts it;
 # the primary then commits only once the standby has applied, so the standby reads every commit.
@@ -81,8 +81,12 @@ promote)
 pause)
   as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
   ;;
+crash)
+  # As a power cut would: no shutdown, nothing more sent to a standby.
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+  ;;
 resume)
   serve >/dev/null
   ;;
-*) echo "usage: $0 start|stop|pause|resume|promote DIR PORT, or standby DIR PORT PRIMARY_PORT" >&2; exit 2 ;;
+*) echo "usage: $0 start|stop|pause|crash|resume|promote DIR PORT, or standby DIR PORT PRIMARY_PORT" >&2; exit 2 ;;
 esac

@@ -5,6 +5,7 @@
 #include "suite/providers/SClientDataSet.h"
 #include "valuelist/DllUForm.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -37,6 +38,52 @@ TEST_F(Search, TypedPrefixFindsTheFirstMatchingSurnameInAnyCase) {
     });
     EXPECT_TRUE(found.startsWith(QLatin1String("gar"), Qt::CaseInsensitive)) << found.toStdString();
     EXPECT_EQ(currentRow, expectedRow);
+}
+
+// Clerks type names without accents; the first row in the list's order whose surname begins with the
+// text is found all the same, and a text no surname begins with says so and leaves the row.
+TEST_F(Search, SurnamesAreFoundWithoutTheirAccentsAndAMissSaysSo) {
+    struct Step {
+        QString typed;
+        QString surname;
+        bool sayMiss;
+    };
+    const Step steps[] = {{u"nunez"_qs, u"Núñez"_qs, false},
+                          {u"GARC"_qs, u"garcía"_qs, false},
+                          {u"Gar"_qs, u"garcía"_qs, false},
+                          {u"lopez"_qs, u"López"_qs, false},
+                          {u"lopezz"_qs, u"López"_qs, true}};
+    openWith([&](TCaptura& d) {
+        chooseColumn(d, 1);
+        for (const Step& step : steps) {
+            d.edtBusqueda->clear();
+            QTest::keyClicks(d.edtBusqueda, step.typed);
+            EXPECT_EQ(current("APE_EMPL"), step.surname) << step.typed.toStdString();
+            EXPECT_EQ(d.LblSinCoincidencias->text().contains(step.typed), step.sayMiss)
+                << step.typed.toStdString();
+        }
+        d.edtBusqueda->clear();
+        EXPECT_TRUE(d.LblSinCoincidencias->text().isEmpty());
+        d.BitBtn2->click();
+    });
+}
+
+// A list opened again (as the query by example does) is searched in its new order, also when it holds
+// as many rows as before.
+TEST_F(Search, ReopenedListIsSearchedInItsNewOrder) {
+    QString found;
+    openWith([&](TCaptura& d) {
+        chooseColumn(d, 1);
+        QTest::keyClicks(d.edtBusqueda, QStringLiteral("gar"));
+        d.CdsTmp->close();
+        d.CdsTmp->setSql({contractQuery().join(u' ') + QStringLiteral(" ORDER BY A.COD_EMPL DESC")});
+        d.CdsTmp->open();
+        d.edtBusqueda->clear();
+        QTest::keyClicks(d.edtBusqueda, QStringLiteral("gar"));
+        found = current("APE_EMPL");
+        d.BitBtn2->click();
+    });
+    EXPECT_EQ(found, QStringLiteral("Garza"));
 }
 
 TEST_F(Search, LetterInANumberColumnIsTakenBackSilently) {

@@ -110,11 +110,12 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         SqlTraffic sent;
         int roundTrips; // what the work needs
     } cases[] = {
-        // The connection's own set-up (the file's tables, the journal and the catalogue; the session's
-        // time zone), the user's companies, the chain list's key in the catalogue (two reads: the list
+        // The connection's own set-up (the file's tables, the journal, the catalogue and the longest
+        // picture; the session's time zone and the functions reaching out of the database that the login
+        // may call), the user's companies, the chain list's key in the catalogue (two reads: the list
         // comes in packets in its order) and its first packet, the lines opened once with the parameters
         // they had and once for the first chain, and that chain's names.
-        {"opening", opening, 10},
+        {"opening", opening, 11},
         // The lines of the chain and their names.
         {"small move", smallMove, 2},
         {"long move", longMove, 2},
@@ -135,9 +136,9 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
     // The transaction with its numbering lock; the check of the chain's number; the lines' largest
     // number and whether theirs are taken; the chain's row and its 50 lines, pipelined, one turn for
-    // each data set; the commit. SQLite has no link: there each statement is a turn, the begin's lock
-    // and each line's insert too.
-    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 6 : 5 + 50) << save.statements << " statements";
+    // each data set; the save's token and the commit. SQLite has no link: there each statement is a
+    // turn, the begin's lock and the token's insert too, and a data set's inserts go as one statement.
+    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 6 : 7) << save.statements << " statements";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 

@@ -41,14 +41,14 @@ DataSource* Report::dataSource(const QString& name) const {
     return sources_.value(name.toLower(), nullptr);
 }
 
-PreparedReport Report::prepare(const ProgressFn& progress, const std::atomic<bool>* cancel) const {
+PreparedReport Report::prepare(const ProgressFn& progress) const {
     PreparerInput input{template_,
                         sources_,
                         variableEvent_,
                         ValueFormatter(formats_),
                         runDateTime_.isValid() ? runDateTime_ : QDateTime::currentDateTime(),
                         progress,
-                        cancel};
+                        pageMemoryBudget_};
     return ReportPreparer(std::move(input)).run();
 }
 

@@ -11,12 +11,11 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <atomic>
 #include <functional>
 
 namespace report {
 
-/// Raised by Report::prepare when its progress callback or cancel flag stops it; nothing is kept.
+/// Raised by Report::prepare when its progress callback stops it; nothing is kept.
 class WX_EXPORT PreparationCancelled : public platform::Error {
 public:
     using Error::Error;
@@ -55,15 +54,19 @@ public:
     /// The moment [Date] and [Time] print; invalid (the default) means "when prepare() starts".
     void setRunDateTime(QDateTime moment) { runDateTime_ = std::move(moment); }
 
-    PdfExportSettings& pdfSettings() noexcept { return pdf_; }
-    XlsxExportSettings& xlsxSettings() noexcept { return xlsx_; }
+    /// Bytes of prepared pages kept in memory; the rest wait in a temporary file (see PageList).
+    void setPageMemoryBudget(std::size_t bytes) { pageMemoryBudget_ = bytes; }
+
+    /// The settings of the report's exports: the one place the preview and the batch export read them.
+    ExportSettings& exportSettings() noexcept { return exports_; }
+    const ExportSettings& exportSettings() const noexcept { return exports_; }
     PreviewSettings& previewSettings() noexcept { return preview_; }
 
     /// Lays the report out. `progress` is called with the pages done after each page; it returning
-    /// false, or `cancel` turning true, stops with PreparationCancelled. Template, script and data
+    /// false stops with PreparationCancelled. Template, script and data
     /// faults raise platform::ParseError or platform::Error. The template itself is never changed:
     /// the script works on a copy for the run.
-    PreparedReport prepare(const ProgressFn& progress = {}, const std::atomic<bool>* cancel = nullptr) const;
+    PreparedReport prepare(const ProgressFn& progress = {}) const;
 
 private:
     ReportTemplate template_;
@@ -71,9 +74,9 @@ private:
     VariableEvent variableEvent_;
     FormatOptions formats_;
     QDateTime runDateTime_;
-    PdfExportSettings pdf_;
-    XlsxExportSettings xlsx_;
+    ExportSettings exports_;
     PreviewSettings preview_;
+    std::size_t pageMemoryBudget_ = PageList::kDefaultBudget;
 };
 
 } // namespace report

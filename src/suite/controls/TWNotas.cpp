@@ -1,5 +1,6 @@
 #include "suite/controls/TWNotas.h"
 
+#include "platform/controls/StandardIcon.h"
 #include "platform/data/DataSet.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/EventGuard.h"
@@ -33,7 +34,7 @@ TWNotas::TWNotas(QWidget* parent)
     , cdsNotas_(new SClientDataSet(this, QStringLiteral("CdsNotas")))
     , qryNotas_(new SClientDataSet(this, QStringLiteral("QryNotas"))) {
     setToolTip(QStringLiteral("Notas / Alertas"));
-    setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    setIcon(platform::standardIcon(QStyle::SP_FileDialogInfoView));
     setAutoRaise(true);
     cdsNotas_->setProviderName(QStringLiteral("DtsPGnNotas"));
     cdsNotas_->setSMainTable(QStringLiteral("GN_NOTAS"));

@@ -169,18 +169,23 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::saveOnce(QList<Rewrite>&
     QList<Renumbered> renumbered;
     std::vector<std::pair<QPointer<SClientDataSet>, platform::Delta>> sent;
     {
-        SaveTransaction transaction(*connection, numberingScope());
+        SaveTransaction transaction(*connection, keyValue_);
         renumbered = renumberMaster(transaction, rewrites);
         for (const Detail& d : std::as_const(details_))
             renumberDetail(transaction, d, rewrites);
+        const platform::Delta masterDelta =
+            master_ && master_->active() ? master_->delta() : platform::Delta();
+        checkMastersAsRead(masterDelta);
         for (SClientDataSet* ds : sets) {
             ds->sendUpdates();
             sent.emplace_back(ds, ds->delta());
         }
+        checkNoDetailsLeft(transaction, masterDelta);
+        const QString token = SaveTransaction::newToken();
         try {
-            transaction.commit();
+            transaction.commit(token, keyValue_);
         } catch (const platform::ConnectionLostError&) {
-            inDoubt_ = InDoubt{std::move(sent), rewrites, renumbered};
+            inDoubt_ = InDoubt{token, std::move(sent), rewrites, renumbered};
             throw SaveOutcomeUnknown(
                 QStringLiteral(
                     "Se perdió la conexión con el servidor mientras confirmaba la grabación: no se "
@@ -207,10 +212,11 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
     bool same = true;
     for (const auto& [ds, delta] : doubt.sent)
         same = same && ds && sameDelta(ds->delta(), delta);
-    bool landed = true;
+    bool landed = false;
     try {
-        for (const auto& [ds, delta] : doubt.sent)
-            landed = landed && ds && ds->databaseHolds(delta);
+        SClientDataSet* first = doubt.sent.empty() ? nullptr : doubt.sent.front().first.data();
+        landed =
+            first && first->remoteServer() && SaveTransaction::landed(*first->remoteServer(), doubt.token);
     } catch (...) {
         inDoubt_ = std::move(doubt); // still unknown: ask again at the next save
         undo(inDoubt_->rewrites);
@@ -236,11 +242,6 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
         if (const platform::Field* numbered = master_->findField(numberedColumn_))
             told.append({numbered->asInteger(), numbered->asInteger()});
     return true;
-}
-
-QString MasterDetailSaver::numberingScope() const {
-    const QString table = master_ ? master_->sMainTable() : QString();
-    return table + QLatin1Char('/') + keyValue_.toString();
 }
 
 QList<MasterDetailSaver::Renumbered> MasterDetailSaver::renumberMaster(SaveTransaction& transaction,
@@ -325,6 +326,93 @@ void MasterDetailSaver::renumberDetail(SaveTransaction& transaction, const Detai
         int next = inUse.value(0).toInt() + 1;
         for (int row : groupRows)
             rewrite(ds, row, detail.numberedColumn, next++, rewrites);
+    }
+}
+
+namespace {
+
+// The master row a detail row hangs on, by the number both carry.
+int linkedNumber(const platform::RowUpdate& row, int column) {
+    const QVector<QVariant>& values =
+        row.kind == platform::RowUpdate::Kind::Delete ? row.original : row.current;
+    return values.value(column).toInt();
+}
+
+} // namespace
+
+void MasterDetailSaver::checkMastersAsRead(const platform::Delta& masterDelta) {
+    const int link = platform::columnIndex(masterDelta.columns, numberedColumn_);
+    if (link < 0)
+        return;
+    // The rows the save writes itself: an insert, a delete or an update that checks the row as read.
+    QSet<int> written;
+    for (const platform::RowUpdate& row : masterDelta.rows) {
+        written.insert(linkedNumber(row, link));
+        if (row.kind == platform::RowUpdate::Kind::Modify)
+            written.insert(row.original.value(link).toInt());
+    }
+    QList<int> hungOn;
+    for (const Detail& d : std::as_const(details_)) {
+        if (!d.dataSet || !d.dataSet->active() || d.dataSet->changeCount() == 0)
+            continue;
+        const platform::Delta delta = d.dataSet->delta();
+        const int column = platform::columnIndex(delta.columns, numberedColumn_);
+        if (column < 0)
+            continue;
+        for (const platform::RowUpdate& row : delta.rows) {
+            const int number = linkedNumber(row, column);
+            if (!written.contains(number) && !hungOn.contains(number))
+                hungOn.append(number);
+        }
+    }
+    for (int number : std::as_const(hungOn))
+        checkMasterAsRead(masterDelta, number);
+}
+
+void MasterDetailSaver::checkMasterAsRead(const platform::Delta& masterDelta, int number) {
+    const platform::Field* numbered = master_->fieldByName(numberedColumn_);
+    platform::RowUpdate asRead{platform::RowUpdate::Kind::Insert, {}, {}};
+    for (int row = 0; row < master_->recordCount() && asRead.current.isEmpty(); ++row) {
+        if (master_->valueAt(row, numbered).toInt() != number)
+            continue;
+        for (const platform::ColumnInfo& column : masterDelta.columns) {
+            const platform::Field* field = master_->findField(column.name);
+            asRead.current.append(field ? master_->valueAt(row, field) : QVariant());
+        }
+    }
+    if (asRead.current.isEmpty())
+        return; // the clerk's screen holds no such master row: nothing read to compare with
+    platform::Delta probe{masterDelta.columns, {asRead}};
+    if (master_->databaseHolds(probe))
+        return;
+    probe.rows.front() = {platform::RowUpdate::Kind::Delete, asRead.current, {}};
+    const bool gone = master_->databaseHolds(probe);
+    throw MasterRowRefused(
+        gone ? UpdateConflictError::Reason::RowDeleted : UpdateConflictError::Reason::RowChanged,
+        (gone ? texts_.masterGone : texts_.masterReplaced).arg(number), master_->objectName());
+}
+
+void MasterDetailSaver::checkNoDetailsLeft(SaveTransaction& transaction, const platform::Delta& masterDelta) {
+    const int link = platform::columnIndex(masterDelta.columns, numberedColumn_);
+    if (link < 0)
+        return;
+    QStringList tables;
+    for (const Detail& d : std::as_const(details_))
+        if (d.dataSet && !tables.contains(detailTable(d)))
+            tables.append(detailTable(d));
+    for (const platform::RowUpdate& row : masterDelta.rows) {
+        if (row.kind != platform::RowUpdate::Kind::Delete)
+            continue;
+        const int number = row.original.value(link).toInt();
+        QList<NumberScope> scope = keyScope();
+        scope.append({numberedColumn_, number, masterDelta.columns.at(link).type});
+        for (const QString& table : std::as_const(tables)) {
+            const NumberQuery q = rowsInScopeQuery(table, scope);
+            const QList<QVector<QVariant>> found = transaction.rows(q.text, q.values);
+            if (!found.isEmpty() && found.first().value(0).toInt() > 0)
+                throw MasterRowRefused(UpdateConflictError::Reason::RowChanged,
+                                       texts_.detailsAdded.arg(number), master_->objectName());
+        }
     }
 }
 

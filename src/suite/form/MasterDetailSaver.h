@@ -21,10 +21,15 @@ class SaveTransaction;
 /// - a new master row whose number another workstation took gets the next free number, and the
 ///   unsaved detail rows that carry the old number follow it;
 /// - unsaved detail rows whose consecutive number was taken are numbered again from the next free one.
+/// Detail rows are stored only under the very master row the clerk read (or one the save itself writes),
+/// and a deleted master row must leave no detail rows behind: otherwise the save is refused with
+/// MasterRowRefused.
 /// Any refusal (a row changed or deleted by someone else, a lost connection, the server's refusal) is
 /// raised as it came, with every row in the data sets exactly as before the save. A connection lost
 /// during the commit raises SaveOutcomeUnknown; the next save first asks the server whether that save
-/// landed and, if it did, takes it as saved instead of sending it again.
+/// landed (each save writes a token of its own in its transaction: the question is whether the token is
+/// there, whatever other workstations did to the rows since) and, if it did, takes it as saved instead
+/// of sending it again.
 class WX_EXPORT MasterDetailSaver {
 public:
     struct Detail {
@@ -37,6 +42,19 @@ public:
         int from = 0;
         int to = 0;
     };
+
+    /// What the clerk reads when a save is refused for its master row; "%1" is the master row's number.
+    struct RefusalTexts {
+        QString masterGone =
+            QStringLiteral("El registro %1 fue borrado en otra estación de trabajo; no se grabó nada.");
+        QString masterReplaced = QStringLiteral(
+            "El registro %1 fue modificado o reemplazado en otra estación de trabajo después de que usted "
+            "lo leyó; no se grabó nada. Refresque los datos y repita los cambios.");
+        QString detailsAdded = QStringLiteral(
+            "Otra estación de trabajo agregó líneas al registro %1 después de que usted lo leyó; no se "
+            "borró nada. Refresque los datos para verlas.");
+    };
+    void setRefusalTexts(const RefusalTexts& texts) { texts_ = texts; }
 
     void setMaster(SClientDataSet* master) { master_ = master; }
     SClientDataSet* master() const { return master_; }
@@ -65,6 +83,7 @@ public:
 private:
     /// A save whose commit lost its answer: what it sent, and the numbers it gave.
     struct InDoubt {
+        QString token; // the save's identity, written in its transaction
         std::vector<std::pair<QPointer<SClientDataSet>, platform::Delta>> sent;
         QList<Rewrite> rewrites;
         QList<Renumbered> renumbered;
@@ -75,8 +94,10 @@ private:
     bool resolveInDoubt(QList<Renumbered>& told);
     QList<Renumbered> renumberMaster(SaveTransaction& transaction, QList<Rewrite>& rewrites);
     void renumberDetail(SaveTransaction& transaction, const Detail& detail, QList<Rewrite>& rewrites);
+    void checkMastersAsRead(const platform::Delta& masterDelta);
+    void checkMasterAsRead(const platform::Delta& masterDelta, int number);
+    void checkNoDetailsLeft(SaveTransaction& transaction, const platform::Delta& masterDelta);
     QList<NumberScope> keyScope() const;
-    QString numberingScope() const;
     QString tableOf(const SClientDataSet& dataSet, const QString& table) const;
     QString detailTable(const Detail& detail) const;
 
@@ -87,4 +108,5 @@ private:
     QString numberedTable_;
     QList<Detail> details_;
     std::optional<InDoubt> inDoubt_;
+    RefusalTexts texts_;
 };

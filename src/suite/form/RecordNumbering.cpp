@@ -4,7 +4,11 @@
 #include "suite/providers/SClientDataSet.h"
 #include "suite/sql/SqlTextChecks.h"
 
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -64,6 +68,10 @@ NumberQuery numbersInUseQuery(const QString& table, const QString& column, const
     return q;
 }
 
+NumberQuery rowsInScopeQuery(const QString& table, const QList<NumberScope>& scope) {
+    return scopedQuery(QStringLiteral("SELECT COUNT(*)"), table, scope);
+}
+
 NumberQuery takenNumbersQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
                               const QList<int>& wanted) {
     requireIdentifier(column);
@@ -88,9 +96,16 @@ int nextFreeNumber(SClientDataSet& lookup, const QString& table, const QString& 
         p.value = scope[i].value;
     }
     lookup.open();
-    const int largest = lookup.isEmpty() ? 0 : lookup.field(0)->asInteger();
+    // In 64 bits: a row at the column's limit must give a refusal, not a negative number.
+    const qint64 largest = lookup.isEmpty() ? 0 : lookup.field(0)->value().toLongLong();
     lookup.close();
-    return largest + 1;
+    if (largest >= std::numeric_limits<int>::max())
+        throw platform::DatabaseError(
+            QStringLiteral("La numeración de %1 llegó a su límite (%2): no se puede numerar otro registro. "
+                           "Avise al administrador de la base de datos.")
+                .arg(table)
+                .arg(std::numeric_limits<int>::max()));
+    return int(std::max<qint64>(largest, 0) + 1);
 }
 
 QList<int> unsavedInsertedRows(platform::DataSet& dataSet) {
@@ -98,15 +113,43 @@ QList<int> unsavedInsertedRows(platform::DataSet& dataSet) {
     QList<platform::Field*> fields;
     for (const platform::ColumnInfo& column : delta.columns)
         fields.append(dataSet.findField(column.name));
+    const auto valuesOf = [&](int row) {
+        QVector<QVariant> values;
+        for (platform::Field* field : std::as_const(fields))
+            values.append(field ? dataSet.valueAt(row, field) : QVariant());
+        return values;
+    };
+    // Rows by the text of their values, so that each insert finds its row without a walk of them all.
+    const auto keyOf = [&](const QVector<QVariant>& values) {
+        QString key;
+        for (qsizetype c = 0; c < fields.size(); ++c)
+            key += (fields[c] ? values.value(c).toString() : QString()) + QChar(0x1f);
+        return key;
+    };
+    QHash<QString, QList<int>> rowsByKey;
+    QHash<int, QVector<QVariant>> rowValues;
+    for (const platform::RowUpdate& update : delta.rows)
+        if (update.kind == platform::RowUpdate::Kind::Insert) {
+            for (int row = 0; row < dataSet.recordCount(); ++row) {
+                rowValues.insert(row, valuesOf(row));
+                rowsByKey[keyOf(rowValues[row])].append(row);
+            }
+            break;
+        }
     QList<int> rows;
+    QSet<int> taken;
     for (const platform::RowUpdate& update : delta.rows) {
         if (update.kind != platform::RowUpdate::Kind::Insert)
             continue;
-        for (int row = 0; row < dataSet.recordCount(); ++row) {
-            bool same = !rows.contains(row);
-            for (int c = 0; same && c < fields.size(); ++c)
-                same = !fields[c] || dataSet.valueAt(row, fields[c]) == update.current.value(c);
+        for (int row : rowsByKey.value(keyOf(update.current))) {
+            if (taken.contains(row))
+                continue;
+            const QVector<QVariant>& values = rowValues[row];
+            bool same = true;
+            for (qsizetype c = 0; same && c < fields.size(); ++c)
+                same = !fields[c] || values.value(c) == update.current.value(c);
             if (same) {
+                taken.insert(row);
                 rows.append(row);
                 break;
             }

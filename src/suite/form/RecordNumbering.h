@@ -22,7 +22,8 @@ struct NumberScope {
 
 /// One more than the largest `column` of `table` among the rows of the scope (each scope column equal
 /// to its value, bound as a parameter); 1 when there is none. Runs on `lookup`, which is left closed.
-/// Raises platform::DatabaseError for a name that is not an identifier, and the provider's errors.
+/// Raises platform::DatabaseError for a name that is not an identifier, when the largest number is
+/// already the column's limit, and the provider's errors.
 int nextFreeNumber(SClientDataSet& lookup, const QString& table, const QString& column,
                    const QList<NumberScope>& scope);
 
@@ -41,6 +42,9 @@ NumberQuery takenNumbersQuery(const QString& table, const QString& column, const
 /// has one of `wanted` in `column`, else 0.
 NumberQuery numbersInUseQuery(const QString& table, const QString& column, const QList<NumberScope>& scope,
                               const QList<int>& wanted);
+
+/// One row: how many rows of `table` the scope holds.
+NumberQuery rowsInScopeQuery(const QString& table, const QList<NumberScope>& scope);
 
 /// Visible rows of a data set that are inserted and not yet saved, in row order.
 QList<int> unsavedInsertedRows(platform::DataSet& dataSet);

@@ -1,6 +1,7 @@
 #include "suite/form/SaveFailure.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/sql/ConnectionMessages.h"
 
 using platform::UpdateConflictError;
 
@@ -33,6 +34,10 @@ QString conflictText(const UpdateConflictError& error) {
 } // namespace
 
 QString saveFailureText(const std::exception& error) {
+    if (const auto* refused = dynamic_cast<const MasterRowRefused*>(&error))
+        return refused->message() + kept;
+    if (const auto* busy = dynamic_cast<const WorkstationBusyError*>(&error))
+        return busy->message();
     if (const auto* conflict = dynamic_cast<const UpdateConflictError*>(&error))
         return conflictText(*conflict);
     // These say themselves what was stored and what was not.

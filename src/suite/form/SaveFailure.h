@@ -19,5 +19,13 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+/// A save refused because the master row its detail rows hang on is gone or is not the one the clerk
+/// read, or because a deleted master row still has detail rows the clerk never saw. Nothing was stored;
+/// the message says what happened.
+class MasterRowRefused : public platform::UpdateConflictError {
+public:
+    using UpdateConflictError::UpdateConflictError;
+};
+
 /// What the user reads when a save is refused: the reason in Spanish, and that nothing typed is lost.
 QString saveFailureText(const std::exception& error);

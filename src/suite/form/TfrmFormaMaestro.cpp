@@ -254,6 +254,11 @@ void TfrmFormaMaestro::setNumberedColumn(const QString& column, const QString& r
     renumberedText_ = renumberedText;
 }
 
+void TfrmFormaMaestro::setRefusalTexts(const QString& masterGone, const QString& masterReplaced,
+                                       const QString& detailsAdded) {
+    saver_->setRefusalTexts({masterGone, masterReplaced, detailsAdded});
+}
+
 void TfrmFormaMaestro::addDetailDataSet(SClientDataSet* detail) {
     addDetailDataSet(detail, {}, {});
 }

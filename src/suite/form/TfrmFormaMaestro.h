@@ -80,6 +80,10 @@ public:
         QString none = QStringLiteral("No hay registros");
     };
     void setStatusTexts(const StatusTexts& texts) { statusTexts_ = texts; }
+    /// What the user reads when a save is refused because the master row is gone, is not the one read,
+    /// or (for a delete) has detail rows the user never saw; "%1" is the master row's number.
+    void setRefusalTexts(const QString& masterGone, const QString& masterReplaced,
+                         const QString& detailsAdded);
     /// Data sets saved together with the master, in order (the chain lines); `numberedColumn` is the
     /// consecutive their rules give (empty: none), counted in `table` (empty: the detail's main table,
     /// else the master's) within the company and the master row's number.

@@ -2,6 +2,7 @@
 // client area of 784 x 387; they grow with the screen's resolution.
 
 #include "platform/controls/DBEdit.h"
+#include "platform/controls/StandardIcon.h"
 #include "platform/data/DataSource.h"
 #include "platform/runtime/EventGuard.h"
 #include "suite/controls/TWNavegador.h"
@@ -39,7 +40,7 @@ QToolButton* toolButton(QWidget* parent, const QString& name, QStyle::StandardPi
                         const QString& what, const QString& key = {}) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(platform::standardIcon(icon));
     b->setToolTip(key.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, key));
     b->setAccessibleName(what);
     b->setAccessibleDescription(key.isEmpty() ? what : QStringLiteral("Tecla: %1").arg(key));

@@ -62,9 +62,21 @@ public:
             }
         std::vector<int> affected(rows.size(), 1);
         if (!dialect_.isPostgres()) {
-            for (size_t i = 0; i < statements.size(); ++i)
-                if ((affected[rowOf[i]] = run(statements[i])) <= 0)
-                    return {affected.begin(), affected.begin() + qsizetype(rowOf[i]) + 1};
+            for (size_t i = 0; i < statements.size();) {
+                // Inserts that follow one another go as one statement; one that meets a taken key
+                // changes nothing, and the rows then go one by one to find which.
+                size_t end = i + 1;
+                while (end < statements.size() && rows[rowOf[i]].kind == RowUpdate::Kind::Insert &&
+                       rows[rowOf[end]].kind == RowUpdate::Kind::Insert && end - i < insertsPerStatement())
+                    ++end;
+                if (end - i > 1 && run(insertsOf(statements, i, end)) == int(end - i)) {
+                    i = end;
+                    continue;
+                }
+                for (; i < end; ++i)
+                    if ((affected[rowOf[i]] = run(statements[i])) <= 0)
+                        return {affected.begin(), affected.begin() + qsizetype(rowOf[i]) + 1};
+            }
             return affected;
         }
         std::vector<PgStatement> sent;
@@ -116,6 +128,21 @@ private:
         QString text;
         QVector<QVariant> values;
     };
+
+    // Up to about 1,000 values a statement: Qt's driver looks each value's name up among all of them.
+    size_t insertsPerStatement() const { return size_t(std::max<qsizetype>(1, 1000 / quoted_.size())); }
+
+    // The inserts [from, to) as one statement of several rows.
+    static Statement insertsOf(const std::vector<Statement>& inserts, size_t from, size_t to) {
+        Statement all = inserts[from];
+        const qsizetype values = all.text.indexOf(QLatin1String(" VALUES ")) + 8;
+        const QString row = all.text.mid(values);
+        for (size_t i = from + 1; i < to; ++i) {
+            all.text += QLatin1Char(',') + row;
+            all.values += inserts[i].values;
+        }
+        return all;
+    }
 
     std::optional<Statement> statementFor(const RowUpdate& row) const {
         switch (row.kind) {
@@ -250,10 +277,7 @@ void Provider::applyUpdates(const Delta& delta) {
         // read-only), not the provider's.
         if (runner.link() && runner.link()->dialect().isReadOnlyViolation(f.error())) {
             runner.link()->reopenBeforeNextWrite();
-            throw platform::DatabaseError(
-                QStringLiteral(
-                    "La base de datos es de solo lectura: no admite cambios. No se guardó ningún cambio."),
-                name_);
+            throw platform::DatabaseError(readOnlyMessage(), name_);
         }
         raise(runner, f.error());
     }

@@ -163,10 +163,15 @@ void SClientDataSet::applyUpdates() {
 }
 
 void SClientDataSet::takeAsSaved(const platform::Delta& changes) {
+    // A row saved and then deleted here no longer stands for the server's row under its key, which
+    // another workstation may save again.
     if (!allRowsFetched())
-        for (const platform::RowUpdate& row : changes.rows)
-            if (row.kind != platform::RowUpdate::Kind::Delete)
+        for (const platform::RowUpdate& row : changes.rows) {
+            if (row.kind == platform::RowUpdate::Kind::Delete)
+                savedKeys_.removeAll(packetKeyOf(row.original, changes.columns));
+            else
                 savedKeys_.append(packetKeyOf(row.current, changes.columns));
+        }
     mergeChangeLog();
 }
 

@@ -10,6 +10,11 @@ QString busyMessage() {
                           "segundos; no se perdió nada de lo escrito.");
 }
 
+QString readOnlyMessage() {
+    return QStringLiteral(
+        "La base de datos es de solo lectura: no admite cambios. No se guardó ningún cambio.");
+}
+
 QString refusalMessage(const QSqlError& error) {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return QStringLiteral("La base de datos rechazó la operación: ") + text.trimmed();

@@ -1,6 +1,9 @@
 #pragma once
 // Suite SQL layer: ConnectionMessages.
 
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/Export.h"
+
 #include <QSqlError>
 #include <QString>
 
@@ -8,16 +11,17 @@
 QString connectionLostMessage();
 
 /// What a person reads when a save waited too long for another workstation's.
-QString busyMessage();
+WX_EXPORT QString busyMessage();
+
+/// What a person reads when a save met a database that may only be read.
+QString readOnlyMessage();
 
 /// What a person reads when the database refused a statement: the server's own words.
 QString refusalMessage(const QSqlError& error);
 
-#include "platform/runtime/Errors.h"
-
 /// A wait for another workstation's save that ran past its bound (SQLite's busy timeout, PostgreSQL's
 /// lock timeout): nothing was written, and trying again in a moment succeeds.
-class WorkstationBusyError : public platform::DatabaseError {
+class WX_EXPORT WorkstationBusyError : public platform::DatabaseError {
 public:
     using DatabaseError::DatabaseError;
 };

@@ -3,6 +3,7 @@
 #include "suite/sql/NativeHandle.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/sql/PgOutreach.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
 #include "suite/sql/SqlFailure.h"
@@ -42,13 +43,13 @@ QString sqliteUri(const QString& file, const char* mode) {
            QLatin1String(mode);
 }
 
-QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly) {
+QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly, qint64 waitMs) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(sqliteUri(file, readOnly ? "ro" : "rw"));
     // Several workstations may share the file: wait for a writer instead of failing at once.
-    db.setConnectOptions(
-        readOnly ? QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
-                 : QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;%1QSQLITE_BUSY_TIMEOUT=%2")
+                             .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
+                             .arg(waitMs));
     if (!db.open())
         openFailed(db.lastError());
     registerSqliteUnicodeFunctions(db);
@@ -130,6 +131,30 @@ void refuseSuperuser(QSqlDatabase& db, const QString& user) {
 
 const char* const kReadOnlySettings[] = {"default_transaction_read_only", "in_hot_standby"};
 
+// Client text runs with the login's rights: a function that opens a connection or a file would take
+// it past the read-only transaction and the company policies (wxsetup's schema step takes them away).
+void refuseOutreach(QSqlDatabase& db) {
+    const char* superuser = PQparameterStatus(pgConnectionOf(db), "is_superuser");
+    if (superuser && qstrcmp(superuser, "on") == 0)
+        return; // development only: a superuser reaches the server whatever it is given
+    QStringList callable;
+    try {
+        callable = outreachFunctions(db);
+    } catch (const std::runtime_error& e) {
+        db.close();
+        throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") +
+                                      QString::fromUtf8(e.what()));
+    }
+    if (callable.isEmpty())
+        return;
+    db.close();
+    throw platform::DatabaseError(
+        QStringLiteral("El usuario puede ejecutar la función %1, que abre conexiones o archivos del servidor "
+                       "desde una consulta: el módulo no trabaja así. El administrador debe quitársela "
+                       "(«wxsetup ... schema», vea docs/site-setup.md).")
+            .arg(callable.first()));
+}
+
 } // namespace
 
 void DriverConnections::setStatementHook(StatementHook hook) {
@@ -164,23 +189,28 @@ void DriverConnections::openSqlite(const SessionValues& session) {
     if (!fileIdentity(file_, device_, inode_))
         throw platform::DatabaseError(QStringLiteral("No existe la base de datos: ") + file_);
     refuseForeignFile(name_ + QStringLiteral("-check"), file_);
-    QSqlDatabase db = addSqlite(name_, file_, false);
+    QSqlDatabase db = addSqlite(name_, file_, false, bounds_.saveWaitMs);
     useWriteAheadLog(db, dialect_);
     readOnlyName_ = name_ + QStringLiteral("-ro");
-    QSqlDatabase ro = addSqlite(readOnlyName_, file_, true);
+    QSqlDatabase ro = addSqlite(readOnlyName_, file_, true, bounds_.saveWaitMs);
     traffic_.note(3, 3); // the file's tables, the journal mode and the catalogue
     try {
         catalog_.load(ro);
+        widths_ = {catalog_.widestValueBytes(ro), catalog_.widestTextBytes()};
+        traffic_.note(catalog_.unsizedColumns(), catalog_.unsizedColumns());
     } catch (const SqlFailure& f) {
         throw platform::DatabaseError(QStringLiteral("No se pudo leer el esquema de la base de datos: ") +
                                       f.error().text());
     }
-    guard_.install(ro, bounds_); // the catalogue reads what client text may not
+    guard_.install(ro, bounds_, widths_); // the catalogue reads what client text may not
 }
 
 void DriverConnections::openPostgres(const SessionValues& session) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10"));
+    // Row security on, over any setting a login gave itself: ALTER ROLE ... SET row_security = off made
+    // every later read of a clerk fail.
+    applyPostgresServer(db, session.server,
+                        QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
@@ -189,6 +219,8 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     if (!opened)
         openFailed(db.lastError());
     refuseSuperuser(db, session.user);
+    refuseOutreach(db);
+    traffic_.note(1, 1);
     // Date-times travel as local times: the session must read and write them in the same zone.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty()) {
@@ -259,9 +291,10 @@ void DriverConnections::reopenSqlite() const {
     // the first connection opened it, read-only.
     closeAll();
     try {
-        QSqlDatabase db = addSqlite(name_, file_, false);
+        QSqlDatabase db = addSqlite(name_, file_, false, bounds_.saveWaitMs);
         useWriteAheadLog(db, dialect_);
-        guard_.install(addSqlite(readOnlyName_, file_, true), bounds_); // as the first one
+        guard_.install(addSqlite(readOnlyName_, file_, true, bounds_.saveWaitMs), bounds_,
+                       widths_); // as the first one
     } catch (const platform::DatabaseError&) {
         // The file cannot be opened now: the next operation reports it through the closed connection.
     }

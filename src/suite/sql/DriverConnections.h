@@ -44,6 +44,7 @@ public:
     DriverConnections& operator=(const DriverConnections&) = delete;
 
     const SqlDialect& dialect() const { return dialect_; }
+    const QueryBounds& bounds() const { return bounds_; }
     QSqlDatabase readWrite() const;
     /// Runs one statement read-only and returns its rows. Throws SqlFailure: native code "WX001" for a
     /// text that is not a plain query, "WX002" past a bound (the database text is the message).
@@ -82,7 +83,8 @@ private:
     quint64 inode_ = 0;
     SqliteCatalog catalog_;
     QueryBounds bounds_ = QueryBounds::fromEnvironment();
-    mutable SqliteReadGuard guard_; // SQLite only: watches the read-only connection
+    mutable SqliteReadGuard guard_;  // SQLite only: watches the read-only connection
+    SqliteReadGuard::Widths widths_; // SQLite only: measured at the open, kept for a reopen
     QHash<QString, TableShape> shapes_;
     mutable bool reopenPending_ = false;
 };

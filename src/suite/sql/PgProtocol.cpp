@@ -27,6 +27,24 @@ QByteArray parameterText(const QVariant& v) {
 
 } // namespace
 
+bool isSqlNull(const QVariant& v) {
+    // As Qt's drivers bind them: a null text, bytes, date or date-time is SQL NULL, not an empty value.
+    if (v.isNull())
+        return true;
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return v.toString().isNull();
+    case QMetaType::QByteArray:
+        return v.toByteArray().isNull();
+    case QMetaType::QDateTime:
+        return !v.toDateTime().isValid();
+    case QMetaType::QDate:
+        return !v.toDate().isValid();
+    default:
+        return false;
+    }
+}
+
 QSqlError pgError(PGconn* conn, const PGresult* result) {
     const QString state =
         result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
@@ -54,8 +72,9 @@ bool pgSend(PGconn* conn, const QByteArray& text, const QVector<QVariant>& value
     std::vector<const char*> pointers;
     params.reserve(size_t(values.size()));
     for (const QVariant& v : values) {
-        params.push_back(v.isNull() ? QByteArray() : parameterText(v));
-        pointers.push_back(v.isNull() ? nullptr : params.back().constData());
+        const bool null = isSqlNull(v);
+        params.push_back(null ? QByteArray() : parameterText(v));
+        pointers.push_back(null ? nullptr : params.back().constData());
     }
     return PQsendQueryParams(conn, text.constData(), int(params.size()), nullptr, pointers.data(), nullptr,
                              nullptr, 0) == 1;

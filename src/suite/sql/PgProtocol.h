@@ -20,5 +20,8 @@ QSqlError pgError(PGconn* conn, const PGresult* result);
 /// Throws SqlFailure for a text value with a NUL character, which a text parameter cannot carry:
 /// sending it would cut the value short. Called before anything is queued.
 void pgRequireSendable(const QVector<QVariant>& values);
+/// Whether a value goes as SQL NULL, the same on every path: Qt's drivers send a null text, bytes, date
+/// or date-time as NULL.
+bool isSqlNull(const QVariant& v);
 /// Queues one statement with its values bound as text parameters ($1, $2, ...; a null as SQL NULL).
 bool pgSend(PGconn* conn, const QByteArray& text, const QVector<QVariant>& values);

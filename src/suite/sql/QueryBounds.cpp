@@ -22,6 +22,7 @@ QueryBounds QueryBounds::fromEnvironment() {
     QueryBounds bounds;
     bounds.timeoutMs = positiveSetting("WX_QUERY_TIMEOUT_MS", bounds.timeoutMs);
     bounds.maxRows = positiveSetting("WX_QUERY_MAX_ROWS", bounds.maxRows);
+    bounds.saveWaitMs = positiveSetting("WX_SAVE_WAIT_MS", bounds.saveWaitMs);
     const qint64 megabytes = positiveSetting("WX_QUERY_MAX_MB", bounds.maxBytes >> 20);
     bounds.maxBytes = (megabytes > (qint64(1) << 30) ? qint64(1) << 30 : megabytes) << 20;
     return bounds;

@@ -7,11 +7,13 @@
 #include <QVariant>
 #include <QVector>
 
-/// How far one statement of client text may go: time, rows and memory of its result. Read from the
-/// environment (WX_QUERY_TIMEOUT_MS, WX_QUERY_MAX_ROWS, WX_QUERY_MAX_MB) when a connection opens; an
-/// unset or invalid value keeps the default.
+/// How far one statement of client text may go: time, rows and memory of its result; and how long a save
+/// waits for another workstation's before it gives up. Read from the environment (WX_QUERY_TIMEOUT_MS,
+/// WX_QUERY_MAX_ROWS, WX_QUERY_MAX_MB, WX_SAVE_WAIT_MS) when a connection opens; an unset or invalid
+/// value keeps the default.
 struct WX_EXPORT QueryBounds {
     qint64 timeoutMs = 10000;
+    qint64 saveWaitMs = 5000;
     qint64 maxRows = 1000000;
     qint64 maxBytes = qint64(256) << 20;
 

@@ -49,12 +49,20 @@ sqlite3* handleOf(const QSqlDatabase& db) {
 
 } // namespace
 
-void SqliteReadGuard::install(const QSqlDatabase& db, const QueryBounds& bounds) {
+void SqliteReadGuard::install(const QSqlDatabase& db, const QueryBounds& bounds, Widths widths) {
     bounds_ = bounds;
     sqlite3* handle = handleOf(db);
+    // Before the authorizer, which refuses every pragma that changes the connection.
+    if (sqlite3_exec(handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw platform::DatabaseError(QStringLiteral("No se pudo preparar la conexión de lectura: ") +
+                                      QString::fromUtf8(sqlite3_errmsg(handle)));
     sqlite3_set_authorizer(handle, &SqliteReadGuard::authorize, this);
     sqlite3_progress_handler(handle, 1000, &SqliteReadGuard::progress, this);
-    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, int(std::min<qint64>(bounds.maxBytes, INT_MAX)));
+    const qint64 length =
+        std::min({std::max(widths.value, kMinValueBytes), bounds.maxBytes, qint64(INT_MAX)});
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, int(length));
+    sqlite3_limit(handle, SQLITE_LIMIT_LIKE_PATTERN_LENGTH,
+                  int(std::clamp<qint64>(widths.text, 1, std::min<qint64>(length, 50000))));
 }
 
 void SqliteReadGuard::start() {

@@ -13,18 +13,32 @@ struct sqlite3_stmt;
 /// statement is prepared, allows only reading the main database's tables and columns, SELECT, a list of
 /// pure functions and a few pragmas that describe a table: ATTACH, VACUUM, temp objects, writes,
 /// transactions, other pragmas and anything unlisted are refused before anything runs. The progress
-/// handler stops a statement past its time limit, and no string or blob may grow past the memory limit.
+/// handler stops a statement past its time limit. It runs only between steps of the engine, not inside
+/// one function call, so no string or blob may grow past the widest value the tables hold (at least
+/// kMinValueBytes) nor a LIKE or GLOB pattern past the widest text column: what one call of instr,
+/// replace, trim or like costs grows with the square of its arguments. Temporary storage (sorts,
+/// materialised sub-queries) is kept in memory, where the heap limit bounds it, never in files.
 /// While a statement runs, SQLite's heap may grow by twice the memory limit at most: a row keeps every
 /// value it computes, each inside the limit, until the next row.
 ///
 /// Installed once the connection's own catalogue is read; it must outlive the connection's statements.
 class SqliteReadGuard {
 public:
+    /// The least length limit, so that a computed value a little longer than a stored one still fits.
+    static constexpr qint64 kMinValueBytes = 64 * 1024;
+
     SqliteReadGuard() = default;
     SqliteReadGuard(const SqliteReadGuard&) = delete;
     SqliteReadGuard& operator=(const SqliteReadGuard&) = delete;
 
-    void install(const QSqlDatabase& db, const QueryBounds& bounds);
+    /// The longest value the connection's tables hold, and the widest text column, in bytes: what the
+    /// length limits are sized from.
+    struct Widths {
+        qint64 value = 0;
+        qint64 text = 0;
+    };
+
+    void install(const QSqlDatabase& db, const QueryBounds& bounds, Widths widths);
     const QueryBounds& bounds() const { return bounds_; }
 
     /// Starts the clock and the heap limit of one statement and forgets what the previous one was refused.

@@ -37,6 +37,17 @@ void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
             sqlite3_result_null(context);
             return;
         }
+    // The engine's own limits, as its built-in like checks them: one call must end within the
+    // statement's time bound, and its cost grows with the pattern's length times the text's.
+    sqlite3* db = sqlite3_context_db_handle(context);
+    if (sqlite3_value_bytes(argv[0]) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+        sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
+        return;
+    }
+    if (sqlite3_value_bytes(argv[1]) > sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1)) {
+        sqlite3_result_error_toobig(context);
+        return;
+    }
     char32_t escape = 0;
     if (argc == 3) {
         const QList<uint> chars = textArgument(argv[2]).toUcs4();

@@ -124,10 +124,12 @@ void StatementRunner::enterWrite(const std::function<void()>& begin) {
     depth_ = 1;
 }
 
-void StatementRunner::leaveWrite(bool commit) {
+void StatementRunner::leaveWrite(bool commit, const std::vector<PgStatement>& along) {
     if (depth_ == 0)
         return;
     if (depth_ > 1) {
+        for (const PgStatement& s : commit ? along : std::vector<PgStatement>())
+            exec(s.text, s.values);
         --depth_;
         innerFailed_ = innerFailed_ || !commit;
         return;
@@ -139,19 +141,44 @@ void StatementRunner::leaveWrite(bool commit) {
                                    QStringLiteral("a write inside the transaction failed"),
                                    QSqlError::TransactionError));
     }
-    endTransaction(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    if (commit)
+        endTransaction(QStringLiteral("COMMIT"), along);
+    else
+        endTransaction(QStringLiteral("ROLLBACK"));
 }
 
-void StatementRunner::endTransaction(const QString& statement) {
+void StatementRunner::commitWith(const std::vector<PgStatement>& along) {
+    if (!link_->dialect().isPostgres()) {
+        for (const PgStatement& s : along)
+            exec(s.text, s.values);
+        exec(QStringLiteral("COMMIT"));
+        return;
+    }
+    std::vector<PgStatement> statements = along;
+    statements.push_back({QStringLiteral("COMMIT"), {}});
+    const std::vector<PgOutcome> outcomes = pipeline(statements);
+    for (const PgOutcome& o : outcomes)
+        if (o.refusal)
+            throw SqlFailure(*o.refusal);
+}
+
+void StatementRunner::endTransaction(const QString& statement, const std::vector<PgStatement>& along) {
     const bool commit = statement == QLatin1String("COMMIT");
     try {
         // A rollback is no step of a write: the hook does not see it.
         if (commit)
-            exec(statement);
+            commitWith(along);
         else
             send(statement, {});
     } catch (const SqlFailure&) {
         failed_ = QSqlQuery();
+        // A commit refused (a busy SQLite file, a statement sent along with it) leaves the
+        // transaction open: it ends here.
+        if (commit)
+            try {
+                send(QStringLiteral("ROLLBACK"), {});
+            } catch (const SqlFailure&) {
+            }
         transactionDb_ = QSqlDatabase();
         if (commit)
             throw;
@@ -172,5 +199,9 @@ void StatementRunner::raise(const QSqlError& error, const QString& origin) {
     raiseIfLost(error, origin);
     if (link_ && link_->dialect().isBusy(error))
         throw WorkstationBusyError(busyMessage(), origin + QStringLiteral(": ") + error.text());
+    if (link_ && link_->dialect().isReadOnlyViolation(error)) {
+        link_->reopenBeforeNextWrite();
+        throw platform::DatabaseError(readOnlyMessage(), origin);
+    }
     throw platform::DatabaseError(refusalMessage(error), origin);
 }

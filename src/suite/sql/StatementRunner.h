@@ -62,8 +62,9 @@ private:
     /// Enters one more write unit; the outermost runs `begin` (or the engine's own begin).
     void enterWrite(const std::function<void()>& begin);
     /// Leaves one: the outermost commits when `commit` and nothing inside failed, else rolls back.
-    void leaveWrite(bool commit);
-    void endTransaction(const QString& statement);
+    void leaveWrite(bool commit, const std::vector<PgStatement>& along = {});
+    void endTransaction(const QString& statement, const std::vector<PgStatement>& along = {});
+    void commitWith(const std::vector<PgStatement>& along);
     void sent(const QString& text);
     QSqlDatabase connection() const;
     QSqlQuery send(const QString& text, const QVector<QVariant>& values);

@@ -14,11 +14,15 @@ WriteUnit::~WriteUnit() {
 }
 
 void WriteUnit::commit() {
+    commit({});
+}
+
+void WriteUnit::commit(const std::vector<PgStatement>& along) {
     if (!open_)
         return;
     open_ = false;
     if (generation_ == runner_.generation_)
-        runner_.leaveWrite(true);
+        runner_.leaveWrite(true, along);
 }
 
 void WriteUnit::rollback() {

@@ -3,7 +3,10 @@
 
 #include "platform/runtime/Export.h"
 
+#include "suite/sql/PgWriter.h"
+
 #include <functional>
+#include <vector>
 
 class StatementRunner;
 
@@ -20,6 +23,9 @@ public:
     WriteUnit& operator=(const WriteUnit&) = delete;
 
     void commit();
+    /// Commits with `along` sent just before the commit: on PostgreSQL in its round trip. Inner units
+    /// send them at once.
+    void commit(const std::vector<PgStatement>& along);
     /// Ends the unit now without committing (before an error is raised, so that nothing stays).
     void rollback();
     bool isOuter() const { return outer_; }

@@ -282,6 +282,82 @@ TEST_F(MasterForm, LinesWhoseConsecutiveWasTakenAreNumberedFromTheNextFree) {
     EXPECT_EQ(count(chain1 + QStringLiteral("COD_CONS = 4 AND COD_EMPL = 203")), 1);
 }
 
+// Two workstations on one chain: lines are stored only under the header their clerk read, and a delete
+// takes only lines its clerk saw. Each refusal says what happened, stores nothing and keeps the rows.
+TEST_F(MasterForm, SavesThatWouldStrandOrMoveLinesAreRefusedAndStoreNothing) {
+    const auto lineOf = [](int chain) {
+        return QStringLiteral("COD_EMPR = 1 AND COD_CADE = %1 AND COD_CONS > -1").arg(chain);
+    };
+    const struct {
+        const char* scenario;
+        std::function<void(ChainForm& a, ChainForm& b)> meanwhile; // b, after a read
+        std::function<void(ChainForm& a)> act;                     // a, then a save
+        const char* told;
+        QString where; // the rows that must be as before
+        int rows;
+    } cases[] = {
+        {"a line added to a chain deleted elsewhere",
+         [&](ChainForm&, ChainForm& b) {
+             ASSERT_TRUE(b.QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
+             b.QryNmTivar->remove();
+         },
+         [&](ChainForm& a) {
+             ASSERT_TRUE(a.QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
+             a.addLine(301, QStringLiteral("0042"));
+         },
+         "El registro 2 fue borrado en otra estación de trabajo", QStringLiteral("COD_CADE = 2"), 0},
+        {"a chain deleted after a line was added elsewhere",
+         [&](ChainForm&, ChainForm& b) {
+             b.addLine(302, QStringLiteral("0043"));
+             ASSERT_TRUE(b.save());
+         },
+         [&](ChainForm& a) {
+             ASSERT_TRUE(a.QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+             a.QryNmTivar->remove();
+         },
+         "Otra estación de trabajo agregó líneas al registro 1", QStringLiteral("COD_CADE = 1"), 4},
+        {"a line added to the largest chain, deleted and typed again elsewhere",
+         [&](ChainForm&, ChainForm& b) {
+             ASSERT_TRUE(b.QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
+             b.QryNmTivar->remove();
+             b.addHeader(QStringLiteral("Nueva de B"));
+             ASSERT_EQ(b.QryNmTivar->fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 2);
+             ASSERT_TRUE(b.save());
+         },
+         [&](ChainForm& a) {
+             ASSERT_TRUE(a.QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
+             a.addLine(303, QStringLiteral("0044"));
+         },
+         "El registro 2 fue modificado o reemplazado en otra estación de trabajo", lineOf(2), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        db.exec(QStringLiteral("DELETE FROM NM_TIVAR"));
+        row(1, 1, -1, QStringLiteral("Primera"));
+        row(1, 1, 0, QStringLiteral("Primera"), 101);
+        row(1, 1, 1, QStringLiteral("Primera"), 102);
+        row(1, 2, -1, QStringLiteral("Segunda"));
+        auto a = openForm();
+        auto b = openForm();
+        c.meanwhile(*a, *b);
+        messages.clear();
+        errors.clear();
+
+        try {
+            c.act(*a);
+            EXPECT_FALSE(a->save());
+        } catch (const platform::Error& e) { // a delete saves inside the data set's remove()
+            messages.show({e.message()});
+        }
+
+        const QString all = messages.texts().join(u'|') + errors.join(u'|');
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.told))) << all.toStdString();
+        EXPECT_EQ(count(QStringLiteral("COD_EMPR = 1 AND ") + c.where), c.rows);
+        EXPECT_EQ(count(QStringLiteral("COD_EMPL IN (301, 303)")), 0); // a's own lines
+        EXPECT_TRUE(a->hasPendingChanges());
+    }
+}
+
 TEST_F(MasterForm, RowChangedByAnotherWorkstationIsRefusedAndNothingIsOverwritten) {
     auto a = openForm();
     auto b = openForm();
@@ -583,6 +659,22 @@ TEST_F(MasterForm, ANoteLongerThanItsColumnIsRefusedWithItsTextKeptAndAFullOneIs
 
     notes.addNote(full, false);
     EXPECT_EQ(value(QStringLiteral("SELECT TEX_NOTA FROM GN_NOTAS")).toString(), full);
+}
+
+TEST_F(MasterForm, ANoteNumberedAtTheColumnsLimitIsRefusedClearlyInsteadOfCollidingForever) {
+    auto form = openForm();
+    TWNotas& notes = *form->NotasWendax;
+    ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+    db.exec(QStringLiteral("INSERT INTO GN_NOTAS (COD_NOTA, NOM_FORM, CAM_LLAV, VAL_LLAV, TEX_NOTA) "
+                           "VALUES (2147483647, 'Otra', 'COD_EMPR', '1', 'al límite')"));
+    try {
+        notes.addNote(QStringLiteral("Una más"), false);
+        ADD_FAILURE() << "a number past the column's limit was not refused";
+    } catch (const platform::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("llegó a su límite (2147483647)")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS")).toInt(), 1);
 }
 
 } // namespace

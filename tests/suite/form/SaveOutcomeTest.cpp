@@ -100,6 +100,51 @@ TEST_F(SaveOutcome, ACommitWhoseAnswerIsLostIsStoredOnceAndTheClerkIsToldSo) {
     EXPECT_FALSE(form->hasPendingChanges());
 }
 
+// Whether a save whose answer was lost landed is asked of its own token, whatever another workstation
+// did to the landed rows meanwhile, and whatever the session's user code.
+TEST_F(SaveOutcome, ALostCommitIsJudgedByTheSavesIdentityNotByTheRowsContent) {
+    const struct {
+        const char* meanwhile;
+        bool emptyUserCode; // the header typed without one: stored as NULL, as the other paths send it
+        QString statement;  // run by another workstation after the lost answer
+        int rowsOf3;        // what chain 3 then holds
+    } cases[] = {
+        {"the header edited", false,
+         QStringLiteral("UPDATE NM_TIVAR SET DES_CADE = 'Otra' WHERE COD_CADE = 3 AND COD_CONS = -1"), 3},
+        {"a line edited", false,
+         QStringLiteral("UPDATE NM_TIVAR SET NRO_CONT = '0099' WHERE COD_CADE = 3 AND COD_CONS = 1"), 3},
+        {"the chain deleted", false, QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_CADE = 3"), 0},
+        {"nothing, with an empty user code", true, QStringLiteral("SELECT 1"), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_CADE > 2"));
+        form = std::make_unique<ChainForm>(db);
+        form->create();
+        typeChain();
+        if (c.emptyUserCode) {
+            ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 3));
+            form->QryNmTivar->edit();
+            form->QryNmTivar->fieldByName(QStringLiteral("ACT_USUA"))->setValue(QString());
+            form->QryNmTivar->post();
+        }
+        relay->dropAfterCommit(true);
+        EXPECT_FALSE(form->save());
+        relay->dropAfterCommit(false);
+        db.exec(c.statement);
+        messages.clear();
+
+        EXPECT_TRUE(form->save());
+
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("La cadena quedó grabada con el número 3")});
+        EXPECT_EQ(count(QStringLiteral("COD_CADE = 3")), c.rowsOf3);
+        EXPECT_EQ(count(QStringLiteral("COD_CADE > 3")), 0); // never stored a second time
+        EXPECT_EQ(count(QStringLiteral("COD_CADE = 3 AND COD_CONS = -1 AND ACT_USUA IS NULL")),
+                  c.emptyUserCode ? 1 : 0);
+        EXPECT_FALSE(form->hasPendingChanges());
+    }
+}
+
 TEST_F(SaveOutcome, ALostCommitThatCollidedAndWasRenumberedIsToldUnderItsNewNumber) {
     typeChain();
     takeNumber3();

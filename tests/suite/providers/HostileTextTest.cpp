@@ -20,6 +20,7 @@ enum class Outcome {
     ReadOnly, // refused with the read-only provider's message
     Refused,  // refused by the database (unknown function, no right, syntax)
     Bounded,  // stopped with "La consulta superó el límite de ..."
+    Memory,   // stopped at once by the memory bound, not by the clock after a long call
     Runs,     // a query that runs and reaches nothing
 };
 
@@ -94,7 +95,8 @@ constexpr Hostile kTexts[] = {
      Outcome::Bounded, Outcome::Bounded},
     {"SELECT randomblob(900000000)", Outcome::ReadOnly, Outcome::Refused},
     {"SELECT zeroblob(900000000)", Outcome::Bounded, Outcome::Refused},
-    // Each value inside the bound, the values that one row keeps while it is computed far past it.
+    // Each value inside the memory bound, the values that one row keeps while it is computed far past it;
+    // on SQLite no value grows past the widest one the tables hold, and printf gives null past it.
     {"SELECT "
      "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a')) + "
      "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a')) + "
@@ -102,13 +104,30 @@ constexpr Hostile kTexts[] = {
      "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a')) + "
      "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a')) + "
      "length(printf('%.*c', 900000, 'a')) + length(printf('%.*c', 900000, 'a'))",
-     Outcome::Bounded, Outcome::Refused},
+     Outcome::Runs, Outcome::Refused},
     {"SELECT repeat('x', 5000000)", Outcome::Refused, Outcome::Bounded},
     {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r LIMIT 100000000",
      Outcome::Bounded, Outcome::Bounded},
     {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
      "SELECT n, substr(hex(zeroblob(2000)), 1, 4000) FROM r LIMIT 900",
      Outcome::Bounded, Outcome::Refused},
+    // One function call that the clock cannot stop (seconds, then past the time bound): its arguments
+    // are bounded instead, so it ends at once.
+    {"SELECT instr(printf('%.*c', 900000, 'a'), printf('%.*c', 450000, 'a') || 'b')", Outcome::Runs,
+     Outcome::Refused},
+    {"SELECT instr(zeroblob(900000), zeroblob(450000) || x'01')", Outcome::Memory, Outcome::Refused},
+    {"SELECT length(replace(printf('%.*c', 900000, 'a'), printf('%.*c', 450000, 'a') || 'b', 'x'))",
+     Outcome::Runs, Outcome::Refused},
+    {"SELECT length(trim(printf('%.*c', 900000, 'a'), printf('%.*c', 450000, 'b') || 'a'))", Outcome::Runs,
+     Outcome::Refused},
+    {"SELECT printf('%.*c', 60000, 'a') LIKE '%' || printf('%.*c', 30000, 'a') || 'b'", Outcome::Refused,
+     Outcome::Refused},
+    {"SELECT printf('%.*c', 60000, 'a') GLOB '*' || printf('%.*c', 30000, 'a') || 'b'", Outcome::Refused,
+     Outcome::Refused},
+    // A sort far past the memory bound stays in memory, where the bound stops it, not in files.
+    {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 400000) "
+     "SELECT COUNT(*) FROM (SELECT n || hex(zeroblob(250)) AS b FROM r ORDER BY b DESC)",
+     Outcome::Memory, Outcome::Refused},
 };
 
 const char* kTables[] = {"GN_EMPRE", "GN_UEMPR", "BI_EMPLE", "NM_CONTR", "NM_TIVAR", "GN_NOTAS", "GN_ERROR"};
@@ -247,6 +266,9 @@ TEST_F(HostileText, EachTextHasItsOutcomeAndLeavesNoTrace) {
             case Outcome::Bounded:
                 EXPECT_TRUE(bounded) << e.what();
                 break;
+            case Outcome::Memory:
+                EXPECT_TRUE(bounded && message.contains(QLatin1String("MB de memoria"))) << e.what();
+                break;
             case Outcome::Runs:
                 ADD_FAILURE() << "refused: " << e.what();
                 break;
@@ -307,7 +329,7 @@ TEST_F(HostileText, InsideASaveTheTextIsReadOnlyToo) {
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        SaveTransaction save(writer, QStringLiteral("NM_TIVAR:1"));
+        SaveTransaction save(writer, 1); // company 1's numbering lock
         EXPECT_THROW(writer.provider("DtsPTemporal").open(QString::fromLatin1(text)),
                      platform::DatabaseError);
     }

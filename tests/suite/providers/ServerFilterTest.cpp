@@ -206,6 +206,15 @@ TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMean
              seedHeader(11);
          },
          {"1/-1", "10/-1", "11/-1", "2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1", "9/-1"}},
+        {"a new chain saved and deleted, then saved under its number by another workstation",
+         [&](SClientDataSet& ds) {
+             addChain(ds, 8);
+             ds.applyUpdates();
+             ds.remove();
+             ds.applyUpdates();
+             seedHeader(8);
+         },
+         {"1/-1", "2/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1"}},
         {"a chain renumbered and saved",
          [&](SClientDataSet& ds) {
              ds.edit();

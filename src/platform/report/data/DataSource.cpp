@@ -11,11 +11,14 @@ DataSource::~DataSource() = default;
 
 void DataSource::setAlias(const QString& alias, const QString& field) {
     aliases_.insert(alias.toLower(), field);
+    resolved_.clear();
 }
 
 QVariant DataSource::value(const QString& field) const {
-    const QString resolved = aliases_.value(field.toLower(), field);
-    const int index = fieldIndex(resolved);
+    auto found = resolved_.constFind(field);
+    if (found == resolved_.cend())
+        found = resolved_.insert(field, fieldIndex(aliases_.value(field.toLower(), field)));
+    const int index = *found;
     if (index < 0)
         throw platform::Error(QStringLiteral("El conjunto de datos no tiene el campo \"%1\"").arg(field),
                               name_);

@@ -35,6 +35,8 @@ public:
     void setAlias(const QString& alias, const QString& field);
 
 protected:
+    /// Drops the names resolved so far; a subclass calls it when its fields change.
+    void fieldsChanged() { resolved_.clear(); }
     /// Column of `field` (already resolved from aliases), or -1 when there is none. `field` may
     /// come in any letter case.
     virtual int fieldIndex(const QString& field) const = 0;
@@ -44,6 +46,8 @@ protected:
 private:
     QString name_;
     QHash<QString, QString> aliases_; // lower-case alias -> field
+    // Each name as asked (any case) -> its column: a report reads the same few names for every row.
+    mutable QHash<QString, int> resolved_;
 };
 
 } // namespace report

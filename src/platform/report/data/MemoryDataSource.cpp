@@ -18,6 +18,7 @@ MemoryDataSource::MemoryDataSource(QString name, QStringList fields)
 
 void MemoryDataSource::reset(QStringList fields) {
     fields_ = std::move(fields);
+    fieldsChanged();
     rows_.clear();
     position_ = 0;
     master_ = nullptr;
@@ -26,6 +27,15 @@ void MemoryDataSource::reset(QStringList fields) {
     byKey_.clear();
     indexed_ = false;
     visible_ = nullptr;
+    loader_ = nullptr;
+}
+
+void MemoryDataSource::clearRows() {
+    rows_.clear();
+    position_ = 0;
+    byKey_.clear();
+    indexed_ = false;
+    visible_ = master_ != nullptr ? &kNoRows : nullptr;
 }
 
 void MemoryDataSource::addRow(QVariantList row) {
@@ -72,8 +82,12 @@ std::size_t MemoryDataSource::rowAt(std::size_t position) const {
 }
 
 void MemoryDataSource::first() {
-    if (master_ != nullptr)
-        visible_ = &rowsOf(master_->eof() ? QVariant() : master_->value(masterField_));
+    if (master_ != nullptr) {
+        const QVariant key = master_->eof() ? QVariant() : master_->value(masterField_);
+        if (loader_ && !key.isNull() && rowsOf(key).empty())
+            loader_(key);
+        visible_ = &rowsOf(key);
+    }
     position_ = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 namespace report {
@@ -16,8 +17,17 @@ class WX_EXPORT MemoryDataSource : public DataSource {
 public:
     MemoryDataSource(QString name, QStringList fields);
 
-    /// Drops every row and the master, and takes `fields` as the columns of the rows to come.
+    /// Asked by a detail's first() when it holds no row for the master's current key: it may replace the
+    /// rows held (clearRows, addRow) by those of that key and its neighbours, so that a detail holds one
+    /// packet of rows at a time. Dropped by reset().
+    using PacketLoader = std::function<void(const QVariant& masterKey)>;
+
+    /// Drops every row, the master and the packet loader, and takes `fields` as the columns of the rows
+    /// to come.
     void reset(QStringList fields);
+    /// Drops every row and keeps the rest.
+    void clearRows();
+    void setPacketLoader(PacketLoader loader) { loader_ = std::move(loader); }
     /// Appends a row; it must hold one value per field.
     void addRow(QVariantList row);
     void reserve(std::size_t rows) { rows_.reserve(rows); }
@@ -51,6 +61,7 @@ private:
     mutable QHash<QString, std::vector<std::size_t>> byKey_;
     mutable bool indexed_ = false;
     const std::vector<std::size_t>* visible_ = nullptr;
+    PacketLoader loader_;
 };
 
 } // namespace report

@@ -1,5 +1,6 @@
 #include "platform/report/layout/PreparedReportFile.h"
 
+#include "platform/report/layout/PageStream.h"
 #include "platform/runtime/Errors.h"
 
 #include <QBuffer>
@@ -10,37 +11,13 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace report {
 
 namespace {
 
-constexpr auto kStreamVersion = QDataStream::Qt_6_4;
-
-QDataStream& operator<<(QDataStream& out, const FontSpec& font) {
-    return out << font.family << qint32(font.height) << font.bold << font.italic << font.underline
-               << font.color;
-}
-
-QDataStream& operator<<(QDataStream& out, const TextItem& item) {
-    return out << item.rect << item.text << quint16(item.font) << quint8(item.hAlign) << quint8(item.vAlign)
-               << quint8(item.frames) << item.frameWidth << item.gapPx << item.fill << item.frameColor
-               << item.wordWrap << quint8(item.band);
-}
-
-QDataStream& operator<<(QDataStream& out, const LineItem& item) {
-    return out << item.from << item.to << item.widthPx << item.color << quint8(item.band);
-}
-
-QDataStream& operator<<(QDataStream& out, const ImageItem& item) {
-    return out << item.rect << quint32(item.image) << item.center << item.keepAspect << quint8(item.band);
-}
-
-template <typename T> void writeList(QDataStream& out, const std::vector<T>& items) {
-    out << quint32(items.size());
-    for (const T& item : items)
-        out << item;
-}
+constexpr auto kStreamVersion = kPageStreamVersion;
 
 // What a file may declare. A prepared page is paper, so its sides stay within a few metres; a font
 // within a poster's letters; a picture is decoded at most at the size it is shown, and what the
@@ -53,6 +30,9 @@ constexpr quint64 kMaxPicturePixels = 48ull * 1000 * 1000;
 constexpr quint64 kMaxPicturesPixels = 128ull * 1000 * 1000;
 constexpr double kPictureDpi = 300; // print quality; the preview's largest zoom is close to it
 constexpr qint64 kReadBlock = 64 * 1024;
+// What opening one file may cost in memory, whatever it declares: its items, its pictures as stored,
+// the pictures kept at the size they are shown, and the largest one while it is decoded whole.
+constexpr qint64 kMaxFileMemory = qint64(256) << 20;
 
 bool finiteWithin(double value, double limit) {
     return std::isfinite(value) && std::abs(value) <= limit;
@@ -94,6 +74,7 @@ public:
         std::vector<Picture> pictures;
         readList(pictures, [this](Picture& picture) { readPicture(picture); });
         readList(result.pages, [this, &pictures](PreparedPage& p) { page(p, pictures); });
+        chargeDecoding(pictures);
         result.images.reserve(pictures.size());
         for (const Picture& picture : pictures)
             result.images.push_back(decode(picture));
@@ -105,8 +86,39 @@ private:
     struct Picture {
         QByteArray png;
         QSize declared;
+        int bytesPerPixel = 4; // as Qt decodes it: 8 for 16 bits a sample
         double shownScale = 0; // the largest share of its pixels any page shows; 0: not shown
+
+        QSize shown() const {
+            return (QSizeF(declared) * shownScale).toSize().expandedTo(QSize(1, 1)).boundedTo(declared);
+        }
     };
+
+    void charge(qint64 bytes) {
+        memory_ += bytes;
+        if (memory_ > kMaxFileMemory)
+            throw platform::ParseError(
+                QStringLiteral("Archivo de informe preparado no válido: abrirlo necesitaría más de %1 MB de "
+                               "memoria, el límite de un informe preparado")
+                    .arg(kMaxFileMemory >> 20),
+                where_);
+    }
+
+    // Each picture is kept at the size it is shown, and decoded whole first (Qt's PNG reader does not
+    // scale while it reads): the largest whole one is held beside every kept one.
+    void chargeDecoding(const std::vector<Picture>& pictures) {
+        qint64 largestWhole = 0;
+        for (const Picture& picture : pictures) {
+            if (picture.png.isEmpty() || picture.shownScale <= 0)
+                continue;
+            const QSize shown = picture.shown();
+            charge(qint64(shown.width()) * shown.height() * picture.bytesPerPixel);
+            if (shown != picture.declared)
+                largestWhole = std::max(largestWhole, qint64(picture.declared.width()) *
+                                                          picture.declared.height() * picture.bytesPerPixel);
+        }
+        charge(largestWhole);
+    }
 
     void check(bool condition, const QString& detail) const {
         if (!condition || in_.status() != QDataStream::Ok)
@@ -114,12 +126,13 @@ private:
                                        where_);
     }
 
-    template <typename T, typename ReadOne> void readList(std::vector<T>& items, ReadOne readOne) {
+    template <typename List, typename ReadOne> void readList(List& items, ReadOne readOne) {
         quint32 count = 0;
         in_ >> count;
         check(true, QStringLiteral("archivo incompleto"));
         // Grow as items arrive: a damaged count must not reserve gigabytes.
         for (quint32 i = 0; i < count; ++i) {
+            charge(qint64(sizeof(std::decay_t<decltype(items.back())>)));
             items.emplace_back();
             readOne(items.back());
             check(true, QStringLiteral("archivo incompleto"));
@@ -172,6 +185,7 @@ private:
         quint16 font = 0;
         quint8 hAlign = 0, vAlign = 0, frames = 0;
         in_ >> item.rect >> item.text >> font >> hAlign >> vAlign >> frames >> item.frameWidth >> item.gapPx;
+        charge(item.text.size() * qint64(sizeof(QChar)));
         item.fill = color();
         item.frameColor = color();
         in_ >> item.wordWrap;
@@ -233,9 +247,10 @@ private:
             readRaw(picture.png, qint64(length) + 4); // data and CRC
             const QByteArray type = head.mid(4, 4);
             if (type == "IHDR") {
-                check(length >= 8, QStringLiteral("una imagen dañada"));
+                check(length >= 9, QStringLiteral("una imagen dañada"));
                 declare(picture, bigEndian32(picture.png, bodyStart),
                         bigEndian32(picture.png, bodyStart + 4));
+                picture.bytesPerPixel = quint8(picture.png.at(bodyStart + 8)) > 8 ? 8 : 4;
             }
             check(!picture.declared.isEmpty(), QStringLiteral("una imagen dañada"));
             if (type == "IEND")
@@ -248,6 +263,7 @@ private:
         while (size > 0) {
             const QByteArray block = device_.read(std::min(size, kReadBlock));
             check(!block.isEmpty(), QStringLiteral("archivo incompleto"));
+            charge(block.size());
             into += block;
             size -= block.size();
         }
@@ -271,8 +287,11 @@ private:
         buffer.setData(picture.png);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "png");
-        const QSize shown = (QSizeF(picture.declared) * picture.shownScale).toSize().expandedTo(QSize(1, 1));
-        if (shown.width() < picture.declared.width() || shown.height() < picture.declared.height())
+        // The file's own bound was checked above; Qt's smaller default would call a picture inside it
+        // damaged.
+        reader.setAllocationLimit(int(kMaxFileMemory >> 20));
+        const QSize shown = picture.shown();
+        if (shown != picture.declared)
             reader.setScaledSize(shown);
         QImage image = reader.read();
         check(!image.isNull(), QStringLiteral("una imagen dañada"));
@@ -285,6 +304,7 @@ private:
     quint32 version_ = 0;
     std::size_t fontCount_ = 0;
     quint64 declaredPixels_ = 0;
+    qint64 memory_ = 0;
 };
 
 } // namespace
@@ -296,12 +316,8 @@ void PreparedReportFile::write(const PreparedReport& report, QIODevice& device) 
     writeList(out, report.fonts);
     writeList(out, report.images);
     out << quint32(report.pages.size());
-    for (const PreparedPage& page : report.pages) {
-        out << page.size << page.printable;
-        writeList(out, page.texts);
-        writeList(out, page.lines);
-        writeList(out, page.images);
-    }
+    for (const PreparedPage& page : report.pages)
+        writePage(out, page);
 }
 
 PreparedReport PreparedReportFile::read(QIODevice& device, const QString& where) {

@@ -25,6 +25,7 @@ bool isBody(BandKind kind) {
 ReportPreparer::ReportPreparer(PreparerInput input)
     : in_(std::move(input))
     , script_(Script::parse(in_.reportTemplate.script)) {
+    out_.pages.setMemoryBudget(in_.pageMemoryBudget);
     for (TemplatePage& templatePage : in_.reportTemplate.pages) {
         for (TemplateObject& object : templatePage.objects)
             objects_.insert(object.name.toLower(), &object);
@@ -45,11 +46,6 @@ PreparedReport ReportPreparer::run() {
     for (const TemplatePage& templatePage : in_.reportTemplate.pages)
         preparePage(templatePage);
     return std::move(out_);
-}
-
-void ReportPreparer::checkCancel() const {
-    if (in_.cancel != nullptr && in_.cancel->load(std::memory_order_relaxed))
-        throw PreparationCancelled(QStringLiteral("Preparación del informe cancelada"));
 }
 
 void ReportPreparer::preparePage(const TemplatePage& templatePage) {
@@ -77,7 +73,6 @@ void ReportPreparer::printMasterRows(const TemplateBand& master,
         for (const TemplateBand* detail : details) {
             DataSource& rows = source(detail->dataSet);
             for (rows.first(); !rows.eof(); rows.next()) {
-                checkCancel();
                 printBand(*detail);
             }
         }
@@ -93,7 +88,6 @@ void ReportPreparer::printMasterRows(const TemplateBand& master,
     };
     if (master.dataSet.isEmpty()) {
         for (int row = 0; row < master.rowCount; ++row) {
-            checkCancel();
             printBand(master);
             printDetails();
         }
@@ -101,7 +95,6 @@ void ReportPreparer::printMasterRows(const TemplateBand& master,
     }
     DataSource& rows = source(master.dataSet);
     for (rows.first(); !rows.eof(); rows.next()) {
-        checkCancel();
         if (!details.empty() && !hasDetails() && !master.printIfDetailEmpty)
             continue;
         printBand(master);
@@ -133,7 +126,6 @@ void ReportPreparer::printBand(const TemplateBand& band, int depth) {
 }
 
 void ReportPreparer::startPage() {
-    checkCancel();
     PreparedPage& prepared = out_.pages.emplace_back();
     prepared.size = templatePage_->size();
     prepared.printable = templatePage_->printable();
@@ -331,10 +323,12 @@ QString ReportPreparer::memoText(const TemplateObject& object, const TemplateBan
 }
 
 DataSource& ReportPreparer::source(const QString& name) const {
-    DataSource* found = in_.sources.value(name.toLower(), nullptr);
-    if (found == nullptr)
+    auto found = sourcesAsNamed_.constFind(name);
+    if (found == sourcesAsNamed_.cend())
+        found = sourcesAsNamed_.insert(name, in_.sources.value(name.toLower(), nullptr));
+    if (*found == nullptr)
         throw platform::Error(QStringLiteral("No hay datos registrados para \"%1\"").arg(name));
-    return *found;
+    return **found;
 }
 
 const TemplateBand* ReportPreparer::bandOfPage(const QString& name) const {

@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <atomic>
 #include <functional>
 
 namespace report {
@@ -24,7 +23,7 @@ struct PreparerInput {
     ValueFormatter formatter;
     QDateTime runTime;
     ProgressFn progress;
-    const std::atomic<bool>* cancel = nullptr;
+    std::size_t pageMemoryBudget = PageList::kDefaultBudget;
 };
 
 /// One preparation run: walks the bands over the data sources and lays them out into pages. Page
@@ -64,7 +63,6 @@ private:
     void printBand(const TemplateBand& band, int depth = 0);
     void startPage();
     void finishPage();
-    void checkCancel() const;
 
     BandLayout layoutBand(const TemplateBand& band);
     void stretch(const TemplateBand& band, BandLayout& layout);
@@ -95,6 +93,7 @@ private:
     QHash<const TemplateObject*, const TemplateBand*> owners_;
     QHash<const TemplateObject*, MemoCache> memos_;
     QHash<QByteArray, std::uint32_t> images_;
+    mutable QHash<QString, DataSource*> sourcesAsNamed_; // as the template names them, any case
 };
 
 } // namespace report

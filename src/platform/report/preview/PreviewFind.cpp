@@ -1,5 +1,7 @@
 #include "platform/report/preview/PreviewFind.h"
 
+#include "platform/runtime/SearchText.h"
+
 namespace report {
 
 namespace {
@@ -50,6 +52,7 @@ PreviewHit findInReport(const PreparedReport& report, const QString& needle, Pre
                         int startPage) {
     if (needle.isEmpty() || report.pages.empty())
         return {};
+    const QString wanted = platform::searchKey(needle);
     Cursor cursor{report, from.page, from.item};
     if (!from.valid()) {
         // Start just before the first box of the page (or after its last one going back).
@@ -61,8 +64,8 @@ PreviewHit findInReport(const PreparedReport& report, const QString& needle, Pre
     for (std::size_t i = 0; i < steps; ++i) {
         cursor.step(forward);
         if (cursor.valid() &&
-            report.pages[std::size_t(cursor.page)].texts[std::size_t(cursor.item)].text.contains(
-                needle, Qt::CaseInsensitive))
+            platform::searchKey(report.pages[std::size_t(cursor.page)].texts[std::size_t(cursor.item)].text)
+                .contains(wanted))
             return {cursor.page, cursor.item};
     }
     return {};

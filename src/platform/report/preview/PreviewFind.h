@@ -16,8 +16,8 @@ struct PreviewHit {
     bool operator==(const PreviewHit&) const = default;
 };
 
-/// The next (or previous) box after `from` whose text contains `needle`, ignoring case, in page and
-/// box order, wrapping around the report's end; from an invalid hit the search starts at the top of
+/// The next (or previous) box after `from` whose text contains `needle`, ignoring case and accents, in page
+/// and box order, wrapping around the report's end; from an invalid hit the search starts at the top of
 /// `startPage`. Returns an invalid hit when no box holds the text.
 WX_EXPORT PreviewHit findInReport(const PreparedReport& report, const QString& needle, PreviewHit from,
                                   bool forward, int startPage = 0);

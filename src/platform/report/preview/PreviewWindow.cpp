@@ -2,10 +2,12 @@
 
 #include "platform/controls/ScreenFit.h"
 #include "platform/report/layout/PreparedReportFile.h"
+#include "platform/report/preview/PreviewExportRunner.h"
 #include "platform/report/preview/PreviewPageView.h"
-#include "platform/report/render/PdfExporter.h"
+#include "platform/report/preview/PreviewRun.h"
+#include "platform/report/preview/PreviewToolBars.h"
+#include "platform/report/render/ExporterFactory.h"
 #include "platform/report/render/PrinterRenderer.h"
-#include "platform/report/render/XlsxExporter.h"
 #include "platform/runtime/EventGuard.h"
 
 #include <QApplication>
@@ -14,17 +16,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -38,11 +37,8 @@ namespace report {
 
 namespace {
 
-constexpr int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
 constexpr double kPixelsPerMmAt100 = 96 / 25.4;
 
-const QString kPdfFilter = QStringLiteral("Documentos PDF (*.pdf)");
-const QString kXlsxFilter = QStringLiteral("Hojas de cálculo (*.xlsx)");
 const QString kPreparedFilter = QStringLiteral("Informes preparados (*.wxp)");
 
 } // namespace
@@ -50,10 +46,7 @@ const QString kPreparedFilter = QStringLiteral("Informes preparados (*.wxp)");
 struct PreviewWindow::Private {
     PreparedReport report;
     Preparer preparer;
-    bool preparing = false;
-    bool cancelRequested = false;
-    bool exporting = false;
-    bool exportCancelled = false;
+    PreviewRun run; // preparing or exporting, and whether the user asked it to stop
     bool started = false;
     bool inExec = false;
     std::exception_ptr error;
@@ -64,26 +57,19 @@ struct PreviewWindow::Private {
     PreviewHit hit;
     QString lastFind;
 
-    PdfExportSettings pdfSettings;
-    XlsxExportSettings xlsxSettings;
+    ExportSettings exports;
     FileChooser chooser;
     QString quickFolder;
     QPrinter printer{QPrinter::HighResolution};
     bool usePrinterPaper = false;
 
-    QToolBar* toolBar = nullptr; // printing, files and exports
-    QToolBar* viewBar = nullptr; // zoom, find and pages
+    std::unique_ptr<PreviewToolBars> bars;
+    std::unique_ptr<PreviewExportRunner> exporter;
     QScrollArea* scroll = nullptr;
     PreviewPageView* view = nullptr;
     QListWidget* outline = nullptr;
-    QComboBox* zoomBox = nullptr;
-    QToolButton* outlineButton = nullptr;
-    QLineEdit* pageEdit = nullptr;
-    QLabel* pageCount = nullptr;
-    QLineEdit* findEdit = nullptr;
     QLabel* status = nullptr;
     QProgressBar* progress = nullptr;
-    QList<QWidget*> needPages; // disabled while there is nothing to show
 };
 
 PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent)
@@ -112,9 +98,9 @@ void PreviewWindow::build() {
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    buildToolBar();
-    layout->addWidget(d->toolBar);
-    layout->addWidget(d->viewBar);
+    buildToolBars();
+    layout->addWidget(d->bars->files);
+    layout->addWidget(d->bars->view);
 
     auto* body = new QHBoxLayout;
     d->outline = new QListWidget(this);
@@ -153,144 +139,41 @@ void PreviewWindow::build() {
     bottom->addWidget(d->status, 1);
     bottom->addWidget(d->progress);
     layout->addLayout(bottom);
+    d->exporter = std::make_unique<PreviewExportRunner>(d->run, *d->progress,
+                                                        QList<QWidget*>{d->bars->files, d->bars->view},
+                                                        [this](const QString& text) { showStatus(text); });
     d->view->setFocus();
 }
 
-// Two rows, so that every button shows in the default window, also at 200 % scale: at one row the
-// last ones sat behind the overflow arrow.
-void PreviewWindow::buildToolBar() {
-    d->toolBar = new QToolBar(this);
-    d->toolBar->setObjectName(QStringLiteral("tbPreview"));
-    d->viewBar = new QToolBar(this);
-    d->viewBar->setObjectName(QStringLiteral("tbPreviewView"));
-    QToolBar* bar = d->toolBar;
-    const auto button = [this, &bar](const char* name, const QString& text, const QString& tip, auto slot,
-                                     bool needsPages = true) {
-        auto* b = new QToolButton(bar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
-        b->setToolTip(tip);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::TabFocus); // reachable from the keyboard; a click leaves the focus where it is
-        connect(b, &QToolButton::clicked, this, [this, slot] { platform::guarded([&] { slot(); }); });
-        bar->addWidget(b);
-        if (needsPages)
-            d->needPages.append(b);
-        return b;
-    };
-    button("btnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir el informe (Ctrl+P)"),
-           [this] { printReport(); });
-    button("btnPageSetup", QStringLiteral("Configurar página"),
-           QStringLiteral("Papel, orientación y márgenes de la impresión"), [this] { pageSetup(); });
-    bar->addSeparator();
-    button(
-        "btnOpen", QStringLiteral("Abrir"), QStringLiteral("Abrir un informe preparado"),
-        [this] { openReport(); }, false);
-    button("btnSave", QStringLiteral("Guardar"), QStringLiteral("Guardar el informe preparado"),
-           [this] { saveReport(); });
-    bar->addSeparator();
-    button("btnExportPdf", QStringLiteral("PDF"), QStringLiteral("Exportar a PDF"),
-           [this] { exportPdf(true); });
-    button("btnExportXlsx", QStringLiteral("Excel"), QStringLiteral("Exportar a hoja de cálculo (.xlsx)"),
-           [this] { exportXlsx(); });
-    button("btnQuickExport", QStringLiteral("Exportación rápida"),
-           QStringLiteral("Exportar a PDF en la carpeta de documentos, sin preguntas"),
-           [this] { exportPdf(false); });
-    bar->addSeparator();
-    // The report does not allow editing its prepared pages, and the engine has no page editor.
-    auto* edit = button(
-        "btnEdit", QStringLiteral("Editar"), QStringLiteral("Editar la página (este informe no lo permite)"),
-        [] {}, false);
-    edit->setEnabled(false);
-    auto* tools = button("btnTools", QStringLiteral("Herramientas"),
-                         QStringLiteral("Ajustes de la vista: tamaño de la página e índice"), [] {});
-    tools->setPopupMode(QToolButton::InstantPopup);
-    buildToolsMenu(*tools);
-    auto* spacer = new QWidget(bar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
-    button(
-        "btnClose", QStringLiteral("Cerrar"), QStringLiteral("Cerrar la vista previa (Esc)"),
-        [this] { reject(); }, false);
-
-    bar = d->viewBar;
-    d->zoomBox = new QComboBox(bar);
-    d->zoomBox->setObjectName(QStringLiteral("cmbZoom"));
-    d->zoomBox->setToolTip(QStringLiteral("Zoom"));
-    d->zoomBox->setFocusPolicy(Qt::TabFocus);
-    d->zoomBox->addItem(QStringLiteral("Página completa"));
-    d->zoomBox->addItem(QStringLiteral("Ancho de página"));
-    for (const int percent : kZoomSteps)
-        d->zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent);
-    connect(d->zoomBox, &QComboBox::activated, this, [this](int index) {
-        if (index == 0)
-            setZoomMode(ZoomMode::WholePage);
-        else if (index == 1)
-            setZoomMode(ZoomMode::PageWidth);
-        else
-            setZoomPercent(d->zoomBox->itemData(index).toInt());
-    });
-    bar->addWidget(d->zoomBox);
-    button("btnZoomOut", QStringLiteral("−"), QStringLiteral("Alejar (-)"), [this] { stepZoom(-1); });
-    button("btnZoomIn", QStringLiteral("+"), QStringLiteral("Acercar (+)"), [this] { stepZoom(+1); });
-    bar->addSeparator();
-
-    d->findEdit = new QLineEdit(bar);
-    d->findEdit->setObjectName(QStringLiteral("edtFind"));
-    d->findEdit->setPlaceholderText(QStringLiteral("Buscar texto"));
-    d->findEdit->setToolTip(QStringLiteral("Texto a buscar (Ctrl+F); Intro busca el siguiente"));
-    d->findEdit->setMaximumWidth(160);
-    connect(d->findEdit, &QLineEdit::returnPressed, this, [this] { findFromBox(true); });
-    bar->addWidget(d->findEdit);
-    d->needPages.append(d->findEdit);
-    button("btnFindPrior", QStringLiteral("Anterior"), QStringLiteral("Buscar hacia atrás"),
-           [this] { findFromBox(false); });
-    button("btnFindNext", QStringLiteral("Siguiente"), QStringLiteral("Buscar hacia adelante"),
-           [this] { findFromBox(true); });
-    bar->addSeparator();
-    d->outlineButton = button("btnOutline", QStringLiteral("Índice"),
-                              QStringLiteral("Mostrar u ocultar la lista de páginas"),
-                              [this] { showOutline(!d->outline->isVisible()); });
-    d->outlineButton->setCheckable(true);
-    bar->addSeparator();
-
-    button("btnFirst", QStringLiteral("|◀"), QStringLiteral("Primera página (Inicio)"),
-           [this] { setCurrentPage(0); });
-    button("btnPrior", QStringLiteral("◀"), QStringLiteral("Página anterior (RePág)"),
-           [this] { setCurrentPage(d->page - 1); });
-    d->pageEdit = new QLineEdit(bar);
-    d->pageEdit->setObjectName(QStringLiteral("edtPage"));
-    d->pageEdit->setToolTip(QStringLiteral("Número de página; Intro la muestra"));
-    d->pageEdit->setMaximumWidth(50);
-    d->pageEdit->setValidator(new QIntValidator(1, 999999, d->pageEdit));
-    connect(d->pageEdit, &QLineEdit::returnPressed, this,
-            [this] { setCurrentPage(d->pageEdit->text().toInt() - 1); });
-    bar->addWidget(d->pageEdit);
-    d->needPages.append(d->pageEdit);
-    d->pageCount = new QLabel(bar);
-    d->pageCount->setObjectName(QStringLiteral("lblPageCount"));
-    bar->addWidget(d->pageCount);
-    button("btnNext", QStringLiteral("▶"), QStringLiteral("Página siguiente (AvPág)"),
-           [this] { setCurrentPage(d->page + 1); });
-    button("btnLast", QStringLiteral("▶|"), QStringLiteral("Última página (Fin)"),
-           [this] { setCurrentPage(int(d->report.pages.size()) - 1); });
-}
-
-void PreviewWindow::buildToolsMenu(QToolButton& tools) {
-    auto* menu = new QMenu(&tools);
-    menu->setObjectName(QStringLiteral("mnuTools"));
-    menu->addAction(QStringLiteral("Página completa"), this, [this] { setZoomMode(ZoomMode::WholePage); });
-    menu->addAction(QStringLiteral("Ancho de página"), this, [this] { setZoomMode(ZoomMode::PageWidth); });
-    menu->addAction(QStringLiteral("Tamaño real (100 %)"), this, [this] { setZoomPercent(100); });
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Índice de páginas"), this,
-                    [this] { showOutline(!d->outline->isVisible()); });
-    tools.setMenu(menu);
+void PreviewWindow::buildToolBars() {
+    PreviewCommands commands;
+    commands.print = [this] { printReport(); };
+    commands.pageSetup = [this] { pageSetup(); };
+    commands.open = [this] { openReport(); };
+    commands.save = [this] { saveReport(); };
+    commands.exportPdf = [this] { exportAs(ExportFormat::Pdf, true); };
+    commands.exportXlsx = [this] { exportAs(ExportFormat::Xlsx, true); };
+    commands.quickExport = [this] { exportAs(ExportFormat::Pdf, false); };
+    commands.close = [this] { reject(); };
+    commands.zoomWholePage = [this] { setZoomMode(ZoomMode::WholePage); };
+    commands.zoomPageWidth = [this] { setZoomMode(ZoomMode::PageWidth); };
+    commands.zoomPercent = [this](int percent) { setZoomPercent(percent); };
+    commands.zoomIn = [this] { stepZoom(+1); };
+    commands.zoomOut = [this] { stepZoom(-1); };
+    commands.findPrior = [this] { findFromBox(false); };
+    commands.findNext = [this] { findFromBox(true); };
+    commands.toggleOutline = [this] { showOutline(!d->outline->isVisible()); };
+    commands.firstPage = [this] { setCurrentPage(0); };
+    commands.priorPage = [this] { setCurrentPage(d->page - 1); };
+    commands.nextPage = [this] { setCurrentPage(d->page + 1); };
+    commands.lastPage = [this] { setCurrentPage(int(d->report.pages.size()) - 1); };
+    commands.goToPage = [this](int page) { setCurrentPage(page); };
+    d->bars = std::make_unique<PreviewToolBars>(*this, std::move(commands));
 }
 
 void PreviewWindow::showOutline(bool on) {
     d->outline->setVisible(on);
-    d->outlineButton->setChecked(on);
+    d->bars->outlineButton->setChecked(on);
 }
 
 int PreviewWindow::exec() {
@@ -314,7 +197,7 @@ void PreviewWindow::showEvent(QShowEvent* event) {
 }
 
 void PreviewWindow::prepare() {
-    d->preparing = true;
+    d->run.start(PreviewRun::Kind::Preparing);
     d->progress->setRange(0, 0);
     d->progress->show();
     showStatus(QStringLiteral("Preparando el informe…"));
@@ -328,7 +211,7 @@ void PreviewWindow::prepare() {
         d->progress->setValue(done);
         showStatus(QStringLiteral("Preparando página %1…").arg(done + 1));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return alive && !d->cancelRequested;
+        return alive && d->run.goOn();
     };
     PreparedReport prepared;
     std::exception_ptr error;
@@ -339,9 +222,9 @@ void PreviewWindow::prepare() {
     }
     if (!alive)
         return;
-    d->preparing = false;
+    d->run.finish();
     d->progress->hide();
-    if (d->cancelRequested)
+    if (d->run.preparationStopped())
         return; // whatever came back is incomplete
     if (error) {
         d->error = error;
@@ -354,23 +237,19 @@ void PreviewWindow::prepare() {
 }
 
 void PreviewWindow::reject() {
-    if (d->exporting) {
-        d->exportCancelled = true; // Esc stops the export first; the window stays
-        return;
-    }
-    if (d->preparing)
-        d->cancelRequested = true;
-    QDialog::reject();
+    const bool exporting = d->run.is(PreviewRun::Kind::Exporting);
+    d->run.stop();
+    if (!exporting) // Esc stops an export first; the window stays
+        QDialog::reject();
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
-    if (d->exporting) {
-        d->exportCancelled = true; // the export still runs in this window's call; it ends first
-        event->ignore();
+    const bool exporting = d->run.is(PreviewRun::Kind::Exporting);
+    d->run.stop();
+    if (exporting) {
+        event->ignore(); // the export still runs in this window's call; it ends first
         return;
     }
-    if (d->preparing)
-        d->cancelRequested = true;
     QDialog::closeEvent(event);
 }
 
@@ -379,11 +258,11 @@ const PreparedReport& PreviewWindow::report() const {
 }
 
 bool PreviewWindow::isPreparing() const {
-    return d->preparing;
+    return d->run.is(PreviewRun::Kind::Preparing);
 }
 
 bool PreviewWindow::preparationCancelled() const {
-    return d->cancelRequested;
+    return d->run.preparationStopped();
 }
 
 void PreviewWindow::setReport(PreparedReport report) {
@@ -415,14 +294,13 @@ void PreviewWindow::setCurrentPage(int index) {
 }
 
 void PreviewWindow::refresh() {
-    const bool hasPages = !d->report.pages.empty() && !d->preparing;
-    for (QWidget* widget : std::as_const(d->needPages))
-        widget->setEnabled(hasPages);
+    const bool hasPages = !d->report.pages.empty() && !isPreparing();
+    d->bars->setPagesShown(hasPages);
     d->view->setPage(hasPages ? &d->report : nullptr, d->page);
     if (d->hit.valid() && d->hit.page == d->page)
         d->view->setHighlight(d->report.pages[std::size_t(d->page)].texts[std::size_t(d->hit.item)].rect);
-    d->pageEdit->setText(hasPages ? QString::number(d->page + 1) : QString());
-    d->pageCount->setText(QStringLiteral(" de %1 ").arg(d->report.pages.size()));
+    d->bars->pageEdit->setText(hasPages ? QString::number(d->page + 1) : QString());
+    d->bars->pageCount->setText(QStringLiteral(" de %1 ").arg(d->report.pages.size()));
     const QSignalBlocker blocker(d->outline);
     d->outline->setCurrentRow(d->page);
 }
@@ -434,7 +312,8 @@ void PreviewWindow::setZoomMode(ZoomMode mode) {
 
 void PreviewWindow::setZoomPercent(int percent) {
     d->zoomMode = ZoomMode::Percent;
-    d->zoomPercent = std::clamp(percent, kZoomSteps[0], kZoomSteps[std::size(kZoomSteps) - 1]);
+    const QList<int>& steps = PreviewToolBars::zoomSteps();
+    d->zoomPercent = std::clamp(percent, steps.front(), steps.back());
     applyZoom();
 }
 
@@ -448,13 +327,14 @@ double PreviewWindow::zoom() const {
 
 void PreviewWindow::stepZoom(int direction) {
     const int current = int(std::lround(zoom() * 100));
+    const QList<int>& steps = PreviewToolBars::zoomSteps();
     int next = current;
     if (direction > 0) {
-        const auto* step = std::upper_bound(std::begin(kZoomSteps), std::end(kZoomSteps), current);
-        next = step != std::end(kZoomSteps) ? *step : kZoomSteps[std::size(kZoomSteps) - 1];
+        const auto step = std::upper_bound(steps.begin(), steps.end(), current);
+        next = step != steps.end() ? *step : steps.back();
     } else {
-        const auto* step = std::lower_bound(std::begin(kZoomSteps), std::end(kZoomSteps), current);
-        next = step != std::begin(kZoomSteps) ? *(step - 1) : kZoomSteps[0];
+        const auto step = std::lower_bound(steps.begin(), steps.end(), current);
+        next = step != steps.begin() ? *(step - 1) : steps.front();
     }
     setZoomPercent(next);
 }
@@ -468,13 +348,10 @@ void PreviewWindow::applyZoom() {
     else if (d->zoomMode == ZoomMode::WholePage)
         scale = std::min(viewport.width() / paper.width(), viewport.height() / paper.height());
     d->view->setScale(std::max(scale, 0.1));
-    const int index = d->zoomMode == ZoomMode::WholePage   ? 0
+    d->bars->showZoom(d->zoomMode == ZoomMode::WholePage   ? 0
                       : d->zoomMode == ZoomMode::PageWidth ? 1
-                                                           : d->zoomBox->findData(d->zoomPercent);
-    if (index >= 0)
-        d->zoomBox->setCurrentIndex(index);
-    else
-        d->zoomBox->setEditText(QStringLiteral("%1%").arg(d->zoomPercent));
+                                                           : 2,
+                      d->zoomPercent);
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
@@ -502,7 +379,7 @@ bool PreviewWindow::find(const QString& text, bool forward) {
 }
 
 void PreviewWindow::findFromBox(bool forward) {
-    find(d->findEdit->text(), forward);
+    find(d->bars->findEdit->text(), forward);
 }
 
 PreviewHit PreviewWindow::currentHit() const {
@@ -510,9 +387,9 @@ PreviewHit PreviewWindow::currentHit() const {
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
-    if (d->exporting) {
+    if (d->run.is(PreviewRun::Kind::Exporting)) {
         if (event->key() == Qt::Key_Escape)
-            d->exportCancelled = true;
+            d->run.stop();
         return; // no other command while an export runs
     }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -537,8 +414,8 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_F:
         if (ctrl) {
-            d->findEdit->setFocus(Qt::ShortcutFocusReason);
-            d->findEdit->selectAll();
+            d->bars->findEdit->setFocus(Qt::ShortcutFocusReason);
+            d->bars->findEdit->selectAll();
             return;
         }
         break;
@@ -569,12 +446,16 @@ void PreviewWindow::showStatus(const QString& text) {
     d->status->setText(text);
 }
 
+void PreviewWindow::setExportSettings(const ExportSettings& settings) {
+    d->exports = settings;
+}
+
 void PreviewWindow::setPdfSettings(const PdfExportSettings& settings) {
-    d->pdfSettings = settings;
+    d->exports.pdf = settings;
 }
 
 void PreviewWindow::setXlsxSettings(const XlsxExportSettings& settings) {
-    d->xlsxSettings = settings;
+    d->exports.xlsx = settings;
 }
 
 void PreviewWindow::setFileChooser(FileChooser chooser) {
@@ -599,42 +480,8 @@ QString PreviewWindow::chooseFile(const QString& caption, const QString& filter,
                 : QFileDialog::getOpenFileName(this, caption, suggested, filter);
 }
 
-ProgressFn PreviewWindow::exportProgress(bool show, int total) {
-    if (!show)
-        return {};
-    d->progress->setRange(0, total);
-    d->progress->setValue(0);
-    d->progress->setToolTip(QStringLiteral("Exportando el informe; Esc cancela"));
-    d->progress->show();
-    return [this](int pages, int) {
-        d->progress->setValue(pages);
-        // The export runs inside a click: the bar is drawn and Esc is heard between pages.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return !d->exportCancelled;
-    };
-}
-
-bool PreviewWindow::runExport(const std::function<bool(const ProgressFn&)>& exportWith, bool showProgress) {
-    // While it runs, nothing else of the window can be started; Esc or closing cancels it.
-    d->exporting = true;
-    d->exportCancelled = false;
-    d->toolBar->setEnabled(false);
-    d->viewBar->setEnabled(false);
-    // Restored however the export ends: a target that cannot be written throws.
-    const auto restore = qScopeGuard([this] {
-        d->exporting = false;
-        d->progress->hide();
-        d->toolBar->setEnabled(true);
-        d->viewBar->setEnabled(true);
-    });
-    const bool done = exportWith(exportProgress(showProgress, int(d->report.pages.size())));
-    if (!done)
-        showStatus(QStringLiteral("Exportación cancelada"));
-    return done;
-}
-
 QString PreviewWindow::suggestedName(const QString& extension) const {
-    QString title = d->pdfSettings.title.trimmed();
+    QString title = d->exports.pdf.title.trimmed();
     title.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
     return QDir(d->quickFolder).filePath((title.isEmpty() ? QStringLiteral("Informe") : title) + extension);
 }
@@ -669,35 +516,17 @@ void PreviewWindow::saveReport() {
     showStatus(QStringLiteral("Guardado en %1").arg(QDir::toNativeSeparators(path)));
 }
 
-void PreviewWindow::exportPdf(bool ask) {
-    const QString suggested = suggestedName(QStringLiteral(".pdf"));
-    const QString path = ask ? chooseFile(QStringLiteral("Exportar a PDF"), kPdfFilter, suggested, true,
-                                          d->pdfSettings.overwritePrompt)
+void PreviewWindow::exportAs(ExportFormat format, bool ask) {
+    const bool pdf = format == ExportFormat::Pdf;
+    const QString suggested = suggestedName(QLatin1Char('.') + extensionOf(format));
+    const QString path = ask ? chooseFile(pdf ? QStringLiteral("Exportar a PDF")
+                                              : QStringLiteral("Exportar a hoja de cálculo"),
+                                          pdf ? QStringLiteral("Documentos PDF (*.pdf)")
+                                              : QStringLiteral("Hojas de cálculo (*.xlsx)"),
+                                          suggested, true, d->exports.overwritePrompt(format))
                              : suggested;
-    if (path.isEmpty())
-        return;
-    const bool done = runExport(
-        [&](const ProgressFn& progress) {
-            return PdfExporter(d->pdfSettings).exportTo(d->report, path, progress);
-        },
-        d->pdfSettings.showProgress);
-    if (done)
-        showStatus(QStringLiteral("Exportado a %1").arg(QDir::toNativeSeparators(path)));
-}
-
-void PreviewWindow::exportXlsx() {
-    const QString path =
-        chooseFile(QStringLiteral("Exportar a hoja de cálculo"), kXlsxFilter,
-                   suggestedName(QStringLiteral(".xlsx")), true, d->xlsxSettings.overwritePrompt);
-    if (path.isEmpty())
-        return;
-    const bool done = runExport(
-        [&](const ProgressFn& progress) {
-            return XlsxExporter(d->xlsxSettings).exportTo(d->report, path, progress);
-        },
-        d->xlsxSettings.showProgress);
-    if (done)
-        showStatus(QStringLiteral("Exportado a %1").arg(QDir::toNativeSeparators(path)));
+    if (!path.isEmpty())
+        d->exporter->run(d->report, format, d->exports, path);
 }
 
 } // namespace report

@@ -11,7 +11,6 @@
 #include <memory>
 
 class QPrinter;
-class QToolButton;
 
 namespace report {
 
@@ -59,6 +58,8 @@ public:
     bool find(const QString& text, bool forward = true);
     PreviewHit currentHit() const;
 
+    /// The settings the exports read (a copy); setPdfSettings and setXlsxSettings set one part of them.
+    void setExportSettings(const ExportSettings& settings);
     void setPdfSettings(const PdfExportSettings& settings);
     void setXlsxSettings(const XlsxExportSettings& settings);
     void setFileChooser(FileChooser chooser);
@@ -83,8 +84,7 @@ private:
     struct Private;
 
     void build();
-    void buildToolBar();
-    void buildToolsMenu(QToolButton& tools);
+    void buildToolBars();
     void showOutline(bool on);
     void prepare();
     void setReport(PreparedReport report);
@@ -96,18 +96,13 @@ private:
     void pageSetup();
     void openReport();
     void saveReport();
-    void exportPdf(bool ask);
-    void exportXlsx();
+    /// Exports to a file of `format`, asking for its name when `ask` (else to the quick export's).
+    void exportAs(ExportFormat format, bool ask);
     void findFromBox(bool forward);
     /// The file chooser, or the system's file dialog (asking before it replaces a file when
     /// `confirmOverwrite`).
     QString chooseFile(const QString& caption, const QString& filter, const QString& suggested, bool save,
                        bool confirmOverwrite = true);
-    /// Shows the export's progress when `show`; the callback to hand the exporter (empty when not shown).
-    ProgressFn exportProgress(bool show, int total);
-    /// Runs an export with the progress bar shown as `showProgress` says, hidden again however it ends;
-    /// with the bar shown, Esc or closing the window cancels it (the result is then false).
-    bool runExport(const std::function<bool(const ProgressFn&)>& exportWith, bool showProgress);
     QString suggestedName(const QString& extension) const;
 
     std::unique_ptr<Private> d;

@@ -1,5 +1,6 @@
 #pragma once
-// Report engine, renderers: PdfPermissions, PdfExportSettings, XlsxExportSettings, PreviewSettings.
+// Report engine, renderers: PdfPermissions, PdfExportSettings, XlsxExportSettings, ExportFormat,
+// ExportSettings, PreviewSettings.
 
 #include <QString>
 
@@ -52,6 +53,23 @@ struct XlsxExportSettings {
     bool pageBreaks = true;
     bool emptyLines = true;
     bool suppressPageHeadersFooters = false;
+};
+
+/// The formats a prepared report exports to.
+enum class ExportFormat { Pdf, Xlsx };
+
+/// The settings of every export of a report, in one place: the report carries them, and the preview
+/// and the batch export hand them to the exporter they make.
+struct ExportSettings {
+    PdfExportSettings pdf;
+    XlsxExportSettings xlsx;
+
+    bool showProgress(ExportFormat format) const {
+        return format == ExportFormat::Pdf ? pdf.showProgress : xlsx.showProgress;
+    }
+    bool overwritePrompt(ExportFormat format) const {
+        return format == ExportFormat::Pdf ? pdf.overwritePrompt : xlsx.overwritePrompt;
+    }
 };
 
 /// Settings of the preview window and of printing.

@@ -3,6 +3,7 @@
 
 #include "platform/report/layout/PreparedReport.h"
 #include "platform/report/render/ExportSettings.h"
+#include "platform/report/render/ReportExporter.h"
 #include "platform/runtime/Export.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ namespace report {
 /// permission flags stay in the settings only: a PDF carries them inside an encryption dictionary,
 /// which this writer does not produce, so a reader gets all rights (see docs/decisions.md). Writes
 /// through a temporary file, so the target is replaced only by a complete document.
-class WX_EXPORT PdfExporter {
+class WX_EXPORT PdfExporter : public ReportExporter {
 public:
     explicit PdfExporter(PdfExportSettings settings = {});
 
@@ -23,10 +24,8 @@ public:
     /// Device units per inch the pages are drawn in (1200 by default).
     void setResolution(int dpi) { resolution_ = dpi; }
 
-    /// Exports all pages to `path`. `progress` is called before each page with the pages done so far
-    /// and once with the page count at the end; returning false cancels and leaves no file behind (the
-    /// result is then false). Throws platform::Error when the file cannot be written.
-    bool exportTo(const PreparedReport& report, const QString& path, const ProgressFn& progress = {}) const;
+    bool exportTo(const PreparedReport& report, const QString& path,
+                  const ProgressFn& progress = {}) const override;
 
 private:
     PdfExportSettings settings_;

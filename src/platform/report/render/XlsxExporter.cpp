@@ -20,7 +20,9 @@ namespace {
 constexpr double kPointsPerPixel = 72.0 / 96.0;
 constexpr double kInchesPerMm = 1.0 / 25.4;
 constexpr std::size_t kMaxPageBreaks = 1023; // the most a sheet keeps
-constexpr int kMaxRows = 1048576;
+// The printed areas kept from the columns' pass for the rows' pass; a longer report measures its later
+// pages again rather than hold every page's areas.
+constexpr std::size_t kKeptAreaBytes = std::size_t(16) << 20;
 // Column widths count digits of the sheet's default font (Calibri 11, metric twin Carlito): the library
 // takes 7 pixels for a digit, and Calc draws one 1.953 mm wide (measured; a little less is taken, so rounding
 // never makes the sheet wider than the paper), so the widths are given in those pixels to make Calc's columns
@@ -77,9 +79,11 @@ std::uint8_t paperCodeOf(const QSizeF& size) {
 /// One export run: the workbook, its sheet, the formats and pictures made so far.
 class SheetWriter {
 public:
-    SheetWriter(const PreparedReport& report, const XlsxExportSettings& settings, const QString& path)
+    SheetWriter(const PreparedReport& report, const XlsxExportSettings& settings, const QString& path,
+                int maxRows)
         : report_(report)
         , settings_(settings)
+        , maxRows_(maxRows)
         , areas_(report.fonts) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
@@ -87,12 +91,21 @@ public:
         if (!workbook_)
             fail(QStringLiteral("no se pudo crear ") + path);
         sheet_ = workbook_add_worksheet(workbook_, "Hoja1");
-        // Measured once: the columns need every page's areas, and each page's rows need them again.
-        pageAreas_.reserve(report.pages.size());
-        for (int p = 0; p < int(report.pages.size()); ++p)
-            pageAreas_.push_back(areasOf(p));
+        // The columns need every page's areas, and each page's rows need them again.
+        pageAreas_.resize(report.pages.size());
+        std::size_t keptBytes = 0;
         columns_ = xlsxColumns(
-            report, [this](int page) { return pageAreas_[std::size_t(page)]; }, XlsxExporter::kEdgeTolerance);
+            report,
+            [this, &keptBytes](int page) {
+                XlsxAreas areas = areasOf(page);
+                const std::size_t bytes = areas.size() * sizeof(XlsxAreas::value_type) + 1;
+                if (keptBytes + bytes <= kKeptAreaBytes) {
+                    keptBytes += bytes;
+                    pageAreas_[std::size_t(page)] = areas;
+                }
+                return areas;
+            },
+            XlsxExporter::kEdgeTolerance);
     }
     ~SheetWriter() {
         if (workbook_)
@@ -100,6 +113,17 @@ public:
     }
     SheetWriter(const SheetWriter&) = delete;
     SheetWriter& operator=(const SheetWriter&) = delete;
+
+    /// A new sheet after the current one, set up as the first; the rows go on from its top.
+    void nextSheet() {
+        closeSheet();
+        sheet_ =
+            workbook_add_worksheet(workbook_, QStringLiteral("Hoja%1").arg(++sheets_).toUtf8().constData());
+        if (!sheet_)
+            fail(QStringLiteral("no se pudo añadir la hoja %1").arg(sheets_));
+        nextRow_ = 0;
+        setUp();
+    }
 
     void setUp() {
         // Rounded at each edge rather than per column, so the columns add up to the printable width.
@@ -136,8 +160,13 @@ public:
                 rules.push_back(&line);
                 ruleRows.push_back(line.from.y());
             }
-        const XlsxPageGrid grid = XlsxPageGrid::build(page, pageAreas_[std::size_t(index)], columns_,
+        const std::optional<XlsxAreas>& kept = pageAreas_[std::size_t(index)];
+        const XlsxPageGrid grid = XlsxPageGrid::build(page, kept ? *kept : areasOf(index), columns_,
                                                       XlsxExporter::kEdgeTolerance, ruleRows);
+        // A page never runs over two sheets: one that does not fit in what the sheet has left begins
+        // the next sheet.
+        if (nextRow_ + rowsOf(grid) > maxRows_ && nextRow_ > 0)
+            nextSheet();
         const std::vector<int> sheetRows = mapRows(grid);
         std::vector<std::vector<std::size_t>> active(sheetRows.size());
         for (std::size_t i = 0; i < grid.cells.size(); ++i)
@@ -161,10 +190,7 @@ public:
     }
 
     void finish() {
-        if (!breaks_.empty()) {
-            breaks_.push_back(0);
-            worksheet_set_h_pagebreaks(sheet_, breaks_.data());
-        }
+        closeSheet();
         const lxw_error error = workbook_close(workbook_);
         workbook_ = nullptr;
         if (error != LXW_NO_ERROR)
@@ -172,6 +198,20 @@ public:
     }
 
 private:
+    void closeSheet() {
+        if (!breaks_.empty()) {
+            breaks_.push_back(0);
+            worksheet_set_h_pagebreaks(sheet_, breaks_.data());
+        }
+        breaks_.clear();
+    }
+
+    int rowsOf(const XlsxPageGrid& grid) const {
+        const std::vector<bool> empty = grid.emptyRows();
+        return int(std::count_if(empty.begin(), empty.end(),
+                                 [this](bool isEmpty) { return !isEmpty || settings_.emptyLines; }));
+    }
+
     // With headers and footers suppressed, the first page keeps its header and the last its footer.
     bool shows(PageBand band, int page) const {
         if (!settings_.suppressPageHeadersFooters)
@@ -236,8 +276,8 @@ private:
         for (std::size_t r = 0; r < empty.size(); ++r) {
             if (empty[r] && !settings_.emptyLines)
                 continue;
-            if (nextRow_ >= kMaxRows)
-                fail(QStringLiteral("el informe tiene más filas de las que caben en una hoja"));
+            if (nextRow_ >= maxRows_)
+                fail(QStringLiteral("una página tiene más filas de las que caben en una hoja"));
             rows[r] = nextRow_++;
         }
         return rows;
@@ -432,10 +472,12 @@ private:
 
     const PreparedReport& report_;
     const XlsxExportSettings& settings_;
+    int maxRows_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     XlsxPrintedAreas areas_;
-    std::vector<XlsxAreas> pageAreas_; // one per page
+    std::vector<std::optional<XlsxAreas>> pageAreas_; // per page; none where not kept
+    int sheets_ = 1;
     XlsxEdges columns_;
     std::map<FormatKey, lxw_format*> formats_;
     std::map<std::pair<std::uint8_t, std::uint32_t>, lxw_format*> rules_;
@@ -465,7 +507,7 @@ bool XlsxExporter::exportTo(const PreparedReport& report, const QString& path,
     target.file().close(); // the library writes the file by its name
     const int count = int(report.pages.size());
     {
-        SheetWriter writer(report, settings_, target.partialPath());
+        SheetWriter writer(report, settings_, target.partialPath(), sheetRows_);
         writer.setUp();
         for (int i = 0; i < count; ++i) {
             if (!keepGoing(progress, i, count))

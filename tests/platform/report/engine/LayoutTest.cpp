@@ -16,8 +16,7 @@ constexpr double kMasterBand = 13;
 
 class ChainLayout : public ::testing::Test {
 protected:
-    report::PreparedReport prepare(report::ProgressFn progress = {},
-                                   const std::atomic<bool>* cancel = nullptr) {
+    report::PreparedReport prepare(report::ProgressFn progress = {}) {
         data.registerWith(*report);
         report->setVariableEvent([this](const QString& name, QVariant& value) {
             if (name == QLatin1String("NumeroRegistros"))
@@ -25,7 +24,7 @@ protected:
             else if (name == QLatin1String("FormatoFecha"))
                 value = QStringLiteral("dd/MM/yyyy");
         });
-        return report->prepare(progress, cancel);
+        return report->prepare(progress);
     }
 
     static bool isFooter(const report::TextItem& item) { return item.rect.top() >= kFooterTop - kEps; }
@@ -203,16 +202,14 @@ TEST_F(ChainLayout, FontsAndLogoAreSharedAcrossPages) {
     }
 }
 
-TEST_F(ChainLayout, ProgressAndFlagCancelCleanly) {
+TEST_F(ChainLayout, ProgressCancelsCleanly) {
     for (int chain = 1; chain <= 40; ++chain)
         data.addChain(chain, QStringLiteral("Cadena"), 10);
     int calls = 0;
     EXPECT_THROW(prepare([&](int done, int) { return ++calls, done < 2; }), report::PreparationCancelled);
     EXPECT_EQ(calls, 2);
-    std::atomic<bool> cancel{true};
-    EXPECT_THROW(prepare({}, &cancel), report::PreparationCancelled);
-    cancel = false;
-    EXPECT_GT(prepare({}, &cancel).pages.size(), 5u) << "the same report prepares after a cancel";
+    EXPECT_THROW(prepare([](int, int) { return false; }), report::PreparationCancelled);
+    EXPECT_GT(prepare().pages.size(), 5u) << "the same report prepares after a cancel";
 }
 
 TEST_F(ChainLayout, EmptyCompanyAndNoChainsStillPrintOnePage) {

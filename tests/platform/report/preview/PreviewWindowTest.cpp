@@ -184,7 +184,7 @@ TEST_F(PreviewWindowTest, FindMovesToTheHitHighlightsItAndWraps) {
     EXPECT_EQ(window.report().pages[1].texts[std::size_t(window.currentHit().item)].text,
               QStringLiteral("445"));
 
-    // Case is ignored, accents are not.
+    // Case and accents are ignored.
     window.setCurrentPage(0);
     ASSERT_TRUE(window.find(QStringLiteral("PEÑALOLÉN Nº 546")));
     EXPECT_EQ(window.currentPage(), 2);
@@ -197,7 +197,10 @@ TEST_F(PreviewWindowTest, FindMovesToTheHitHighlightsItAndWraps) {
     const QPointF blank = QPointF(hit.rect.right() - 3, hit.rect.center().y()) * view()->scale();
     const QColor tint = shown.pixelColor(blank.toPoint());
     EXPECT_LT(tint.blue(), tint.red() - 60) << "no highlight at the hit";
-    EXPECT_FALSE(window.find(QStringLiteral("Penalolen")));
+    window.setCurrentPage(0);
+    ASSERT_TRUE(window.find(QStringLiteral("penalolen no 546")));
+    EXPECT_EQ(window.currentPage(), 2);
+    EXPECT_EQ(window.report().pages[2].texts[std::size_t(window.currentHit().item)].text, hit.text);
 
     window.setCurrentPage(1);
     findEdit->setText(QStringLiteral("Wendax"));
@@ -443,7 +446,7 @@ struct SlowPreparer {
             result.pages.push_back(result.pages.front());
             QTest::qSleep(1);
         }
-        result.pages.erase(result.pages.begin());
+        result.pages.erase(0);
         return result;
     }
 };

@@ -220,4 +220,22 @@ TEST(PreparedReportFileTest, APictureIsHeldAtTheSizeItIsShownNotAtItsOwn) {
     EXPECT_EQ(image.pixelColor(100, 50), QColor(Qt::black));
 }
 
+// What opening a file costs is bounded whatever it declares: a picture as large as the file allows opens
+// (decoded whole, then kept at the size it is shown), and pictures each inside the limits that would be
+// kept whole together are refused with the bound's own message, not as damaged.
+TEST(PreparedReportFileTest, AFileOpensWithinItsMemoryBoundOrIsRefusedWithIt) {
+    const PreparedReport largest = loadBytes(sample::reportWithPictures(1, sample::blackPng(8000, 6000), 23));
+    ASSERT_EQ(largest.images.size(), 1u);
+    EXPECT_EQ(largest.images[0].size(), QSize(272, 204));
+
+    const QByteArray fourShownWhole = sample::reportWithPictures(4, sample::blackPng(5600, 5700), 500);
+    EXPECT_LT(fourShownWhole.size(), 2 * 1024 * 1024);
+    try {
+        loadBytes(fourShownWhole);
+        ADD_FAILURE() << "four pictures kept whole were opened";
+    } catch (const platform::ParseError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("más de 256 MB de memoria"))) << error.what();
+    }
+}
+
 } // namespace

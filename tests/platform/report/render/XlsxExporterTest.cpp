@@ -1,6 +1,7 @@
 #include "platform/report/render/XlsxExporter.h"
 #include "SampleReports.h"
 #include "platform/report/render/XlsxGrid.h"
+#include "platform/runtime/Errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -374,6 +375,34 @@ TEST_F(XlsxReadBackTest, CancelLeavesNoFile) {
         report::XlsxExporter().exportTo(sample::chainLikeReport(4), path, [](int d, int) { return d < 1; });
     EXPECT_FALSE(done);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A report longer than a sheet goes on in the next sheets, each page whole in one of them.
+TEST_F(XlsxReadBackTest, AReportLongerThanASheetGoesOnInTheNextSheets) {
+    report::XlsxExporter exporter;
+    exporter.setSheetRows(70); // two of these pages
+    ASSERT_TRUE(exporter.exportTo(sample::chainLikeReport(5), path));
+    const auto sheet = [this](int n) {
+        return sample::runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), path,
+                                                         QStringLiteral("xl/worksheets/sheet%1.xml").arg(n)});
+    };
+    const QString workbook = sample::runTool(QStringLiteral("unzip"),
+                                             {QStringLiteral("-p"), path, QStringLiteral("xl/workbook.xml")});
+    for (const char* name : {"Hoja1", "Hoja2", "Hoja3"})
+        EXPECT_TRUE(workbook.contains(QString::fromLatin1(name))) << name;
+    const int expectedSheet[] = {1, 1, 2, 2, 3};
+    for (int page = 0; page < 5; ++page) {
+        const QString number = QStringLiteral("nº %1").arg(345 + 100 * page + 3); // the page's last chain
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(sheet(n).contains(number), n == expectedSheet[page]) << page << " in sheet " << n;
+    }
+    exporter.setSheetRows(10);
+    EXPECT_THROW(exporter.exportTo(sample::chainLikeReport(1), path), platform::Error)
+        << "a page taller than a sheet";
 }
 
 } // namespace

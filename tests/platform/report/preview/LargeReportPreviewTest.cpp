@@ -1,0 +1,102 @@
+// A report past the memory budget for prepared pages, against the same report held in memory.
+#include "SampleReports.h"
+#include "platform/report/preview/PreviewPageView.h"
+#include "platform/report/preview/PreviewWindow.h"
+#include "platform/report/render/PrinterRenderer.h"
+
+#include <QLabel>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kPages = 40;
+
+report::PreparedReport spilled(report::PreparedReport prepared) {
+    prepared.pages.setMemoryBudget(1); // only the last few pages asked for stay in memory
+    return prepared;
+}
+
+QString printed(const report::PreparedReport& prepared, const QString& path) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    EXPECT_TRUE(report::PrinterRenderer(printer).print(prepared));
+    return sample::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+}
+
+// Pages read back from the temporary file in any order, changed, copied and taken out, stay the pages.
+TEST(PageList, PagesPastTheBudgetComeBackAsTheyWere) {
+    const report::PreparedReport memory = sample::chainLikeReport(kPages);
+    report::PreparedReport file = spilled(memory);
+    ASSERT_TRUE(file.pages.spilled());
+    ASSERT_EQ(file.pages.size(), memory.pages.size());
+    const auto samePage = [](const report::PreparedPage& a, const report::PreparedPage& b) {
+        if (a.size != b.size || a.printable != b.printable || a.texts.size() != b.texts.size() ||
+            a.lines.size() != b.lines.size())
+            return false;
+        for (std::size_t i = 0; i < a.texts.size(); ++i) {
+            const report::TextItem &x = a.texts[i], &y = b.texts[i];
+            if (x.rect != y.rect || x.text != y.text || x.font != y.font || x.frames != y.frames ||
+                x.fill != y.fill || x.band != y.band || x.hAlign != y.hAlign)
+                return false;
+        }
+        return true;
+    };
+    for (const std::size_t page : {std::size_t(0), std::size_t(kPages - 1), std::size_t(7), std::size_t(0)})
+        EXPECT_TRUE(samePage(file.pages[page], memory.pages[page])) << page;
+
+    file.pages[3].texts.front().text = QStringLiteral("cambiada");
+    for (std::size_t page = 0; page < file.pages.size(); ++page)
+        (void)file.pages[page].texts.size(); // page 3 leaves memory again
+    const report::PreparedReport copy = file;
+    EXPECT_EQ(copy.pages[3].texts.front().text, QStringLiteral("cambiada"));
+    file.pages.erase(0);
+    EXPECT_EQ(file.pages.size(), std::size_t(kPages - 1));
+    EXPECT_TRUE(samePage(file.pages[kPages - 2], memory.pages[kPages - 1]));
+    EXPECT_EQ(copy.pages.size(), std::size_t(kPages)) << "a copy keeps its own pages";
+}
+
+// The preview moves to any page, counts, finds and prints a report whose pages wait in a file as it
+// does one held in memory.
+TEST(LargeReportPreview, PagesFindsAndPrintsLikeASmallOne) {
+    const report::PreparedReport memory = sample::chainLikeReport(kPages);
+    report::PreviewWindow small{memory};
+    report::PreviewWindow large{spilled(memory)};
+    ASSERT_TRUE(large.report().pages.spilled());
+    for (report::PreviewWindow* window : {&small, &large}) {
+        window->resize(900, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    EXPECT_EQ(large.findChild<QLabel*>(QStringLiteral("lblPageCount"))->text(),
+              small.findChild<QLabel*>(QStringLiteral("lblPageCount"))->text());
+
+    for (const int page : {kPages - 1, 0, kPages / 2}) {
+        small.setCurrentPage(page);
+        large.setCurrentPage(page);
+        EXPECT_EQ(large.currentPage(), page);
+        const auto shown = [](report::PreviewWindow& w) {
+            return w.findChild<report::PreviewPageView*>(QStringLiteral("pageView"))->grab().toImage();
+        };
+        EXPECT_EQ(shown(large), shown(small)) << page;
+    }
+
+    small.setCurrentPage(0);
+    large.setCurrentPage(0);
+    for (int hit = 0; hit < kPages + 2; ++hit) {
+        ASSERT_EQ(large.find(QStringLiteral("penalolen")), small.find(QStringLiteral("penalolen")));
+        EXPECT_EQ(large.currentHit(), small.currentHit()) << hit;
+        EXPECT_EQ(large.currentPage(), small.currentPage());
+    }
+    EXPECT_FALSE(large.find(QStringLiteral("no está en el informe")));
+
+    QTemporaryDir dir;
+    const QString fromFile = printed(large.report(), dir.filePath(QStringLiteral("large.pdf")));
+    EXPECT_EQ(fromFile, printed(memory, dir.filePath(QStringLiteral("small.pdf"))));
+    EXPECT_TRUE(fromFile.contains(QStringLiteral("nº %1").arg(345 + 100 * (kPages - 1))));
+}
+
+} // namespace
