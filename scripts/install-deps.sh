@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-liberation2 fonts-crosextra-carlito fontconfig
   libreoffice-calc-nogui
   binutils sqlite3 libsqlite3-dev python3 util-linux
-  lintian file dpkg-dev
+  lintian file dpkg-dev debhelper devscripts
 )
 
 missing=()

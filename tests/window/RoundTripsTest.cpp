@@ -118,10 +118,10 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     } cases[] = {
         // PostgreSQL: the functions reaching out of the database that the login may call; the user's
         // companies with the written tables' shapes; the chain list's first packet with the lines opened
-        // with the parameters they had; the first chain's lines with their names. SQLite: the journal,
-        // the catalogue and the longest picture, the companies, the list's key in the catalogue (two
-        // reads), its first packet, the lines twice and the names.
-        {"opening", opening, pg ? 4 : 10, pg ? 7 : 10, pg ? 1 : 0},
+        // with the parameters they had; the first chain's lines with their names. SQLite: the file's
+        // tables, the journal, the catalogue and the longest picture, the companies, the list's key in the
+        // catalogue (two reads), its first packet, the lines twice and the names.
+        {"opening", opening, pg ? 4 : 11, pg ? 7 : 11, pg ? 1 : 0},
         // The lines of the chain and their names.
         {"small move", smallMove, pg ? 1 : 2, 2},
         {"long move", longMove, pg ? 1 : 2, 2},

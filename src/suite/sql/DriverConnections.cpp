@@ -57,6 +57,45 @@ QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly, 
     return db;
 }
 
+// The tables every chain database has. A file without them (another program's database, or no database
+// at all) is refused on a connection that only reads, before the write-ahead-log switch changes it.
+const QStringList kChainTables = {QStringLiteral("GN_EMPRE"), QStringLiteral("GN_UEMPR"),
+                                  QStringLiteral("BI_EMPLE"), QStringLiteral("NM_CONTR"),
+                                  QStringLiteral("NM_TIVAR")};
+
+void refuseForeignFile(const QString& name, const QString& file) {
+    QStringList missing = kChainTables;
+    bool readable = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(sqliteUri(file, "ro"));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        QSqlQuery tables(db);
+        readable = db.open() &&
+                   tables.exec(QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'table'"));
+        while (readable && tables.next())
+            missing.removeAll(tables.value(0).toString());
+        tables.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    const QString needs =
+        QStringLiteral("Abra la base de datos de cadenas de traslados de la empresa: un archivo "
+                       "SQLite con las tablas %1 (el programa wxsetup la prepara con «wxsetup "
+                       "--protocol sqlite --server ARCHIVO schema»). El archivo no se cambió.")
+            .arg(kChainTables.join(QStringLiteral(", ")));
+    if (!readable)
+        throw platform::DatabaseError(
+            QStringLiteral("El archivo «%1» no es una base de datos SQLite. ").arg(file) + needs);
+    if (!missing.isEmpty())
+        throw platform::DatabaseError(
+            QStringLiteral("El archivo «%1» no es una base de datos de cadenas de traslados: le faltan las "
+                           "tablas %2. ")
+                .arg(file, missing.join(QStringLiteral(", "))) +
+            needs);
+}
+
 // Several workstations share the file through the write-ahead log. Switching a file to it needs the
 // file to itself for a moment, which the busy timeout does not wait for: workstations opening at once
 // try again for as long as that timeout. A file the user may only read keeps its journal: it still
@@ -150,11 +189,12 @@ void DriverConnections::openSqlite(const SessionValues& session) {
     file_ = session.server;
     if (!fileIdentity(file_, device_, inode_))
         throw platform::DatabaseError(QStringLiteral("No existe la base de datos: ") + file_);
+    refuseForeignFile(name_ + QStringLiteral("-check"), file_);
     QSqlDatabase db = addSqlite(name_, file_, false, bounds_.saveWaitMs);
     useWriteAheadLog(db, dialect_);
     readOnlyName_ = name_ + QStringLiteral("-ro");
     QSqlDatabase ro = addSqlite(readOnlyName_, file_, true, bounds_.saveWaitMs);
-    traffic_.note(2, 2); // the journal mode and the catalogue
+    traffic_.note(3, 3); // the file's tables, the journal mode and the catalogue
     try {
         catalog_.load(ro);
         widths_ = {catalog_.widestValueBytes(ro), catalog_.widestTextBytes()};
