@@ -290,7 +290,7 @@ platform::RowMerge SClientDataSet::readChanges(platform::RowMergeMode mode) {
     if (table.isEmpty())
         return {};
     QStringList key;
-    for (const QString& column : connection().link().shape(table).key) {
+    for (const QString& column : connection().link().shape(table, connection().runner().insideWrite()).key) {
         const platform::Field* field = serverColumn(*this, column);
         if (!field)
             return {};
