@@ -446,6 +446,8 @@ private:
         const long long heightPixels =
             (bottom->sheetRow - top->sheetRow) * rowPixels + within(bottom->offset) - within(top->offset);
         lxw_image_options options{};
+        static char noDescription[] = ""; // not the temporary file's name as the picture's alternative text
+        options.description = noDescription;
         options.x_offset =
             std::int32_t(std::max(0.0, placed.left() - xs[std::size_t(col)]) * kColumnPixelsPerMm);
         options.y_offset = std::int32_t(within(top->offset));
