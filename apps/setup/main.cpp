@@ -3,6 +3,7 @@
 #include "SecretPrompt.h"
 #include "SetupOptions.h"
 #include "SiteSchema.h"
+#include "platform/runtime/QtTranslations.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
 
@@ -146,6 +147,8 @@ void run(SetupOptions& options) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("wxsetup"));
+    // The help's own headings ("Uso:", "Opciones:") come from Qt's translations.
+    platform::ensureQtSpanish();
     SetupOptions options;
     try {
         options = SetupOptions::parse(QCoreApplication::arguments());
