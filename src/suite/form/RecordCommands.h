@@ -9,7 +9,8 @@
 class QKeyEvent;
 class TfrmFormaMaestro;
 
-/// The master form's record commands and their keys: Insert, F2 (edit), Delete (asked first), Esc
+/// The master form's record commands and their keys: Insert, F2 (edit), Delete and Ctrl+Delete (the
+/// form's deleteCurrent: asked first, with the form's deleteQuestion), Esc
 /// (cancel, or back to the list), Ctrl+S (save), F3 (list or record view), F5 (read again, asking
 /// first about unsaved changes), Ctrl+F (find a chain in the list), Ctrl+Shift+F (filter),
 /// Ctrl+Shift+N (notes), F1 (the window's keys) and Enter on the list (record view). They act on the
@@ -37,7 +38,8 @@ public:
     void run(Command command);
     void insertRecord();
     void editRecord();
-    /// Asks first; deleting a master row deletes its detail rows too and saves at once.
+    /// Deletes the master's current row: asks first with the form's deleteQuestion; a master row
+    /// takes its detail rows with it and is saved at once.
     void deleteRecord();
     void cancelRecord();
 

@@ -20,6 +20,7 @@
 #include "suite/form/PendingChanges.h"
 #include "suite/form/RecordCommands.h"
 #include "suite/form/RecordNumbering.h"
+#include "suite/form/RemoteChanges.h"
 #include "suite/form/SaveFailure.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
@@ -92,10 +93,24 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent)
             !pending_->resolve(reloadQuestion, PendingChanges::Close::Refusable))
             throw platform::Abort();
     };
+    remote_ = new RemoteChanges(*saver_,
+                                {[this] { return saving_ || deleting_ || pending_->asking(); },
+                                 [this] { return isVisible() && !isMinimized(); },
+                                 [this](const QString& text) { tellRemote(text); }},
+                                this);
+    WNvgdrFrm->deleteQuestion = [this] { return deleteQuestion(); };
     updateStatus();
 }
 
 TfrmFormaMaestro::~TfrmFormaMaestro() = default;
+
+void TfrmFormaMaestro::deleteCurrent() {
+    commands_->deleteRecord();
+}
+
+QString TfrmFormaMaestro::deleteQuestion() const {
+    return QStringLiteral("¿Borrar el registro?");
+}
 
 // ---------------------------------------------------------------- start-up
 
@@ -171,6 +186,11 @@ void TfrmFormaMaestro::hookMaster(DataSet& master) {
         if (previous)
             previous(ds);
     };
+    master.afterScroll = [this, previous = master.afterScroll](DataSet& ds) {
+        remote_->recordLeft();
+        if (previous)
+            previous(ds);
+    };
     // A master row goes with its detail rows, and the delete is saved at once.
     master.beforeDelete = [this, previous = master.beforeDelete](DataSet& ds) {
         if (previous)
@@ -223,6 +243,12 @@ void TfrmFormaMaestro::openMaster() {
         DBQbe1->setFixedCondition(key + QStringLiteral(" = :") + companyParam,
                                   {{companyParam, type, company}});
     }
+    // Listening before the rows are read: nothing saved meanwhile goes untold.
+    tellRemote({});
+    if (key.isEmpty())
+        remote_->stop();
+    else
+        remote_->watch(*DCOMCnction, company);
     DBQbe1->Kquery({});
     if (key.isEmpty())
         return;
@@ -450,6 +476,8 @@ void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
         const auto kind = unloading_ ? PendingChanges::Close::Unrefusable : PendingChanges::Close::Refusable;
         close = pending_->resolve(closeQuestion, kind) || unloading_;
     });
+    if (close)
+        remote_->stop();
     close ? event->accept() : event->ignore();
 }
 
@@ -474,11 +502,14 @@ void TfrmFormaMaestro::updateStatus() {
     LblModo->setText(mode);
     updateFilterStatus();
     const bool active = master && master->active();
-    const bool rows = active && master->recordCount() > 0;
+    // A row being inserted is one of the list, where the list shows it.
+    const bool inserting = active && master->insertRow() >= 0;
+    const int rows = active ? master->recordCount() + (inserting ? 1 : 0) : 0;
+    const int position = inserting ? master->insertRow() + 1 : active ? master->recNo() : 0;
     QString count;
-    if (rows)
+    if (rows > 0)
         count = QStringLiteral("Registro %1 de %2")
-                    .arg(platform::groupedInt(master->recNo()), platform::groupedInt(master->recordCount()));
+                    .arg(platform::groupedInt(position), platform::groupedInt(rows));
     else if (active)
         count = DBQbe1->criteria().isEmpty() ? statusTexts_.none : statusTexts_.noneInFilter;
     LblRegistro->setText(count);
@@ -500,6 +531,11 @@ void TfrmFormaMaestro::updateFilterStatus() {
         parts.isEmpty() ? QString() : QStringLiteral("Filtro: ") + parts.join(QStringLiteral("; "));
     LblFiltro->setText(text);
     LblFiltro->setToolTip(text);
+}
+
+void TfrmFormaMaestro::tellRemote(const QString& text) {
+    LblAviso->setText(text);
+    LblAviso->setToolTip(text);
 }
 
 void TfrmFormaMaestro::updateAudit() {

@@ -13,6 +13,7 @@ class CompanyChange;
 class MasterDetailSaver;
 class PendingChanges;
 class RecordCommands;
+class RemoteChanges;
 class QAction;
 class QLabel;
 class QMenu;
@@ -116,6 +117,15 @@ public:
     void showRecordView();
     bool isRecordView() const;
 
+    /// What brings other workstations' saves into this form while it is open.
+    RemoteChanges& remoteChanges() const { return *remote_; }
+
+    /// The question that deleting the master's current row asks: it names what goes. The base names
+    /// no record.
+    virtual QString deleteQuestion() const;
+    /// The Delete command of the keys and the menu; the base deletes the master's current row. A
+    /// derived form with a detail grid deletes there the row where the focus is.
+    virtual void deleteCurrent();
     /// The record commands of the keyboard, also for the derived forms.
     RecordCommands& recordCommands() const { return *commands_; }
     /// Writes what is being typed in the form's focused editor into its record, so that a command
@@ -162,6 +172,7 @@ public:
     QLabel* LblMensaje = nullptr; // what the last command did, or a hint for the focused control
     QLabel* LblFiltro = nullptr;
     QLabel* LblRegistro = nullptr;
+    QLabel* LblAviso = nullptr; // what other workstations changed, and whether their notices arrive
     TWsCmbCodigo* cmbEmpresa = nullptr;
     TWNotas* NotasWendax = nullptr; // notes of the master's current record
 
@@ -197,6 +208,7 @@ private:
     void updateFilterStatus();
     void checkReadOnly();
     void updateAudit();
+    void tellRemote(const QString& text);
     void focusRecordArea();
     bool handleKey(QKeyEvent* event, bool fromList);
 
@@ -204,6 +216,7 @@ private:
     std::unique_ptr<PendingChanges> pending_;
     std::unique_ptr<RecordCommands> commands_;
     std::unique_ptr<CompanyChange> companyChange_;
+    RemoteChanges* remote_ = nullptr;
     QList<QPointer<QObject>> rptComponents_;
     QString renumberedText_;
     StatusTexts statusTexts_;
