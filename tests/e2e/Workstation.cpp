@@ -3,6 +3,7 @@
 // and prints what it saved and what it was told:
 //   SAVED <chain number> <description>
 //   TOLD <message>
+//   UNSAVED <description> after <the last statement its save sent>
 // Session from the environment: WX_WS_PROTOCOL, WX_WS_SERVER, WX_WS_ALIAS, WX_WS_USER, WX_PASSWORD.
 // Arguments: TAG CHAINS EMPLOYEE CONTRACT GOFILE
 // Faults, from the environment, for the interrupted-save tests:
@@ -40,6 +41,13 @@ const char16_t* u(const QString& v) {
 void say(const QString& line) {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// The statement that a refused save sent last, said with the refusal.
+QString lastStatement;
+
+void traceStatements() {
+    DriverConnections::setStatementHook([](const QString& text) { lastStatement = text; });
 }
 
 void killAtStatement(int n) {
@@ -122,6 +130,8 @@ int main(int argc, char** argv) {
             QThread::msleep(5);
         if (qEnvironmentVariableIsSet("WX_WS_KILL_AT"))
             killAtStatement(qEnvironmentVariableIntValue("WX_WS_KILL_AT"));
+        else
+            traceStatements();
         if (qEnvironmentVariableIsSet("WX_WS_DELETE")) {
             master->locate(QStringLiteral("COD_CADE"), qEnvironmentVariableIntValue("WX_WS_DELETE"));
             messages.setAnswer(platform::MessageResult::Ok);
@@ -152,7 +162,7 @@ int main(int argc, char** argv) {
             for (const QString& m : messages.texts())
                 say(QStringLiteral("TOLD ") + m);
             if (form->hasPendingChanges())
-                say(QStringLiteral("UNSAVED ") + text);
+                say(QStringLiteral("UNSAVED ") + text + QStringLiteral(" after ") + lastStatement.left(120));
             else
                 say(QStringLiteral("SAVED %1 %2")
                         .arg(master->fieldByName(QStringLiteral("COD_CADE"))->asInteger())

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -39,7 +41,12 @@ TEST(Workstations, ClerksSavingChainsAtTheSameMomentKeepEveryRowAndAreToldTheirN
     const QString go = dir.filePath(QStringLiteral("go"));
     // Many clerks on the server, a few on the shared file (SQLite writes one at a time).
     const bool postgres = s.db().isPostgres();
-    const int clerks = postgres ? 16 : 4, chains = postgres ? 50 : 10;
+    int clerks = postgres ? 16 : 4, chains = postgres ? 50 : 10;
+    // A larger run by hand: WX_E2E_CLERKS=32 WX_E2E_CHAINS=50.
+    if (qEnvironmentVariableIsSet("WX_E2E_CLERKS")) {
+        clerks = qEnvironmentVariableIntValue("WX_E2E_CLERKS");
+        chains = qEnvironmentVariableIntValue("WX_E2E_CHAINS");
+    }
     std::vector<std::unique_ptr<e2e::WorkstationProcess>> workstations;
     // The workstations log in as clerks of their own, a clerk on two workstations where there are more
     // than the nine that role names allow.
@@ -142,5 +149,78 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Cambio de otro puesto"},
                       StaleCase{"deleted", "DELETE FROM NM_TIVAR", nullptr}),
     [](const ::testing::TestParamInfo<StaleCase>& p) { return std::string(p.param.name); });
+
+/// This process's time zone for the life of the object (the C library's, which Qt's local time follows).
+class ZoneOfThisWorkstation {
+public:
+    explicit ZoneOfThisWorkstation(const char* zone)
+        : before_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneOfThisWorkstation() {
+        qputenv("TZ", before_);
+        tzset();
+    }
+
+private:
+    QByteArray before_;
+};
+
+struct ForeignStampCase {
+    const char* name;
+    const char* zone;  // the editing workstation's
+    const char* stamp; // written by a workstation in another zone
+};
+
+class ForeignStamp : public ::testing::TestWithParam<ForeignStampCase> {};
+
+// The chain's rows carry a stamp written elsewhere; here the clerk edits the chain, then deletes it.
+TEST_P(ForeignStamp, TheChainIsEditedAndDeletedAsStored) {
+    ZoneOfThisWorkstation zone(GetParam().zone);
+    ModuleSession s;
+    const QString firstChain = QStringLiteral(" FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = (SELECT "
+                                              "MIN(COD_CADE) FROM NM_TIVAR WHERE COD_EMPR = 1)");
+    const int chain = s.db().scalar(QStringLiteral("SELECT MIN(COD_CADE)") + firstChain).toInt();
+    const QString rows = QStringLiteral(" FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = %1").arg(chain);
+    s.db().exec(QStringLiteral("UPDATE NM_TIVAR SET ACT_HORA = '%1' WHERE COD_EMPR = 1 AND COD_CADE = %2")
+                    .arg(QLatin1String(GetParam().stamp))
+                    .arg(chain));
+    s.load();
+    platform::DataSet* master = s.form()->dtsFrm->dataSet();
+    ASSERT_TRUE(master->locate(QStringLiteral("COD_CADE"), chain));
+
+    s.form()->showRecordView();
+    auto* description = s.child<QLineEdit>("DBEdit2");
+    description->setFocus();
+    QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(description, QStringLiteral("Cambio mio"));
+    s.messages().clear();
+    QTest::keyClick(description, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(s.messages().texts().isEmpty()) << s.messages().texts().join(u'\n').toStdString();
+    EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(u'\n').toStdString();
+    ASSERT_FALSE(s.form()->hasPendingChanges());
+    EXPECT_EQ(s.db().scalar(QStringLiteral("SELECT DES_CADE") + rows + QStringLiteral(" AND COD_CONS = -1")),
+              QStringLiteral("Cambio mio"));
+
+    // Its lines still carry the foreign stamp: the delete compares them as stored too.
+    s.form()->showListView();
+    auto* list = s.child("DBGFrm");
+    s.messages().setAnswer(platform::MessageResult::Ok);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(u'\n').toStdString();
+    EXPECT_FALSE(s.form()->hasPendingChanges()) << s.messages().texts().join(u'\n').toStdString();
+    EXPECT_EQ(s.db().scalar(QStringLiteral("SELECT COUNT(*)") + rows).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZoneOfTheEditingWorkstation, ForeignStamp,
+    ::testing::Values(ForeignStampCase{"SpringGap", "Europe/Madrid", "2026-03-29T02:30:00.000"},
+                      ForeignStampCase{"SpringGapWithMilliseconds", "America/New_York",
+                                       "2026-03-08T02:15:09.250"},
+                      ForeignStampCase{"HalfHourGap", "Australia/Lord_Howe", "2026-10-04T02:10:00.000"},
+                      ForeignStampCase{"AutumnFold", "Europe/Madrid", "2026-10-25T02:30:00.000"}),
+    [](const ::testing::TestParamInfo<ForeignStampCase>& p) { return std::string(p.param.name); });
 
 } // namespace

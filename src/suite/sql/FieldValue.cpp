@@ -24,11 +24,12 @@ QMetaType metaTypeOf(FieldType type) {
     return QMetaType(QMetaType::QString);
 }
 
-// "yyyy-MM-dd hh:mm:ss[.zzz]" (either separator), as both engines write a timestamp without a zone;
-// read by hand because it is the common case and QDateTime::fromString is slow on large results.
+// "yyyy-MM-dd hh:mm:ss[.f...]" (either separator, up to six fraction digits: PostgreSQL drops trailing
+// zeros), as both engines write a timestamp without a zone; read by hand because it is the common case
+// and QDateTime::fromString is slow on large results.
 QDateTime plainTimestamp(const QString& t) {
     const qsizetype n = t.size();
-    if (n != 19 && n != 23)
+    if (n != 19 && (n < 21 || n > 26))
         return {};
     auto digits = [&](qsizetype from, qsizetype count, int& out) {
         out = 0;
@@ -40,17 +41,28 @@ QDateTime plainTimestamp(const QString& t) {
         }
         return true;
     };
-    int y, mo, d, h, mi, s, ms = 0;
+    int y, mo, d, h, mi, s, fraction = 0, ms = 0;
     if (t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-') ||
         (t.at(10) != QLatin1Char(' ') && t.at(10) != QLatin1Char('T')) || t.at(13) != QLatin1Char(':') ||
-        t.at(16) != QLatin1Char(':') || (n == 23 && t.at(19) != QLatin1Char('.')))
+        t.at(16) != QLatin1Char(':') || (n > 19 && t.at(19) != QLatin1Char('.')))
         return {};
     if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) ||
-        !digits(14, 2, mi) || !digits(17, 2, s) || (n == 23 && !digits(20, 3, ms)))
+        !digits(14, 2, mi) || !digits(17, 2, s) || (n > 19 && !digits(20, n - 20, fraction)))
         return {};
+    if (n > 19) { // the fraction's first three digits, as milliseconds
+        ms = fraction;
+        for (qsizetype i = n - 20; i < 3; ++i)
+            ms *= 10;
+        for (qsizetype i = 3; i < n - 20; ++i)
+            ms /= 10;
+    }
     const QDate date(y, mo, d);
     const QTime time(h, mi, s, ms);
-    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+    if (!date.isValid() || !time.isValid())
+        return {};
+    // Another workstation's zone may have a reading that this one skips; it stays as stored.
+    QDateTime local(date, time);
+    return local.isValid() ? local : QDateTime(date, time, Qt::UTC);
 }
 
 } // namespace
@@ -71,6 +83,21 @@ QDateTime dateTimeFromText(const QString& text) {
     if (result.isValid() && result.timeSpec() != Qt::LocalTime)
         result = result.toLocalTime();
     return result;
+}
+
+QString storedDateTimeText(const QDateTime& value) {
+    if (!value.isValid())
+        return {};
+    // Local and kept readings are written as they read; one with an offset as this workstation's.
+    const QDateTime reading =
+        value.timeSpec() == Qt::LocalTime || value.timeSpec() == Qt::UTC ? value : value.toLocalTime();
+    return reading.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QVariant boundValue(const QVariant& value) {
+    if (value.metaType().id() != QMetaType::QDateTime)
+        return value;
+    return storedDateTimeText(value.toDateTime());
 }
 
 QVariant toFieldValue(const QVariant& value, FieldType type) {

@@ -16,8 +16,8 @@ QByteArray parameterText(const QVariant& v) {
         return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::Bool:
         return v.toBool() ? "true" : "false";
-    case QMetaType::QDateTime: // the session runs in the workstation's time zone
-        return v.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    case QMetaType::QDateTime:
+        return storedDateTimeText(v.toDateTime()).toLatin1();
     case QMetaType::QDate:
         return v.toDate().toString(Qt::ISODate).toLatin1();
     case QMetaType::QByteArray:

@@ -75,7 +75,7 @@ platform::DataPacket readSqlite(const QSqlDatabase& db, const QString& text, con
     if (!SqliteReadGuard::isPlainQuery(statementOf(q)))
         throw SqlFailure(notAQuery(QStringLiteral("QSQLITE")));
     for (const QVariant& v : values)
-        q.addBindValue(v);
+        q.addBindValue(boundValue(v));
     if (!q.exec())
         failed(q, guard);
     // The driver steps to the first row on exec, so the storage classes of a computed column are known.

@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/DriverConnections.h"
+#include "suite/sql/FieldValue.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/SqlTokens.h"
 #include "suite/sql/StatementHook.h"
@@ -52,7 +53,7 @@ QSqlQuery StatementRunner::send(const QString& text, const QVector<QVariant>& va
     // A statement without values is sent as it is: Qt's PostgreSQL driver cannot prepare a BEGIN.
     if (values.isEmpty() ? q.exec(text) : q.prepare(text)) {
         for (const QVariant& v : values)
-            q.addBindValue(v);
+            q.addBindValue(boundValue(v));
         if (values.isEmpty() || q.exec())
             return q;
     }
