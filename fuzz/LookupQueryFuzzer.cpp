@@ -70,6 +70,16 @@ QString restored(const LookupQueryText& built) {
     return text;
 }
 
+// Whether the text names the company column outside its quoted literals: a "COD_EMPR" inside a
+// literal (or after a quote left open) is a value, not the condition.
+bool namesCompanyOutsideLiterals(const QString& text) {
+    const QStringList pieces = text.split(u'\'');
+    for (qsizetype i = 0; i < pieces.size(); i += 2)
+        if (pieces[i].contains(QLatin1String("COD_EMPR")))
+            return true;
+    return false;
+}
+
 // What the text must read once the placeholders are put back, when every quote of an expression
 // value is matched (an unmatched one is dropped by design).
 std::optional<QString> expected(const Input& input) {
@@ -84,7 +94,7 @@ std::optional<QString> expected(const Input& input) {
         text += input.columnas[i] + (compared ? QStringLiteral(" = ") : QStringLiteral(" ")) + value +
                 QStringLiteral(" AND ");
     }
-    if (!input.columnas.isEmpty() && text.contains(QLatin1String("COD_EMPR")))
+    if (!input.columnas.isEmpty() && namesCompanyOutsideLiterals(text))
         text.chop(5);
     else
         text += QStringLiteral(" COD_EMPR = %1").arg(kCompany);
