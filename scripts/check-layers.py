@@ -31,7 +31,6 @@ RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folder
 KNOWN_CIRCLES = {
     "platform/data/DataSet -> platform/data/DataSource -> platform/data/Field",
     "platform/controls/DBGrid -> platform/controls/DBGridDelegate",
-    "platform/report/render/PdfExporter -> platform/report/render/PdfInfoDictionary",
     "suite/sql/PgReader -> suite/sql/SqlDialect",
     "suite/providers/Provider -> suite/providers/SDCOMConnection",
     "suite/form/RecordCommands -> suite/form/TfrmFormaMaestro",
