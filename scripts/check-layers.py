@@ -34,7 +34,6 @@ KNOWN_CIRCLES = {
     "suite/sql/PgReader -> suite/sql/SqlDialect",
     "suite/providers/Provider -> suite/providers/SDCOMConnection",
     "suite/form/RecordCommands -> suite/form/TfrmFormaMaestro",
-    "suite/controls/TFrmNotas -> suite/controls/TWNotas",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
