@@ -27,9 +27,15 @@ LAYERS = [
     ["host"],
 ]
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
+# Files that are one unit though they are several classes: the check counts them as one.
+UNITS = {
+    # A field reads and writes its data set's current record and the data set owns and calculates its
+    # fields; a data source is the data set's notification end that controls bind to. One data-set unit.
+    "platform/data/DataSet": {"platform/data/DataSet", "platform/data/DataSource", "platform/data/Field"},
+}
+UNIT_OF_FILE = {member: unit for unit, members in UNITS.items() for member in members}
 # Circles that are still to be taken apart; any other circle is a breach.
 KNOWN_CIRCLES = {
-    "platform/data/DataSet -> platform/data/DataSource -> platform/data/Field",
     "platform/controls/DBGrid -> platform/controls/DBGridDelegate",
     "suite/sql/PgReader -> suite/sql/SqlDialect",
     "suite/providers/Provider -> suite/providers/SDCOMConnection",
@@ -45,7 +51,8 @@ def folder_of(relative: str) -> str:
 
 
 def unit_of(relative: str) -> str:
-    return relative.rsplit(".", 1)[0]
+    stem = relative.rsplit(".", 1)[0]
+    return UNIT_OF_FILE.get(stem, stem)
 
 
 def widget_breaches(programs):
