@@ -38,7 +38,6 @@ UNIT_OF_FILE = {member: unit for unit, members in UNITS.items() for member in me
 KNOWN_CIRCLES = {
     "suite/sql/PgReader -> suite/sql/SqlDialect",
     "suite/providers/Provider -> suite/providers/SDCOMConnection",
-    "suite/form/RecordCommands -> suite/form/TfrmFormaMaestro",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
