@@ -51,6 +51,43 @@ LIMITS = [
     ("Value list of 200,000 rows: three keys of a search that finds its row early (5 ms a key)", "BM_SearchFoundEarly", None, 0.0, 0.015),
 ]
 
+# (title, benchmark, limit in ms): another workstation's COMMIT to the row in the open window.
+LIVE = [
+    ("PostgreSQL (notification), demo company", "postgres/demo/CommitToScreen/manual_time", 1000.0),
+    ("PostgreSQL (notification), 50,000 chains", "postgres/chains_50000/CommitToScreen/manual_time", 1000.0),
+    ("SQLite (change counter read every 500 ms while idle), demo company", "sqlite/demo/CommitToScreen/manual_time", 2000.0),
+    ("SQLite (change counter read every 500 ms while idle), 50,000 chains", "sqlite/chains_50000/CommitToScreen/manual_time",
+     2000.0),
+]
+
+
+def count(run, counter):
+    value = run.get(counter)
+    return f"{value:g}" if isinstance(value, (int, float)) else "–"
+
+
+def live_rows(runs):
+    rows = ["", "## Other workstations' saves", "",
+            "Another workstation saves a new chain of the open company 100 times; the time from its COMMIT to "
+            "the row in the open window's list, and what the open window sends in 3 s while nothing changes "
+            "(statements counted by the connection; on PostgreSQL also the server's sessions of the database "
+            "that ran anything meanwhile).", "",
+            "| Engine | Median | Worst | Limit | Met | Idle: statements | Idle: sessions active | Idle: counter reads "
+            "(shown / hidden / typing) |",
+            "|---|---|---|---|---|---|---|---|"]
+    for title, name, limit in LIVE:
+        idle = runs.get(name.replace("CommitToScreen/manual_time", "IdleFor3s"), {}) if "/demo/" in name else {}
+        if name not in runs:
+            rows.append(f"| {title} | not run | – | {limit:.0f} ms | – | – | – | – |")
+            continue
+        b = runs[name]
+        median, worst = b.get("median_ms", 0.0), b.get("worst_ms", 0.0)
+        rows.append(f"| {title} | {median:.1f} ms | {worst:.1f} ms | {limit:.0f} ms | "
+                    f"{'yes' if worst < limit else 'no'} | {count(idle, 'statements')} | "
+                    f"{count(idle, 'server_sessions_active')} | {count(idle, 'counter_reads')} / "
+                    f"{count(idle, 'counter_reads_hidden')} / {count(idle, 'counter_reads_typing')} |")
+    return rows
+
 
 def counter_rows(runs):
     rows = ["", "## Counter limits", "", "| What | Figure | Limit | Met |", "|---|---|---|---|"]
@@ -123,6 +160,7 @@ def main(folder, target):
             lines.append(f"| {title} | not run | ≤ {goal:g} | – |")
     lines += limit_rows(runs)
     lines += counter_rows(runs)
+    lines += live_rows(runs)
     lines += ["", "## Every figure", "", "| Binary | Benchmark | Time | Counters |", "|---|---|---|---|"]
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index", "binary", "short",

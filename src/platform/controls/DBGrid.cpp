@@ -90,7 +90,8 @@ void DBGrid::setDataSource(DataSource* source) {
     // Connected after the model, so the model has caught up when the grid follows the cursor.
     if (source)
         connections_ << connect(source, &DataSource::dataSetChanged, this, &DBGrid::followDataSet)
-                     << connect(source, &DataSource::stateChanged, this, &DBGrid::followDataSet);
+                     << connect(source, &DataSource::stateChanged, this, &DBGrid::followDataSet)
+                     << connect(source, &DataSource::rowsMerged, this, &DBGrid::followDataSet);
     followDataSet();
 }
 

@@ -94,6 +94,7 @@ void DBNavigator::setDataSource(DataSource* source) {
         connections_ << connect(source_, &DataSource::dataSetChanged, this, &DBNavigator::updateButtons)
                      << connect(source_, &DataSource::stateChanged, this, &DBNavigator::updateButtons)
                      << connect(source_, &DataSource::rowsFetched, this, &DBNavigator::updateButtons)
+                     << connect(source_, &DataSource::rowsMerged, this, &DBNavigator::updateButtons)
                      << connect(source_, &QObject::destroyed, this, &DBNavigator::updateButtons,
                                 Qt::QueuedConnection);
     updateButtons();

@@ -61,6 +61,7 @@ void DataSetModel::connectSource() {
         return;
     connections_ << connect(source_, &DataSource::rowsFetched, this, &DataSetModel::appendFetchedRows)
                  << connect(source_, &DataSource::dataSetChanged, this, &DataSetModel::sync)
+                 << connect(source_, &DataSource::rowsMerged, this, &DataSetModel::mergeRows)
                  << connect(source_, &DataSource::stateChanged, this, &DataSetModel::sync)
                  << connect(source_, &DataSource::recordChanged, this,
                             [this] {
@@ -167,6 +168,37 @@ void DataSetModel::sync() {
             Q_EMIT headerDataChanged(Qt::Vertical, row, row);
 }
 
+// Rows read again in place: each row that left or came is told on its own, so the view keeps its
+// current row and its scroll position.
+void DataSetModel::mergeRows(const QList<int>& removed, const QList<int>& inserted) {
+    QScopedValueRollback guard(following_, true);
+    for (int row : removed) {
+        if (row < 0 || row >= rows_)
+            continue;
+        beginRemoveRows({}, row, row);
+        --rows_;
+        endRemoveRows();
+    }
+    for (int row : inserted) {
+        if (row < 0 || row > rows_)
+            continue;
+        beginInsertRows({}, row, row);
+        ++rows_;
+        endInsertRows();
+    }
+    const DataSet* ds = dataSet();
+    if (rows_ != currentRowCount()) {
+        sync();
+        return;
+    }
+    insertRow_ = ds && ds->active() ? ds->insertRow() : -1;
+    currentRow_ = ds && ds->active() ? ds->currentRow() : -1;
+    if (rows_ == 0 || shown_.isEmpty())
+        return;
+    Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, int(shown_.size()) - 1));
+    Q_EMIT headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+}
+
 // Rows that arrive after the first packet go below the others: the view keeps its place.
 void DataSetModel::appendFetchedRows() {
     const int rows = currentRowCount();
@@ -261,12 +293,18 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole)
-        return {};
     if (orientation == Qt::Vertical) {
         const DataSet* ds = dataSet();
-        return ds && section == currentRow_ ? indicatorFor(ds->state()) : QString();
+        const bool marked = ds && ds->active() && ds->rowMarked(section);
+        if (role == Qt::ToolTipRole)
+            return marked ? QStringLiteral("Cambió en otra estación de trabajo") : QVariant();
+        if (role != Qt::DisplayRole)
+            return {};
+        const QString indicator = ds && section == currentRow_ ? indicatorFor(ds->state()) : QString();
+        return marked ? indicator + QLatin1Char('!') : indicator;
     }
+    if (role != Qt::DisplayRole)
+        return {};
     if (section < 0 || section >= shown_.size())
         return {};
     if (!shown_.at(section).title.isEmpty())

@@ -72,6 +72,7 @@ private:
     void connectSource();
     void sync();
     void appendFetchedRows();
+    void mergeRows(const QList<int>& removed, const QList<int>& inserted);
     bool resolveColumns();
     int currentRowCount() const;
 

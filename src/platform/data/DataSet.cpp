@@ -5,6 +5,8 @@
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/EventGuard.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ struct DataSet::Row {
     QVector<QVariant> calc;     // calculated fields, valid while calcValid
     Status status = Status::Unchanged;
     bool calcValid = false;
+    bool marked = false;
     quint64 changeSeq = 0; // order of the user's changes, for the save
 };
 
@@ -26,6 +29,45 @@ quint64 nextChangeSeq() {
     static quint64 seq = 0;
     return ++seq;
 }
+
+using Key = QVector<QVariant>;
+
+bool keyLess(const Key& a, const Key& b) {
+    for (int i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i].isNull() != b[i].isNull())
+            return a[i].isNull();
+        const QPartialOrdering order = QVariant::compare(a[i], b[i]);
+        if (order == QPartialOrdering::Less)
+            return true;
+        if (order == QPartialOrdering::Greater)
+            return false;
+    }
+    return false;
+}
+
+// Whole numbers go as their bytes: the keys of a long list are built twice per merge.
+QByteArray keyText(const Key& key) {
+    QByteArray text;
+    for (const QVariant& v : key) {
+        if (v.isNull()) {
+            text.append('\0');
+            continue;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::LongLong: {
+            const qlonglong n = v.toLongLong();
+            text.append('n').append(reinterpret_cast<const char*>(&n), sizeof n);
+            break;
+        }
+        default:
+            text.append('t').append(v.toString().toUtf8()).append('\x1f');
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 DataSet::DataSet(QObject* parent)
@@ -756,6 +798,217 @@ void DataSet::mergeChangeLog() {
     }
 }
 
+// ---------------------------------------------------------------- rows read again
+
+RowMerge DataSet::mergeRows(DataPacket fresh, const QStringList& keyFields, RowMergeMode mode) {
+    requireActive();
+    RowMerge result;
+    // The fresh values in this set's column order and field types.
+    QVector<int> from;
+    for (const ColumnInfo& c : std::as_const(columns_))
+        from.append(fresh.columnIndex(c.name));
+    std::vector<QVector<QVariant>> values;
+    values.reserve(fresh.rows.size());
+    for (const QVector<QVariant>& row : fresh.rows) {
+        QVector<QVariant> v(columns_.size());
+        for (int c = 0; c < from.size(); ++c)
+            if (from[c] >= 0)
+                v[c] = row.value(from[c]);
+        values.push_back(std::move(v));
+    }
+    convertToFieldTypes(values);
+    QVector<int> keyColumns;
+    for (const QString& name : keyFields)
+        keyColumns.append(columnIndex(columns_, name));
+    const auto keyOf = [&](const QVector<QVariant>& v) {
+        Key key;
+        for (int c : std::as_const(keyColumns))
+            key.append(c >= 0 ? v.value(c) : QVariant());
+        return key;
+    };
+
+    const std::vector<Row*> before = viewRows();
+    Row* current =
+        current_ >= 0 && current_ < int(visible_.size()) ? rows_[visible_[current_]].get() : nullptr;
+    Row* insertBefore = state_ == DataSetState::Insert && insertAt_ < int(visible_.size())
+                            ? rows_[visible_[insertAt_]].get()
+                            : nullptr;
+    const bool holdAll = mode == RowMergeMode::None;
+    const bool holdCurrent = holdAll || mode == RowMergeMode::AllButCurrent || editing();
+
+    QHash<QByteArray, Row*> stored;
+    for (const auto& row : rows_)
+        if (row->status != Row::Status::Inserted)
+            stored.insert(keyText(keyOf(row->status == Row::Status::Modified ? row->original : row->values)),
+                          row.get());
+    QSet<QByteArray> deletedHere;
+    for (const auto& row : deleted_)
+        deletedHere.insert(keyText(keyOf(row->original)));
+
+    // Rows the database holds: changed ones take the new values, new ones wait for their place.
+    QSet<Row*> seen;
+    std::vector<std::pair<Key, std::unique_ptr<Row>>> arrived;
+    bool currentReRead = false;
+    for (QVector<QVariant>& v : values) {
+        const Key key = keyOf(v);
+        const QByteArray text = keyText(key);
+        if (deletedHere.contains(text))
+            continue;
+        Row* row = stored.value(text);
+        if (!row && holdAll) {
+            ++result.kept;
+            continue;
+        }
+        if (!row) {
+            auto added = std::make_unique<Row>();
+            added->values = std::move(v);
+            arrived.emplace_back(key, std::move(added));
+            continue;
+        }
+        seen.insert(row);
+        const QVector<QVariant>& held = row->status == Row::Status::Modified ? row->original : row->values;
+        if (held == v)
+            continue;
+        if (row == current)
+            result.currentChanged = true;
+        if (holdAll || row->status == Row::Status::Modified || (row == current && holdCurrent)) {
+            ++result.kept;
+            continue;
+        }
+        row->values = std::move(v);
+        row->calcValid = false;
+        ++result.changed;
+        currentReRead = currentReRead || row == current;
+    }
+    // Rows gone from the database leave, unless they hold changes or are held.
+    QSet<Row*> gone;
+    for (const auto& row : rows_) {
+        if (row->status == Row::Status::Inserted || seen.contains(row.get()))
+            continue;
+        if (row.get() == current)
+            result.currentChanged = true;
+        if (holdAll || row->status == Row::Status::Modified || (row.get() == current && holdCurrent)) {
+            ++result.kept;
+            continue;
+        }
+        gone.insert(row.get());
+    }
+    if (arrived.empty() && gone.isEmpty() && result.changed == 0)
+        return result;
+
+    // One walk puts each new row before the first stored row whose key is larger.
+    std::stable_sort(arrived.begin(), arrived.end(),
+                     [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
+    std::vector<std::unique_ptr<Row>> merged;
+    merged.reserve(rows_.size() + arrived.size());
+    std::size_t next = 0;
+    for (auto& row : rows_) {
+        if (gone.contains(row.get()))
+            continue;
+        if (row->status != Row::Status::Inserted) {
+            const Key key = keyOf(row->status == Row::Status::Modified ? row->original : row->values);
+            while (next < arrived.size() && keyLess(arrived[next].first, key))
+                merged.push_back(std::move(arrived[next++].second));
+        }
+        merged.push_back(std::move(row));
+    }
+    while (next < arrived.size())
+        merged.push_back(std::move(arrived[next++].second));
+    result.added = int(arrived.size());
+    result.removed = int(gone.size());
+    std::vector<std::unique_ptr<Row>> removedRows;
+    for (auto& row : rows_)
+        if (row)
+            removedRows.push_back(std::move(row)); // alive until the views have let them go
+    rows_ = std::move(merged);
+    rebuildVisible();
+
+    result.currentRemoved = current && gone.contains(current);
+    if (state_ == DataSetState::Insert) {
+        const int at = insertBefore ? nearestVisible(insertBefore, before) : -1;
+        insertAt_ = at < 0 ? int(visible_.size()) : at;
+    }
+    if (current) {
+        const int at = nearestVisible(current, before);
+        current_ = at < 0 ? int(visible_.size()) - 1 : at;
+    } else {
+        current_ = visible_.empty() ? -1 : 0;
+    }
+    if (visible_.empty()) {
+        eof_ = bof_ = true;
+    } else if (current_ >= 0) {
+        rows_[visible_[current_]]->calcValid = false;
+        ensureCalculated(*rows_[visible_[current_]]);
+    }
+
+    const std::vector<Row*> after = viewRows();
+    const QSet<Row*> afterSet(after.begin(), after.end());
+    const QSet<Row*> beforeSet(before.begin(), before.end());
+    QList<int> removed;
+    for (int i = int(before.size()) - 1; i >= 0; --i)
+        if (!afterSet.contains(before[size_t(i)]))
+            removed.append(i);
+    QList<int> inserted;
+    for (int i = 0; i < int(after.size()); ++i)
+        if (!beforeSet.contains(after[size_t(i)]))
+            inserted.append(i);
+    notifyRowsMerged(removed, inserted, result.changed > 0);
+    removedRows.clear();
+    if (result.currentRemoved) {
+        notifyDataSetChanged();
+        if (!visible_.empty())
+            fire(afterScroll);
+    } else if (currentReRead) {
+        notifyRecordChanged(nullptr);
+    }
+    return result;
+}
+
+std::vector<DataSet::Row*> DataSet::viewRows() const {
+    std::vector<Row*> rows;
+    rows.reserve(visible_.size() + 1);
+    for (int i : visible_)
+        rows.push_back(rows_[size_t(i)].get());
+    if (state_ == DataSetState::Insert && editBuffer_)
+        rows.insert(rows.begin() + std::min(insertAt_, int(rows.size())), editBuffer_.get());
+    return rows;
+}
+
+int DataSet::nearestVisible(Row* row, const std::vector<Row*>& before) const {
+    if (visible_.empty())
+        return -1;
+    QHash<Row*, int> position;
+    for (int i = 0; i < int(visible_.size()); ++i)
+        position.insert(rows_[size_t(visible_[i])].get(), i);
+    const auto from = std::find(before.begin(), before.end(), row);
+    for (auto it = from; it != before.end(); ++it)
+        if (const auto found = position.constFind(*it); found != position.constEnd())
+            return *found;
+    return -1;
+}
+
+DataSet::Row* DataSet::rowAtView(int row) const {
+    if (state_ == DataSetState::Insert) {
+        if (row == insertAt_)
+            return editBuffer_.get();
+        if (row > insertAt_)
+            --row;
+    }
+    return row >= 0 && row < int(visible_.size()) ? rows_[size_t(visible_[row])].get() : nullptr;
+}
+
+void DataSet::setRowMarked(int row, bool marked) {
+    if (Row* r = rowAtView(row); r && r->marked != marked) {
+        r->marked = marked;
+        notifyRowsMerged({}, {}, true);
+    }
+}
+
+bool DataSet::rowMarked(int row) const {
+    const Row* r = rowAtView(row);
+    return r && r->marked;
+}
+
 // ---------------------------------------------------------------- notifications
 
 void DataSet::attach(DataSource* source) {
@@ -782,6 +1035,11 @@ void DataSet::notifyDataSetChanged() {
 void DataSet::notifyRecordChanged(Field* field) {
     for (DataSource* s : QList<DataSource*>(sources_))
         s->notifyRecordChanged(field);
+}
+
+void DataSet::notifyRowsMerged(const QList<int>& removed, const QList<int>& inserted, bool valuesChanged) {
+    for (DataSource* s : QList<DataSource*>(sources_))
+        s->notifyRowsMerged(removed, inserted, valuesChanged);
 }
 
 void DataSet::notifyStateChanged() {

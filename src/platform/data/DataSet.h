@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -19,6 +20,25 @@ class DataSource;
 class FilterExpression;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+/// Which rows DataSet::mergeRows may change: all of them, all but the current one, or none (it only
+/// tells what differs).
+enum class RowMergeMode { All, AllButCurrent, None };
+
+/// What bringing rows read again into a set did (DataSet::mergeRows).
+struct RowMerge {
+    int added = 0;
+    int removed = 0;
+    int changed = 0;
+    /// Rows that changed, went or came elsewhere but were left as they were: they hold changes not yet
+    /// saved, or the mode kept them.
+    int kept = 0;
+    /// The current row changed or went elsewhere (re-read, removed or kept as it was).
+    bool currentChanged = false;
+    /// The current row went and the cursor is on a neighbour.
+    bool currentRemoved = false;
+    bool any() const { return added + removed + changed + kept > 0 || currentChanged; }
+};
 
 struct LocateOptions {
     bool caseInsensitive = false;
@@ -117,6 +137,16 @@ public:
     int changeCount() const;
     /// Takes the current rows as saved: what a successful save does.
     void mergeChangeLog();
+    /// Brings rows as the database holds them now into the set, matched by `keyFields`: `fresh` holds
+    /// every row the set would read now. A row that is new takes its place in key order,
+    /// one that is gone leaves, one that changed takes the new values. Rows with changes not yet saved,
+    /// the row being edited or inserted, and what `mode` keeps stay as they are. The
+    /// cursor stays on its row and no event fires, unless the current row went: the cursor is then on
+    /// the row after it (or before) and afterScroll fires, as when a new row is dropped.
+    RowMerge mergeRows(DataPacket fresh, const QStringList& keyFields, RowMergeMode mode);
+    /// A mark a view shows on a visible row (0-based); it follows the row until the set reads again.
+    void setRowMarked(int row, bool marked);
+    bool rowMarked(int row) const;
 
     // Views
     /// Value of a field in a visible row, calculating that row's fields when it is not yet cached; the
@@ -181,6 +211,13 @@ private:
     void notifyDataSetChanged();
     void notifyRecordChanged(Field* field);
     void notifyStateChanged();
+    void notifyRowsMerged(const QList<int>& removed, const QList<int>& inserted, bool valuesChanged);
+    /// The rows a view shows, in order: the visible rows with the edit buffer where a row is inserted.
+    std::vector<Row*> viewRows() const;
+    /// Visible index of `row`, else of the first row after it in `before` that is still visible; -1
+    /// when none is.
+    int nearestVisible(Row* row, const std::vector<Row*>& before) const;
+    Row* rowAtView(int row) const;
     void fire(const Event& event);
     void requireEditing(const char* operation) const;
     void requireActive() const;

@@ -43,6 +43,10 @@ void DataSource::notifyRowsFetched() {
     Q_EMIT rowsFetched();
 }
 
+void DataSource::notifyRowsMerged(const QList<int>& removed, const QList<int>& inserted, bool valuesChanged) {
+    Q_EMIT rowsMerged(removed, inserted, valuesChanged);
+}
+
 void DataSource::notifyStateChanged() {
     Q_EMIT stateChanged();
 }

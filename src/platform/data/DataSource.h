@@ -36,6 +36,10 @@ Q_SIGNALS:
     void stateChanged();
     /// Rows of a set that fetches in packets arrived after the ones shown, at the end.
     void rowsFetched();
+    /// Rows were read again in place (DataSet::mergeRows): the rows at `removed` (view rows before,
+    /// last first) left, then rows came at `inserted` (view rows after, first first); with
+    /// `valuesChanged` other rows took new values. The cursor stayed on its row.
+    void rowsMerged(const QList<int>& removed, const QList<int>& inserted, bool valuesChanged);
     /// A field of the current record got a new value; null when the whole record changed.
     void recordChanged(platform::Field* field);
     /// Any of the above: the data-change event of forms.
@@ -47,6 +51,7 @@ private:
     void notifyStateChanged();
     void notifyRecordChanged(Field* field);
     void notifyRowsFetched();
+    void notifyRowsMerged(const QList<int>& removed, const QList<int>& inserted, bool valuesChanged);
 
     QPointer<DataSet> dataSet_;
     bool autoEdit_ = true;

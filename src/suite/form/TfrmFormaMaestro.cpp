@@ -20,6 +20,7 @@
 #include "suite/form/PendingChanges.h"
 #include "suite/form/RecordCommands.h"
 #include "suite/form/RecordNumbering.h"
+#include "suite/form/RemoteChanges.h"
 #include "suite/form/SaveFailure.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
@@ -92,6 +93,11 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent)
             !pending_->resolve(reloadQuestion, PendingChanges::Close::Refusable))
             throw platform::Abort();
     };
+    remote_ = new RemoteChanges(*saver_,
+                                {[this] { return saving_ || deleting_ || pending_->asking(); },
+                                 [this] { return isVisible() && !isMinimized(); },
+                                 [this](const QString& text) { tellRemote(text); }},
+                                this);
     updateStatus();
 }
 
@@ -175,6 +181,11 @@ void TfrmFormaMaestro::hookMaster(DataSet& master) {
         if (previous)
             previous(ds);
     };
+    master.afterScroll = [this, previous = master.afterScroll](DataSet& ds) {
+        remote_->recordLeft();
+        if (previous)
+            previous(ds);
+    };
     // A master row goes with its detail rows, and the delete is saved at once.
     master.beforeDelete = [this, previous = master.beforeDelete](DataSet& ds) {
         if (previous)
@@ -227,6 +238,12 @@ void TfrmFormaMaestro::openMaster() {
         DBQbe1->setFixedCondition(key + QStringLiteral(" = :") + companyParam,
                                   {{companyParam, type, company}});
     }
+    // Listening before the rows are read: nothing saved meanwhile goes untold.
+    tellRemote({});
+    if (key.isEmpty())
+        remote_->stop();
+    else
+        remote_->watch(*DCOMCnction, company);
     DBQbe1->Kquery({});
     if (key.isEmpty())
         return;
@@ -454,6 +471,8 @@ void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
         const auto kind = unloading_ ? PendingChanges::Close::Unrefusable : PendingChanges::Close::Refusable;
         close = pending_->resolve(closeQuestion, kind) || unloading_;
     });
+    if (close)
+        remote_->stop();
     close ? event->accept() : event->ignore();
 }
 
@@ -504,6 +523,11 @@ void TfrmFormaMaestro::updateFilterStatus() {
         parts.isEmpty() ? QString() : QStringLiteral("Filtro: ") + parts.join(QStringLiteral("; "));
     LblFiltro->setText(text);
     LblFiltro->setToolTip(text);
+}
+
+void TfrmFormaMaestro::tellRemote(const QString& text) {
+    LblAviso->setText(text);
+    LblAviso->setToolTip(text);
 }
 
 void TfrmFormaMaestro::updateAudit() {

@@ -13,6 +13,7 @@
 class CompanyChange;
 class MasterDetailSaver;
 class PendingChanges;
+class RemoteChanges;
 class QAction;
 class QLabel;
 class QMenu;
@@ -118,6 +119,9 @@ public:
     void showRecordView() override;
     bool isRecordView() const override;
 
+    /// What brings other workstations' saves into this form while it is open.
+    RemoteChanges& remoteChanges() const { return *remote_; }
+
     /// The record commands of the keyboard, also for the derived forms.
     RecordCommands& recordCommands() const { return *commands_; }
     /// Writes what is being typed in the form's focused editor into its record, so that a command
@@ -164,6 +168,7 @@ public:
     QLabel* LblMensaje = nullptr; // what the last command did, or a hint for the focused control
     QLabel* LblFiltro = nullptr;
     QLabel* LblRegistro = nullptr;
+    QLabel* LblAviso = nullptr; // what other workstations changed, and whether their notices arrive
     TWsCmbCodigo* cmbEmpresa = nullptr;
     TWNotas* NotasWendax = nullptr; // notes of the master's current record
 
@@ -199,6 +204,7 @@ private:
     void updateFilterStatus();
     void checkReadOnly();
     void updateAudit();
+    void tellRemote(const QString& text);
     void focusRecordArea();
     bool handleKey(QKeyEvent* event, bool fromList);
 
@@ -206,6 +212,7 @@ private:
     std::unique_ptr<PendingChanges> pending_;
     std::unique_ptr<RecordCommands> commands_;
     std::unique_ptr<CompanyChange> companyChange_;
+    RemoteChanges* remote_ = nullptr;
     QList<QPointer<QObject>> rptComponents_;
     QString renumberedText_;
     StatusTexts statusTexts_;

@@ -113,6 +113,7 @@ void TfrmFormaMaestro::setAccessibleNames() {
     cmbEmpresa->setAccessibleName(QStringLiteral("Empresa"));
     LblModo->setAccessibleName(QStringLiteral("Modo"));
     LblMensaje->setAccessibleName(QStringLiteral("Mensaje"));
+    LblAviso->setAccessibleName(QStringLiteral("Cambios de otras estaciones de trabajo"));
     LblFiltro->setAccessibleName(QStringLiteral("Filtro activo"));
     LblRegistro->setAccessibleName(QStringLiteral("Posición en la lista"));
     MMnFrm->setAccessibleName(QStringLiteral("Menú"));
@@ -281,13 +282,16 @@ QWidget* TfrmFormaMaestro::buildStatusPanel() {
     LblMensaje = label(PnlStatus, QStringLiteral("LblMensaje"));
     LblFiltro = label(PnlStatus, QStringLiteral("LblFiltro"));
     LblRegistro = label(PnlStatus, QStringLiteral("LblRegistro"));
+    // What other workstations changed, and whether their notices arrive: beside the command's message.
+    LblAviso = label(PnlStatus, QStringLiteral("LblAviso"));
     // A long message gives way rather than push the count out of sight.
-    for (QLabel* l : {LblMensaje, LblFiltro})
+    for (QLabel* l : {LblMensaje, LblAviso, LblFiltro})
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     LblFiltro->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(LblModo);
     row->addSpacing(scaled(12));
     row->addWidget(LblMensaje, 2);
+    row->addWidget(LblAviso, 2);
     row->addWidget(LblFiltro, 1);
     row->addSpacing(scaled(12));
     row->addWidget(LblRegistro);
@@ -319,7 +323,10 @@ void TfrmFormaMaestro::connectControls() {
             updateAudit();
         });
     });
-    // Rows that arrive after the first packet change the count the status shows.
+    // Rows that arrive after the first packet, or that other workstations saved, change the count the
+    // status shows.
     connect(dtsFrm, &platform::DataSource::rowsFetched, this,
+            [this] { platform::guarded([this] { updateStatus(); }); });
+    connect(dtsFrm, &platform::DataSource::rowsMerged, this,
             [this] { platform::guarded([this] { updateStatus(); }); });
 }

@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/providers/ServerFilter.h"
 #include "suite/sql/DriverConnections.h"
 
 SClientDataSet::SClientDataSet(QObject* parent, const QString& name)
@@ -215,4 +216,27 @@ void SClientDataSet::refresh() {
         }
     }
     moveTo(std::min(position, recordCount()) - 1);
+}
+
+platform::RowMerge SClientDataSet::readChanges(platform::RowMergeMode mode) {
+    if (!active() || providerName_.isEmpty())
+        return {};
+    fetchAllRows();
+    Provider& provider = connection().provider(providerName_);
+    const QString table = sMainTable_.isEmpty() ? provider.table() : sMainTable_;
+    if (table.isEmpty())
+        return {};
+    QStringList key;
+    for (const QString& column : connection().link().shape(table).key) {
+        const platform::Field* field = serverColumn(*this, column);
+        if (!field)
+            return {};
+        key.append(field->fieldName());
+    }
+    QStringList conditions;
+    if (!serverFilter_.condition.isEmpty())
+        conditions.append(serverFilter_.condition);
+    platform::DataPacket packet = provider.open(narrowedCommand(commandText_, conditions, {}, 0),
+                                                params().list() + serverFilter_.params);
+    return mergeRows(std::move(packet), key, mode);
 }

@@ -59,6 +59,10 @@ public:
     bool databaseHolds(const platform::Delta& delta);
     /// Closes and opens again, staying on the row with the same values where it still exists.
     void refresh();
+    /// Reads the rows again as the last open read them (its command, parameters and server condition)
+    /// and brings them into place by the main table's key (DataSet::mergeRows), in one statement; the
+    /// rest of the packets first, when they are still to come. Does nothing on a closed set.
+    platform::RowMerge readChanges(platform::RowMergeMode mode);
 
 protected:
     platform::DataPacket fetchPacket() override;

@@ -39,6 +39,9 @@ public:
     /// Closes and forgets the session; operations then fail until the next open().
     void close();
     bool isOpen() const;
+    /// The session of the last open (empty once closed), for a connection of its own to the same
+    /// database under the same login.
+    const SessionValues& session() const { return session_; }
     /// Whether the open database refuses every change (see DriverConnections::refusesWrites).
     bool refusesWrites();
 

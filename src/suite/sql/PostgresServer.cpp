@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 struct HostAndPort {
@@ -49,4 +51,20 @@ void applyPostgresServer(QSqlDatabase& db, const QString& server, const QString&
     if (!connectOptions.isEmpty())
         options << connectOptions;
     db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+QList<std::pair<QByteArray, QByteArray>> postgresServerKeywords(const QString& server) {
+    QStringList hosts;
+    QStringList ports;
+    for (const QString& entry : server.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const HostAndPort each = splitEntry(entry, server);
+        hosts << each.host;
+        ports << each.port;
+    }
+    QList<std::pair<QByteArray, QByteArray>> keywords{{"host", hosts.join(QLatin1Char(',')).toUtf8()}};
+    if (std::any_of(ports.begin(), ports.end(), [](const QString& p) { return !p.isEmpty(); }))
+        keywords.append(std::pair<QByteArray, QByteArray>("port", ports.join(QLatin1Char(',')).toUtf8()));
+    if (hosts.size() > 1)
+        keywords.append(std::pair<QByteArray, QByteArray>("target_session_attrs", "read-write"));
+    return keywords;
 }

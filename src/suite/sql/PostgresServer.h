@@ -3,8 +3,11 @@
 
 #include "platform/runtime/Export.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <utility>
 
 /// Points a QPSQL connection at the session's server setting: "host", "host:port", or several hosts
 /// "h1:5432,h2:5432". Several hosts go to libpq as one multi-host connection that settles only on a
@@ -12,3 +15,7 @@
 /// `connectOptions` are Qt's connect options to add (separated by ';'). Throws platform::DatabaseError
 /// for a port that is not a number.
 WX_EXPORT void applyPostgresServer(QSqlDatabase& db, const QString& server, const QString& connectOptions);
+
+/// The same setting as libpq's connection keywords: host, port where given and, for several hosts,
+/// target_session_attrs=read-write. Throws as applyPostgresServer does.
+WX_EXPORT QList<std::pair<QByteArray, QByteArray>> postgresServerKeywords(const QString& server);

@@ -1,0 +1,257 @@
+#include "suite/providers/ChainsWatcher.h"
+
+#include "platform/runtime/Errors.h"
+#include "suite/providers/ChainsChannel.h"
+#include "suite/providers/SDCOMConnection.h"
+#include "suite/sql/DriverConnections.h"
+#include "suite/sql/PgReader.h"
+#include "suite/sql/PostgresServer.h"
+
+#include <QSocketNotifier>
+#include <QSqlQuery>
+#include <QTimer>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace {
+
+constexpr int firstRetryMs = 250;
+constexpr int lastRetryMs = 4000;
+
+} // namespace
+
+ChainsWatcher::ChainsWatcher(QObject* parent)
+    : QObject(parent)
+    , timer_(new QTimer(this)) {
+    connect(timer_, &QTimer::timeout, this, [this] { postgres_ ? listen(false) : readCounter(); });
+}
+
+ChainsWatcher::~ChainsWatcher() {
+    dropListener();
+}
+
+void ChainsWatcher::watch(SDCOMConnection& connection, const QVariant& company) {
+    stop();
+    connection_ = &connection;
+    company_ = company;
+    try {
+        postgres_ = connection.link().dialect().isPostgres();
+    } catch (const platform::DatabaseError&) {
+        return; // not open: nothing to watch
+    }
+    if (postgres_) {
+        listen(true);
+        return;
+    }
+    counter_ = -1;
+    readCounter(); // where the counter stands now
+    timer_->setSingleShot(false);
+    timer_->start(sqliteInterval);
+}
+
+void ChainsWatcher::stop() {
+    timer_->stop();
+    dropListener();
+    connection_ = nullptr;
+    retryMs_ = 0;
+    lost_ = false;
+}
+
+// ---------------------------------------------------------------- PostgreSQL
+
+// The first time as the window opens, which waits for its connection anyway: listening before the list
+// is read, nothing saved in between goes untold. Again after a loss, without waiting.
+void ChainsWatcher::listen(bool wait) {
+    timer_->stop();
+    dropListener();
+    if (!connection_)
+        return;
+    const SessionValues& session = connection_->session();
+    QList<std::pair<QByteArray, QByteArray>> keywords;
+    try {
+        keywords = postgresServerKeywords(session.server);
+    } catch (const platform::DatabaseError&) {
+        retryLater();
+        return;
+    }
+    // Keepalives: a network that goes silent ends the connection within a minute or so.
+    keywords += {{"dbname", session.alias.toUtf8()},
+                 {"user", session.user.toUtf8()},
+                 {"password", session.password.toUtf8()},
+                 {"connect_timeout", "10"},
+                 {"keepalives_idle", "30"},
+                 {"keepalives_interval", "10"},
+                 {"keepalives_count", "3"}};
+    std::vector<const char*> names;
+    std::vector<const char*> values;
+    for (const auto& [name, value] : std::as_const(keywords)) {
+        names.push_back(name.constData());
+        values.push_back(value.constData());
+    }
+    names.push_back(nullptr);
+    values.push_back(nullptr);
+    if (!wait) {
+        listener_ = PQconnectStartParams(names.data(), values.data(), 0);
+        if (!listener_ || PQstatus(listener_) == CONNECTION_BAD) {
+            dropListener();
+            retryLater();
+            return;
+        }
+        connecting(PGRES_POLLING_WRITING);
+        return;
+    }
+    listener_ = PQconnectdbParams(names.data(), values.data(), 0);
+    PGresult* result =
+        PQstatus(listener_) == CONNECTION_OK ? PQexec(listener_, listenText().constData()) : nullptr;
+    const bool listening = result && PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    connected_ = listening;
+    if (!listening || !watchSocket(true)) {
+        dropListener();
+        retryLater();
+    }
+}
+
+QByteArray ChainsWatcher::listenText() const {
+    // The channel is made of a number: nothing typed reaches this text.
+    return "LISTEN \"" + chainsChannel(company_).toLatin1() + '"';
+}
+
+// libpq's connection one step at a time, each once its socket is ready: the interface never waits.
+void ChainsWatcher::connecting(int polling) {
+    if (polling == PGRES_POLLING_OK) {
+        startListening();
+        return;
+    }
+    if (polling == PGRES_POLLING_FAILED || !watchSocket(polling == PGRES_POLLING_READING)) {
+        dropListener();
+        retryLater();
+    }
+}
+
+void ChainsWatcher::startListening() {
+    connected_ = true;
+    // Sent without waiting; its answer comes with the socket's next turn.
+    if (!PQsendQuery(listener_, listenText().constData()) || PQflush(listener_) != 0 || !watchSocket(true)) {
+        dropListener();
+        retryLater();
+    }
+}
+
+// One notifier for each direction, made once per socket and switched on and off: notifiers made and
+// dropped on the same socket from inside their own signals missed its next turns.
+bool ChainsWatcher::watchSocket(bool read) {
+    const int socket = PQsocket(listener_);
+    if (socket < 0)
+        return false;
+    if (!reader_ || reader_->socket() != socket) {
+        dropNotifiers();
+        reader_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        writer_ = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+        for (QSocketNotifier* n : {reader_, writer_})
+            connect(n, &QSocketNotifier::activated, this,
+                    [this] { connected_ ? receive() : connecting(PQconnectPoll(listener_)); });
+    }
+    reader_->setEnabled(read);
+    writer_->setEnabled(!read);
+    return true;
+}
+
+void ChainsWatcher::receive() {
+    if (!PQconsumeInput(listener_) || PQstatus(listener_) != CONNECTION_OK) {
+        dropListener();
+        retryLater();
+        return;
+    }
+    while (!PQisBusy(listener_)) {
+        PGresult* result = PQgetResult(listener_);
+        if (!result)
+            break;
+        const bool listening = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        if (!listening) {
+            dropListener();
+            retryLater();
+            return;
+        }
+        // Listening from now on: whatever happened while nobody listened comes with one read.
+        retryMs_ = 0;
+        if (lost_) {
+            setLost(false);
+            Q_EMIT changed();
+        }
+    }
+    // This workstation's own saves are here already: only other sessions' notices count.
+    int own = 0;
+    if (connection_ && connection_->isOpen())
+        own = PQbackendPID(pgConnectionOf(connection_->link().readWrite()));
+    bool any = false;
+    while (PGnotify* notice = PQnotifies(listener_)) {
+        any = any || notice->be_pid != own;
+        PQfreemem(notice);
+    }
+    if (any)
+        Q_EMIT changed();
+}
+
+// Often called from a notifier's own signal: they go once that is over.
+void ChainsWatcher::dropNotifiers() {
+    for (QSocketNotifier* n : {reader_, writer_}) {
+        if (!n)
+            continue;
+        n->setEnabled(false);
+        n->disconnect(this);
+        n->deleteLater();
+    }
+    reader_ = writer_ = nullptr;
+}
+
+void ChainsWatcher::dropListener() {
+    dropNotifiers();
+    if (listener_)
+        PQfinish(listener_);
+    listener_ = nullptr;
+    connected_ = false;
+}
+
+void ChainsWatcher::retryLater() {
+    setLost(true);
+    retryMs_ = retryMs_ == 0 ? firstRetryMs : std::min(2 * retryMs_, lastRetryMs);
+    timer_->setSingleShot(true);
+    timer_->start(retryMs_);
+}
+
+// ---------------------------------------------------------------- SQLite
+
+void ChainsWatcher::readCounter() {
+    if (!connection_ || (counter_ >= 0 && mayRead && !mayRead()))
+        return;
+    qint64 now = -1;
+    ++counterReads_;
+    try {
+        QSqlQuery q(connection_->link().readWrite());
+        if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next())
+            now = q.value(0).toLongLong();
+    } catch (const platform::DatabaseError&) {
+        // The file went (ConnectionLostError): told below, and read again at the next turn.
+    }
+    if (now < 0) {
+        setLost(true);
+        return;
+    }
+    const bool wasLost = lost_;
+    setLost(false);
+    if ((counter_ >= 0 && now != counter_) || wasLost) {
+        counter_ = now;
+        Q_EMIT changed();
+        return;
+    }
+    counter_ = now;
+}
+
+void ChainsWatcher::setLost(bool lost) {
+    if (lost_ == lost)
+        return;
+    lost_ = lost;
+    Q_EMIT lostChanged(lost);
+}

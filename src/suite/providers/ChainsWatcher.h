@@ -1,0 +1,75 @@
+#pragma once
+// Suite provider level: ChainsWatcher.
+
+#include "platform/runtime/Export.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QSocketNotifier;
+class QTimer;
+class SDCOMConnection;
+struct pg_conn;
+
+/// Tells when other workstations changed a company's chains, without reading them. On PostgreSQL it
+/// listens on the company's channel (chainsChannel) on a connection of its own under the same login,
+/// which sends nothing while nothing changes; it connects as the watch starts, again after a loss without
+/// blocking the interface (a server that does not answer holds up nothing), and with TCP keepalives so
+/// that a silent network is noticed; on SQLite
+/// it reads the file's change counter
+/// (`PRAGMA data_version` of the read-write connection, which the connection's own saves leave alone)
+/// every `sqliteInterval` ms, only while `mayRead` says so. Neither tells of the connection's own saves.
+///
+/// A lost connection raises `lostChanged(true)`; it is tried again, and once it works `lostChanged(false)`
+/// and one `changed()` follow, for whatever changed meanwhile.
+class WX_EXPORT ChainsWatcher : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int sqliteInterval = 500;
+
+    explicit ChainsWatcher(QObject* parent = nullptr);
+    ~ChainsWatcher() override;
+
+    /// Watches `company` on the database of `connection` (open), instead of what was watched before.
+    void watch(SDCOMConnection& connection, const QVariant& company);
+    void stop();
+    bool lost() const { return lost_; }
+    /// SQLite: how many times the change counter was read (the idle cost).
+    int counterReads() const { return counterReads_; }
+    /// SQLite: whether the counter may be read now; unset: always.
+    std::function<bool()> mayRead;
+
+Q_SIGNALS:
+    void changed();
+    void lostChanged(bool lost);
+
+private:
+    void listen(bool wait);
+    QByteArray listenText() const;
+    void connecting(int polling);
+    void startListening();
+    bool watchSocket(bool read);
+    void dropNotifiers();
+    void dropListener();
+    void receive();
+    void readCounter();
+    void setLost(bool lost);
+    void retryLater();
+
+    QPointer<SDCOMConnection> connection_;
+    QVariant company_;
+    bool postgres_ = false;
+    pg_conn* listener_ = nullptr;
+    QSocketNotifier* reader_ = nullptr;
+    QSocketNotifier* writer_ = nullptr;
+    bool connected_ = false;
+    QTimer* timer_ = nullptr;
+    int retryMs_ = 0;
+    qint64 counter_ = -1;
+    bool lost_ = false;
+    int counterReads_ = 0;
+};
