@@ -77,6 +77,22 @@ QString condition(const QString& value, const Builder& builder) {
 
 } // namespace
 
+// A quoted literal is a value, never a column: "X COD_EMPR" typed as a contract number must not take
+// the company condition away. A doubled quote closes and reopens, which leaves it inside.
+bool LookupQueryText::namesCompanyColumn(const QString& text) {
+    bool inLiteral = false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != kQuote)
+            continue;
+        if (!inLiteral && QStringView(text).mid(from, i - from).contains(kCompanyColumn, Qt::CaseSensitive))
+            return true;
+        inLiteral = !inLiteral;
+        from = i + 1;
+    }
+    return false;
+}
+
 LookupQueryText LookupQueryText::build(const QString& campos, const QString& tabla,
                                        const QStringList& columnas, const QStringList& valores, int company,
                                        const QStringList& textColumns) {
@@ -90,7 +106,7 @@ LookupQueryText LookupQueryText::build(const QString& campos, const QString& tab
         text += columnas[i] + condition(valores[i], builder) + kAnd;
     }
     // Without a condition there is no " AND " to cut: the company condition is always added then.
-    if (!columnas.isEmpty() && text.contains(kCompanyColumn, Qt::CaseSensitive))
+    if (!columnas.isEmpty() && namesCompanyColumn(text))
         text.chop(kAnd.size());
     else
         text += QStringLiteral(" COD_EMPR = ") + QString::number(company);

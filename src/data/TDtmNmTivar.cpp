@@ -6,6 +6,7 @@
 #include "platform/data/Field.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/RuntimeText.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/session/SessionGlobals.h"
@@ -139,6 +140,8 @@ void TDtmNmTivar::buildDetail() {
     QryDetNmTivar->onNewRecord = [this](DataSet& d) { QryDetNmTivarNewRecord(d); };
     QryDetNmTivar->onCalcFields = [this](DataSet& d) { QryDetNmTivarCalcFields(d); };
     QryDetNmTivar->beforeOpen = [this](DataSet&) { lineNames_.clear(); };
+    QryDetNmTivar->beforeInsert = [this](DataSet&) { requireHeader(); };
+    QryDetNmTivar->beforePost = [this](DataSet& d) { checkLineBeforePost(d); };
     QryDetNmTivarNRO_CONT->onChange = [this](Field& f) { QryDetNmTivarNRO_CONTChange(f); };
 }
 
@@ -185,24 +188,57 @@ void TDtmNmTivar::AgregarRegistro(DataSet& DataSet, const QVariantList& values) 
 }
 
 // The lines keep the parameters of the chain loaded last; the after-scroll that follows an open with
-// rows loads the current chain's.
+// rows loads the current chain's. With no header there are no lines: those of the chain loaded last
+// may be another company's.
 void TDtmNmTivar::QryNmTivarAfterOpen(DataSet& /*DataSet*/) {
     QryDetNmTivar->close();
+    if (!hasHeader())
+        setLineParams(QVariant(), QVariant());
     QryDetNmTivar->open();
 }
 
 void TDtmNmTivar::QryNmTivarAfterScroll(DataSet& /*DataSet*/) {
     QryDetNmTivar->close();
-    platform::Params& params = QryDetNmTivar->params();
-    platform::Params::setAsSmallInt(params.paramByName(QStringLiteral("COD_EMPR")),
-                                    QryNmTivar->fieldByName(QStringLiteral("COD_EMPR"))->asInteger());
-    platform::Params::setAsFloat(params.paramByName(QStringLiteral("COD_CADE")),
-                                 QryNmTivar->fieldByName(QStringLiteral("COD_CADE"))->asFloat());
+    if (hasHeader())
+        setLineParams(QryNmTivar->fieldByName(QStringLiteral("COD_EMPR"))->asInteger(),
+                      QryNmTivar->fieldByName(QStringLiteral("COD_CADE"))->asFloat());
+    else
+        setLineParams(QVariant(), QVariant());
     QryDetNmTivar->open();
 }
 
+// Null parameters match no row.
+void TDtmNmTivar::setLineParams(const QVariant& company, const QVariant& chain) {
+    platform::Params& params = QryDetNmTivar->params();
+    platform::Param& empr = params.paramByName(QStringLiteral("COD_EMPR"));
+    platform::Param& cade = params.paramByName(QStringLiteral("COD_CADE"));
+    if (company.isNull())
+        empr.value = QVariant();
+    else
+        platform::Params::setAsSmallInt(empr, company.toInt());
+    if (chain.isNull())
+        cade.value = QVariant();
+    else
+        platform::Params::setAsFloat(cade, chain.toDouble());
+}
+
+// A header being inserted counts: its lines are typed with it.
+bool TDtmNmTivar::hasHeader() const {
+    return QryNmTivar->active() && !QryNmTivar->isEmpty();
+}
+
+void TDtmNmTivar::requireHeader() const {
+    if (!hasHeader())
+        throw platform::DatabaseError(
+            QStringLiteral("No hay ninguna cadena en pantalla: agregue o escoja una cadena antes de agregar "
+                           "líneas."),
+            QryDetNmTivar->objectName());
+}
+
 void TDtmNmTivar::stamp(DataSet& dataSet, const QString& estado) {
-    dataSet.fieldByName(QStringLiteral("ACT_USUA"))->setAsString(userCode());
+    // A longer user code must not stop the clerk's work: the stamp takes what the field holds.
+    Field* user = dataSet.fieldByName(QStringLiteral("ACT_USUA"));
+    user->setAsString(platform::leftAtCharacterBoundary(userCode(), user->size()));
     dataSet.fieldByName(QStringLiteral("ACT_HORA"))->setAsDateTime(QDateTime::currentDateTime());
     dataSet.fieldByName(QStringLiteral("ACT_ESTA"))->setAsString(estado);
 }
@@ -228,6 +264,7 @@ void TDtmNmTivar::QryNmTivarAfterEdit(DataSet& /*DataSet*/) {
 
 void TDtmNmTivar::QryDetNmTivarNewRecord(DataSet& DataSet) {
     writtenEmployee_.reset();
+    checkedContract_.reset();
     DataSet.fieldByName(QStringLiteral("COD_EMPR"))->setAsInteger(currentCompany());
     stamp(DataSet, QStringLiteral("A"));
     // The header as it stands on the screen, saved or not; the copies are never updated later.
@@ -243,6 +280,7 @@ void TDtmNmTivar::QryDetNmTivarNewRecord(DataSet& DataSet) {
 
 void TDtmNmTivar::QryDetNmTivarAfterEdit(DataSet& DataSet) {
     writtenEmployee_.reset();
+    checkedContract_.reset();
     stamp(DataSet, QStringLiteral("M"));
 }
 
@@ -275,9 +313,16 @@ void TDtmNmTivar::QryDetNmTivarCalcFields(DataSet& DataSet) {
 void TDtmNmTivar::QryDetNmTivarNRO_CONTChange(Field& /*Sender*/) {
     if (QryDetNmTivarNRO_CONT->isNull())
         return;
+    checkContract();
+}
+
+void TDtmNmTivar::checkContract() {
     if (QryDetNmTivarCOD_EMPL->isNull())
         throw platform::DatabaseError(QStringLiteral("No se ha selecionado la identificación del empleado"),
                                       QryDetNmTivarNRO_CONT->objectName());
+    const CheckedContract line{QryDetNmTivarCOD_EMPL->value(), QryDetNmTivarNRO_CONT->value()};
+    if (checkedContract_ == line)
+        return;
     QVariant resultado;
     // A contract number that happens to read as a date is still a contract number.
     buscar(QStringLiteral("COD_EMPL"), QStringLiteral("NM_CONTR"),
@@ -288,6 +333,21 @@ void TDtmNmTivar::QryDetNmTivarNRO_CONTChange(Field& /*Sender*/) {
     if (requireQryConsulta().eof())
         throw platform::DatabaseError(QStringLiteral("Numero de contrato no existe o no esta activo"),
                                       QryDetNmTivarNRO_CONT->objectName());
+    checkedContract_ = line;
+}
+
+// A new line nothing was written into is dropped, as a grid drops an untouched insert. Any other
+// line is stored only with an employee and one of the employee's active contracts of the company,
+// whatever path posts it (Enter after a refused contract, the navigator, a save).
+void TDtmNmTivar::checkLineBeforePost(DataSet& DataSet) {
+    if (DataSet.state() == platform::DataSetState::Insert && !DataSet.modified()) {
+        DataSet.cancel();
+        return;
+    }
+    if (QryDetNmTivarNRO_CONT->isNull() && !QryDetNmTivarCOD_EMPL->isNull())
+        throw platform::DatabaseError(QStringLiteral("Numero de contrato no existe o no esta activo"),
+                                      QryDetNmTivarNRO_CONT->objectName());
+    checkContract();
 }
 
 // ---------------------------------------------------------------- lookup

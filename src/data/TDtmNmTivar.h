@@ -106,6 +106,16 @@ private:
     void buscar(const QString& campos, const QString& tabla, const QStringList& columnas,
                 const QStringList& valores, QVariant& resultado, const QStringList& textColumns);
     SClientDataSet& requireQryConsulta() const;
+    /// Whether the master has a header under its cursor (one being inserted counts).
+    bool hasHeader() const;
+    /// Raises DatabaseError with the clerk's message when there is no header to add a line to.
+    void requireHeader() const;
+    /// The lines' parameters; null ones match no line.
+    void setLineParams(const QVariant& company, const QVariant& chain);
+    /// The contract check of the current line: an employee and one of the employee's active contracts
+    /// of the current company, else DatabaseError with the rule's message.
+    void checkContract();
+    void checkLineBeforePost(platform::DataSet& DataSet);
     /// The names of the loaded chain's employee `employee`, fetching those of the whole chain first.
     std::optional<EmployeeNames::Names> loadedLineNames(double employee);
     static void stamp(platform::DataSet& dataSet, const QString& estado);
@@ -119,4 +129,12 @@ private:
         EmployeeNames::Names names;
     };
     std::optional<WrittenEmployee> writtenEmployee_;
+    // The employee and contract of the line being written that last passed the check: its post needs
+    // not ask again.
+    struct CheckedContract {
+        QVariant employee;
+        QVariant contract;
+        bool operator==(const CheckedContract&) const = default;
+    };
+    std::optional<CheckedContract> checkedContract_;
 };

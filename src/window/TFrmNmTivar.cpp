@@ -2,6 +2,7 @@
 
 #include "data/TDtmNmTivar.h"
 #include "platform/controls/DBGrid.h"
+#include "platform/controls/DeleteConfirmation.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -15,6 +16,7 @@
 #include "suite/controls/TWNotas.h"
 #include "suite/controls/TWPField.h"
 #include "suite/controls/TWSDBQbe.h"
+#include "suite/form/RecordCommands.h"
 #include "suite/session/SessionGlobals.h"
 #include "valuelist/DllUForm.h"
 
@@ -120,6 +122,64 @@ QString TFrmNmTivar::LeerInfoVersion(const QString& name) const {
         result = QString::fromUtf16(text, n);
     }
     return result;
+}
+
+// ---------------------------------------------------------------- deleting
+
+void TFrmNmTivar::deleteLine() {
+    platform::DataSet& lines = *dataModule().QryDetNmTivar;
+    if (!lines.active() || lines.isEmpty())
+        return;
+    if (lines.state() == platform::DataSetState::Insert) {
+        lines.cancel();
+        return;
+    }
+    if (platform::confirmRecordDeletion(lineDeleteQuestion()))
+        lines.remove();
+}
+
+void TFrmNmTivar::deleteChain() {
+    finishPendingEdit();
+    recordCommands().deleteRecord();
+}
+
+void TFrmNmTivar::deleteCurrent() {
+    deleteWhereFocused();
+}
+
+void TFrmNmTivar::deleteWhereFocused() {
+    const QWidget* focus = focusWidget();
+    if (focus && (focus == DBGDetalle || DBGDetalle->isAncestorOf(focus)))
+        deleteLine();
+    else
+        deleteChain();
+}
+
+QString TFrmNmTivar::lineDeleteQuestion() const {
+    const TDtmNmTivar& data = dataModule();
+    const QString name = QStringList{data.QryDetNmTivarDtfNomEmpl->asString().trimmed(),
+                                     data.QryDetNmTivarDtfApeEmpl->asString().trimmed()}
+                             .join(u' ')
+                             .trimmed();
+    return QStringLiteral("¿Borrar la línea %1 (%2) de la cadena %3?")
+        .arg(data.QryDetNmTivarCOD_CONS->asString(), name.isEmpty() ? QStringLiteral("sin empleado") : name,
+             data.QryNmTivarCOD_CADE->asString());
+}
+
+QString TFrmNmTivar::deleteQuestion() const {
+    const TDtmNmTivar& data = dataModule();
+    const QString description = data.QryNmTivarDES_CADE->asString().trimmed();
+    const QString chain =
+        QStringLiteral("la cadena %1%2")
+            .arg(data.QryNmTivarCOD_CADE->asString(),
+                 description.isEmpty() ? QString() : QStringLiteral(", «%1»,").arg(description));
+    const int lines = data.QryDetNmTivar->active() ? data.QryDetNmTivar->recordCount() : 0;
+    if (lines == 0)
+        return QStringLiteral("¿Borrar %1 que no tiene líneas?").arg(chain);
+    if (lines == 1)
+        return QStringLiteral("¿Borrar %1 con su línea?").arg(chain);
+    // One pass of arg: a "%2" in the description stays as typed.
+    return QStringLiteral("¿Borrar %1 con sus %2 líneas?").arg(chain, QString::number(lines));
 }
 
 // ---------------------------------------------------------------- employee picker

@@ -74,6 +74,20 @@ public:
     /// The session user's code, gStCodiUsua.
     QString CodiUsua() const;
 
+    // Deleting: Delete and Ctrl+Delete and the menu's Borrar run deleteCurrent, which is
+    // deleteWhereFocused.
+    /// The line under the line grid's cursor, asked first with its consecutive and employee; a line
+    /// being inserted is dropped without asking. The delete is saved with the chain.
+    void deleteLine();
+    /// The chain under the cursor with its lines, asked first with its number, description and line
+    /// count, and saved at once.
+    void deleteChain();
+    /// The line where the focus is in the line grid, the chain elsewhere.
+    void deleteWhereFocused();
+    void deleteCurrent() override;
+    QString deleteQuestion() const override;
+    QString lineDeleteQuestion() const;
+
     /// Binds the window's controls to the data module's data sets and hands the report module the
     /// window's connection and chain list; either module may be missing (its commands then fail).
     void linkModules(TDtmNmTivar* data, TDtmReporte* report);

@@ -25,6 +25,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -75,6 +76,13 @@ platform::DBEdit* fieldEdit(QWidget* parent, const QString& name, platform::Data
     edit->setDataSource(source);
     edit->setDataField(field);
     return edit;
+}
+
+// Delete and Ctrl+Delete in the line grid delete its line, not the chain.
+bool isLineDeleteKey(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Delete &&
+           (key.modifiers() == Qt::NoModifier || key.modifiers() == Qt::ControlModifier ||
+            key.modifiers() == Qt::KeypadModifier);
 }
 
 } // namespace
@@ -189,12 +197,16 @@ void TFrmNmTivar::buildLines() {
     // The surname takes the room the other columns leave, as the description does in the list.
     DBGDetalle->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     DBGDetalle->onEditButtonClick = [this] { DBGDetalleEditButtonClick(DBGDetalle); };
+    DBGDetalle->installEventFilter(this);
+    // An identification typed at once after Insert goes into the identification.
+    DBGDetalle->setNewRowColumn(QStringLiteral("COD_EMPL"));
 
     WNavegador1 = new TWNavegador(Pnl1);
     WNavegador1->setObjectName(QStringLiteral("WNavegador1"));
     WNavegador1->setVisibleButtons(platform::DBNavigator::allButtons() & ~platform::DBNavigator::Refresh);
     WNavegador1->setFlat(true);
     place(WNavegador1, kLinesNavigatorLeft, kLinesNavigatorTop, 270, 29);
+    WNavegador1->deleteQuestion = [this] { return lineDeleteQuestion(); };
 }
 
 void TFrmNmTivar::buildPicker() {
@@ -312,5 +324,10 @@ void TFrmNmTivar::stretchEditPanel() {
 bool TFrmNmTivar::eventFilter(QObject* watched, QEvent* event) {
     if (ScBFrm && watched == ScBFrm->widget() && event->type() == QEvent::Resize)
         stretchEditPanel();
+    if (watched == DBGDetalle && event->type() == QEvent::KeyPress &&
+        isLineDeleteKey(*static_cast<QKeyEvent*>(event))) {
+        platform::guarded([this] { deleteLine(); });
+        return true;
+    }
     return TfrmFormaMaestro::eventFilter(watched, event);
 }

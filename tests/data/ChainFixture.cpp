@@ -32,9 +32,10 @@ void ChainFixture::seed() {
         "INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) VALUES (12, 346, 'LUIS', 'GOMEZ')");
     db.exec(
         "INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) VALUES (13, 345, 'OTRO', 'NOMBRE')");
-    const char* contracts[] = {"(12, 345, '0042', 'A')",  "(12, 345, '0043', 'I')",
-                               "(12, 345, 'O''B1', 'A')", "(12, 345, '1/2/2020', 'A')",
-                               "(12, 346, '0044', 'A')",  "(13, 345, '0045', 'A')"};
+    const char* contracts[] = {"(12, 345, '0042', 'A')",      "(12, 345, '0043', 'I')",
+                               "(12, 345, 'O''B1', 'A')",     "(12, 345, '1/2/2020', 'A')",
+                               "(12, 346, '0044', 'A')",      "(13, 345, '0045', 'A')",
+                               "(13, 345, 'X COD_EMPR', 'A')"};
     for (const char* c : contracts)
         db.exec(QStringLiteral("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI) VALUES ") +
                 QLatin1String(c));

@@ -16,7 +16,7 @@
 ///   company 13: chain 50 with line 0 (employee 345 of company 13).
 /// Employees 345 "ANA PEREZ" and 346 "LUIS GOMEZ" of company 12, 345 "OTRO NOMBRE" of company 13;
 /// contracts of company 12: 345 '0042' active, '0043' inactive, "O'B1" and '1/2/2020' active;
-/// 346 '0044' active; company 13: 345 '0045' active. The company list holds company 12 only.
+/// 346 '0044' active; company 13: 345 '0045' and 'X COD_EMPR' active. The company list holds company 12 only.
 /// The current company is 12 and the user CLERK1.
 class ChainFixture : public ::testing::Test {
 protected:

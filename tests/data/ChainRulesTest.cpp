@@ -4,8 +4,10 @@
 #include "platform/data/Field.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Errors.h"
+#include "suite/session/SessionGlobals.h"
 
 #include <QDateTime>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -45,13 +47,42 @@ TEST_F(ChainFixture, HeadersOnlyInTheMasterAndTheCurrentChainsLinesInTheDetail) 
     }
 }
 
-TEST_F(ChainFixture, MasterOpenWithoutRowsKeepsTheLinesOfTheChainLoadedLast) {
-    openOnChain(1);
-    m.QryNmTivar->close();
-    m.QryNmTivar->setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = 99"));
-    m.QryNmTivar->open();
-    EXPECT_TRUE(m.QryNmTivar->isEmpty());
-    EXPECT_EQ(lineNumbers(*m.QryDetNmTivar), (QList<int>{0, 1, 5}));
+// With no header there are no lines, and none can be started: it would belong to no chain.
+TEST_F(ChainFixture, WithNoHeaderThereAreNoLinesAndNoneCanBeStarted) {
+    const std::function<void()> emptyings[] = {
+        [&] {
+            m.QryNmTivar->close();
+            m.QryNmTivar->setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = 99"));
+            m.QryNmTivar->open();
+        },
+        [&] { m.QryNmTivar->setFilter(QStringLiteral("COD_CONS = -1 AND COD_CADE = 99")); },
+    };
+    for (const auto& empty : emptyings) {
+        m.QryNmTivar->close();
+        m.QryNmTivar->setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR"));
+        m.QryNmTivar->setFilter(QStringLiteral("COD_CONS = -1"));
+        openOnChain(1);
+        ASSERT_EQ(lineNumbers(*m.QryDetNmTivar), (QList<int>{0, 1, 5}));
+        empty();
+        EXPECT_TRUE(m.QryNmTivar->isEmpty());
+        EXPECT_EQ(lineNumbers(*m.QryDetNmTivar), QList<int>());
+        const std::function<void()> starts[] = {[&] { m.QryDetNmTivar->insert(); },
+                                                [&] { m.QryDetNmTivar->append(); },
+                                                [&] { m.QryDetNmTivar->edit(); }};
+        for (const auto& start : starts) {
+            try {
+                start();
+                ADD_FAILURE() << "a line was started";
+            } catch (const platform::DatabaseError& e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("No hay ninguna cadena en pantalla")))
+                    << e.message().toStdString();
+            }
+            EXPECT_EQ(m.QryDetNmTivar->state(), DataSetState::Browse);
+        }
+    }
+    // A header being inserted takes lines.
+    m.QryNmTivar->append();
+    EXPECT_NO_THROW(m.QryDetNmTivar->append());
 }
 
 TEST_F(ChainFixture, LookupFieldsShowTheCompanyNameAndTheFlagWord) {
@@ -153,6 +184,30 @@ TEST_F(ChainFixture, EditStampsAreDroppedByCancelAndKeptBySave) {
               2);
 }
 
+// A user code longer than the stamp's field is cut to it, at a character boundary, and work goes on.
+TEST_F(ChainFixture, ALongUserCodeIsCutForTheStamp) {
+    gStCodiUsua = QStringLiteral("ADMINISTRADOR");
+    openOnChain(1);
+    m.QryNmTivar->append();
+    EXPECT_EQ(m.QryNmTivarACT_USUA->asString(), QStringLiteral("ADMINIST"));
+    m.QryNmTivar->cancel();
+    m.QryNmTivar->edit();
+    m.QryNmTivarDES_CADE->setAsString(QStringLiteral("Por un usuario largo"));
+    m.QryNmTivar->applyUpdates();
+    gStCodiUsua = QStringLiteral("ABCDEFG\U0001F600");
+    m.QryDetNmTivar->append();
+    EXPECT_EQ(m.QryDetNmTivarACT_USUA->asString(), QStringLiteral("ABCDEFG"));
+    m.QryDetNmTivarCOD_EMPL->setAsFloat(345);
+    m.QryDetNmTivarNRO_CONT->setAsString(QStringLiteral("0042"));
+    m.QryDetNmTivar->applyUpdates();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_CADE = 1 AND COD_CONS = -1 AND "
+                        "ACT_USUA = 'ADMINIST' AND DES_CADE = 'Por un usuario largo'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_CADE = 1 AND ACT_USUA = 'ABCDEFG'").toInt(),
+              1);
+}
+
 // ---------------------------------------------------------------- lines
 
 TEST_F(ChainFixture, NewLineTakesTheNextConsecutiveOfItsChain) {
@@ -193,6 +248,8 @@ TEST_F(ChainFixture, NewLineCopiesTheHeaderAsOnScreenOnce) {
     m.QryDetNmTivar->append();
     EXPECT_EQ(m.QryDetNmTivarDES_CADE->asString(), QStringLiteral("Sin guardar"));
     EXPECT_EQ(m.QryDetNmTivarEJE_CUTA->asString(), QStringLiteral("N"));
+    m.QryDetNmTivarCOD_EMPL->setAsFloat(345);
+    m.QryDetNmTivarNRO_CONT->setAsString(QStringLiteral("0042"));
     m.QryDetNmTivar->post();
 
     m.QryNmTivarDES_CADE->setAsString(QStringLiteral("Otra"));
@@ -292,6 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
         ContractCase{"inactive", 345, QStringLiteral("0043"), kNoContract},
         ContractCase{"another_employees", 345, QStringLiteral("0044"), kNoContract},
         ContractCase{"another_companys", 345, QStringLiteral("0045"), kNoContract},
+        // The company's name inside the number must not let the check look in every company.
+        ContractCase{"another_companys_naming_the_company_column", 345, QStringLiteral("X COD_EMPR"),
+                     kNoContract},
         ContractCase{"null_is_not_checked", std::nullopt, std::nullopt, nullptr},
         ContractCase{"empty_text_is_checked", 345, QString(""), kNoContract},
         ContractCase{"quote_inside", 345, QStringLiteral("O'B1"), nullptr},
@@ -299,6 +359,82 @@ INSTANTIATE_TEST_SUITE_P(
         ContractCase{"date_like_number", 345, QStringLiteral("1/2/2020"), nullptr},
         ContractCase{"negative_employee_is_no_wildcard", -345, QStringLiteral("0044"), kNoContract}),
     [](const ::testing::TestParamInfo<ContractCase>& p) { return std::string(p.param.name); });
+
+// Posting a line checks it whatever was written since: only an employee with one of the employee's
+// active contracts of the company is stored; a line nothing was written into is dropped.
+struct PostCase {
+    const char* name;
+    std::function<void(TDtmNmTivar&)> write; // errors of the writes are the change check's, ignored here
+    const char* error;                       // null: stored, or dropped when nothing was written
+};
+
+void PrintTo(const PostCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineCheckOnPost : public ChainFixture, public ::testing::WithParamInterface<PostCase> {};
+
+TEST_P(LineCheckOnPost, PostStoresOnlyALineWithAnActiveContractOfItsEmployee) {
+    const PostCase& c = GetParam();
+    openOnChain(2);
+    m.QryDetNmTivar->append();
+    try {
+        c.write(m);
+    } catch (const platform::DatabaseError&) {
+    }
+    const int before = m.QryDetNmTivar->recordCount();
+    if (c.error) {
+        try {
+            m.QryDetNmTivar->applyUpdates();
+            FAIL() << "stored";
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.error));
+        }
+        EXPECT_EQ(m.QryDetNmTivar->state(), DataSetState::Insert) << "the line stays to be mended";
+    } else {
+        EXPECT_NO_THROW(m.QryDetNmTivar->post());
+        EXPECT_NO_THROW(m.QryDetNmTivar->applyUpdates());
+        EXPECT_EQ(m.QryDetNmTivar->state(), DataSetState::Browse);
+    }
+    const bool stored = !c.error && m.QryDetNmTivar->recordCount() > before;
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_CADE = 2 AND COD_CONS > -1").toInt(),
+              stored ? 1 : 0);
+}
+
+const auto kEmployee = [](double employee) {
+    return [employee](TDtmNmTivar& m) { m.QryDetNmTivarCOD_EMPL->setAsFloat(employee); };
+};
+const auto kLine = [](double employee, const char* contract) {
+    return [employee, contract](TDtmNmTivar& m) {
+        m.QryDetNmTivarCOD_EMPL->setAsFloat(employee);
+        m.QryDetNmTivarNRO_CONT->setAsString(QLatin1String(contract));
+    };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineCheckOnPost,
+    ::testing::Values(PostCase{"untouched_is_dropped", [](TDtmNmTivar&) {}, nullptr},
+                      PostCase{"active_contract", kLine(345, "0042"), nullptr},
+                      PostCase{"employee_without_contract", kEmployee(345), kNoContract},
+                      PostCase{"refused_contract_kept_in_the_field", kLine(345, "0043"), kNoContract},
+                      PostCase{"contract_without_employee",
+                               [](TDtmNmTivar& m) {
+                                   m.QryDetNmTivarNRO_CONT->setAsString(QStringLiteral("0042"));
+                               },
+                               kNoEmployee},
+                      PostCase{"employee_cleared_after_the_check",
+                               [](TDtmNmTivar& m) {
+                                   kLine(345, "0042")(m);
+                                   m.QryDetNmTivarCOD_EMPL->clear();
+                               },
+                               kNoEmployee},
+                      PostCase{"employee_changed_after_the_check",
+                               [](TDtmNmTivar& m) {
+                                   kLine(345, "0042")(m);
+                                   m.QryDetNmTivarCOD_EMPL->setAsFloat(346);
+                               },
+                               kNoContract}),
+    [](const ::testing::TestParamInfo<PostCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ChainFixture, ContractLiteralsReachTheServerAsText) {
     openOnChain(2);

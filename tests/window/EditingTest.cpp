@@ -109,7 +109,7 @@ TEST_F(Editing, ANewChainSavedWhilePacketsArriveIsStoredAndListedOnce) {
     list.setPacketRecords(1);
     w.DBQbe1->Kquery({});
     ASSERT_FALSE(list.allRowsFetched());
-    list.append();
+    list.insert();
     DtmNmTivar->QryNmTivarDES_CADE->setAsString(QStringLiteral("Nueva con paquetes"));
     const int number = DtmNmTivar->QryNmTivarCOD_CADE->asInteger();
     QApplication::processEvents();
@@ -125,6 +125,39 @@ TEST_F(Editing, ANewChainSavedWhilePacketsArriveIsStoredAndListedOnce) {
     EXPECT_EQ(w.LblRegistro->text(), QStringLiteral("Registro %1 de %2").arg(list.recNo()).arg(chains + 1));
     EXPECT_EQ(DtmNmTivar->QryNmTivarCOD_CADE->asInteger(), number) << "the list stays on the new chain";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+}
+
+// A chain typed in the middle of the list is counted while it is typed and, once saved, sits where
+// its number puts it, with the cursor still on it.
+TEST_F(Editing, ASavedChainGoesToItsPlaceInTheListWithTheCursorOnIt) {
+    TFrmNmTivar& w = load();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    int chains = headers().recordCount();
+    for (int from : {1, 3}) {
+        SCOPED_TRACE(from);
+        w.showListView();
+        goToChain(from);
+        QTest::keyClick(w.DBGFrm, Qt::Key_Insert);
+        ASSERT_EQ(headers().state(), DataSetState::Insert);
+        const int number = DtmNmTivar->QryNmTivarCOD_CADE->asInteger();
+        EXPECT_EQ(w.LblRegistro->text(), QStringLiteral("Registro %1 de %2").arg(from).arg(chains + 1));
+        typeInto(w.DBEdit2, QStringLiteral("Cadena nueva"));
+        QTest::keyClick(w.DBEdit2, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(headers().state(), DataSetState::Browse);
+        ++chains;
+        QStringList listed;
+        for (int row = 0; row < w.DBGFrm->model()->rowCount(); ++row)
+            listed << w.DBGFrm->model()->index(row, 0).data().toString();
+        QStringList ordered;
+        for (int chain = 1; chain <= chains; ++chain)
+            ordered << QString::number(chain);
+        EXPECT_EQ(listed, ordered);
+        EXPECT_EQ(DtmNmTivar->QryNmTivarCOD_CADE->asInteger(), number);
+        EXPECT_EQ(w.LblRegistro->text(), QStringLiteral("Registro %1 de %1").arg(chains));
+        EXPECT_EQ(w.DBGFrm->currentIndex().row(), chains - 1);
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 TEST_F(Editing, UnloadingWhilePacketsAreStillToComeLeavesNothingBehind) {

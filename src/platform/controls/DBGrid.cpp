@@ -5,6 +5,7 @@
 #include "platform/controls/DeleteConfirmation.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
 #include "platform/runtime/EventGuard.h"
 
 #include <QHeaderView>
@@ -286,16 +287,29 @@ void DBGrid::commitData(QWidget* editor) {
     if (!line || !line->isModified() || editor != delegate_->editor())
         return;
     QScopedValueRollback guard(committing_, true);
+    Field* field = model_->fieldAt(delegate_->editorIndex().column());
+    const QVariant before = field ? field->value() : QVariant();
     bool written = false;
     guarded([&] {
         model_->setText(delegate_->editorIndex(), line->text());
         written = true;
     });
     commitFailed_ = !written;
-    if (written)
+    refused_ = {};
+    if (written) {
         line->setModified(false);
-    else
-        refusedText_ = line->text();
+        return;
+    }
+    refusedText_ = line->text();
+    // A rule that refuses the value raises after the field took it; Esc gives the field back its value.
+    if (field && field->value() != before)
+        refused_ = {field, before};
+}
+
+void DBGrid::restoreRefusedValue() {
+    const Refused refused = std::exchange(refused_, {});
+    if (refused.field)
+        guarded([&] { refused.field->setValue(refused.before); });
 }
 
 void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -306,6 +320,8 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
         editor->setFocus();
         return;
     }
+    if (commitFailed_ && hint == QAbstractItemDelegate::RevertModelCache)
+        restoreRefusedValue();
     commitFailed_ = false;
     QTableView::closeEditor(editor, hint);
     placeEditButton();
@@ -314,6 +330,7 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
 void DBGrid::closeEditorWithoutWriting() {
     if (QWidget* editor = delegate_->editor()) {
         commitFailed_ = false;
+        refused_ = {};
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     }
 }
@@ -404,22 +421,36 @@ void DBGrid::moveDataSetTo(int row) {
     followDataSet();
 }
 
+int DBGrid::columnOf(const QString& fieldName) const {
+    for (int c = 0; c < model_->columns().size(); ++c)
+        if (model_->columns().at(c).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
 void DBGrid::followDataSet() {
     const DataSet* ds = dataSet();
+    const bool inserting = ds && ds->state() == DataSetState::Insert;
+    newRowPending_ = inserting && (newRowPending_ || !wasInserting_);
+    wasInserting_ = inserting;
     const int row = ds && ds->active() ? ds->currentRow() : -1;
     if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) {
         placeEditButton();
         return;
     }
+    const int newRowColumn = newRowPending_ ? columnOf(newRowColumn_) : -1;
+    newRowPending_ = false;
     const QModelIndex current = currentIndex();
-    if (current.row() == row && selectionModel()->isRowSelected(row, {})) {
+    if (current.row() == row && selectionModel()->isRowSelected(row, {}) &&
+        (newRowColumn < 0 || current.column() == newRowColumn)) {
         placeEditButton();
         return;
     }
     if (current.row() != row)
         closeEditorWithoutWriting(); // its text belongs to the record that was left
-    const int column =
-        std::clamp(current.isValid() ? current.column() : lastColumn_, 0, model_->columnCount() - 1);
+    const int column = newRowColumn >= 0 ? newRowColumn
+                                         : std::clamp(current.isValid() ? current.column() : lastColumn_, 0,
+                                                      model_->columnCount() - 1);
     const QModelIndex target = model_->index(row, column);
     {
         QScopedValueRollback guard(following_, true);
@@ -492,6 +523,14 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QTableView::keyPressEvent(event);
+    // The view selects the row it moved to after the set refused to go there (a post the rules
+    // refused): the highlight goes back to the set's row, the one every command acts on.
+    followDataSet();
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    followDataSet();
 }
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* event) {

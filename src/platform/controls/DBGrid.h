@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QTableView>
+#include <QVariant>
 #include <functional>
 
 class QLineEdit;
@@ -24,7 +25,9 @@ class Field;
 /// A data grid over a data source. Its current row and the data set's cursor follow each other both
 /// ways; a cell edit writes the field of the current record through Field::setAsString, putting the set
 /// into edit first (auto edit). An error raised by the write goes to the application's error handler
-/// and the editor stays open with the typed text.
+/// and the editor stays open with the typed text; Esc then closes it and gives the field back the value
+/// it had, where the refusal came after the field took the text. The highlighted row is always the
+/// set's: a move that the set refused (a post the rules refused) leaves the highlight where it was.
 ///
 /// Keys: arrows move, Insert inserts, Ctrl+Delete deletes (confirmed first when confirmDelete is on),
 /// F2 or typing edits the cell, Enter in an editor writes the cell and moves to the next column, Enter
@@ -73,6 +76,8 @@ public:
     /// The column at the left that marks the current row and the set's state.
     bool rowIndicator() const;
     void setRowIndicator(bool on);
+    /// The column a new row starts in, by field name; empty: the column the cursor was in.
+    void setNewRowColumn(const QString& fieldName) { newRowColumn_ = fieldName; }
     bool confirmDelete() const { return confirmDelete_; }
     void setConfirmDelete(bool on) { confirmDelete_ = on; }
 
@@ -93,6 +98,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -115,8 +121,10 @@ private:
     void commitAndAdvance();
     bool beginCellEdit(const QModelIndex& index);
     void closeEditorWithoutWriting();
+    void restoreRefusedValue();
     void moveDataSetTo(int row);
     void followDataSet();
+    int columnOf(const QString& fieldName) const;
     void deleteRecord();
     void saveColumnWidths();
     void applyColumnWidths();
@@ -135,7 +143,15 @@ private:
     bool committing_ = false;
     bool commitFailed_ = false;
     QString refusedText_; // the editor text of the last refused write
+    struct Refused {
+        QPointer<Field> field; // the field that kept a value its rules refused
+        QVariant before;       // its value before that write
+    };
+    Refused refused_;
     int lastColumn_ = 0;
+    QString newRowColumn_;
+    bool newRowPending_ = false; // an insert began and the grid has not yet shown it
+    bool wasInserting_ = false;
     QStringList savedWidthKeys_;
     QList<int> savedWidths_;
 };

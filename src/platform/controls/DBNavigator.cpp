@@ -185,7 +185,7 @@ void DBNavigator::act(Button which) {
         ds->insert();
         break;
     case Delete:
-        if (!confirmDelete_ || confirmRecordDeletion())
+        if (!confirmDelete_ || confirmRecordDeletion(deleteQuestion ? deleteQuestion() : QString()))
             ds->remove();
         break;
     case Edit:

@@ -63,6 +63,8 @@ public:
     /// Runs before a button acts on the set; an exception from it (Abort: the user called it off)
     /// stops the action.
     std::function<void(Button)> beforeAction;
+    /// The question Delete asks, naming what goes; unset: a question that names no record.
+    std::function<QString()> deleteQuestion;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -4,9 +4,10 @@
 
 namespace platform {
 
-bool confirmRecordDeletion() {
-    return messageBox(QStringLiteral("¿Borrar el registro?"), QStringLiteral("Confirmación"),
-                      MessageButtons::OkCancel, MessageIcon::Question) == MessageResult::Ok;
+bool confirmRecordDeletion(const QString& question) {
+    const QString text = question.isEmpty() ? QStringLiteral("¿Borrar el registro?") : question;
+    return messageBox(text, QStringLiteral("Confirmación"), MessageButtons::OkCancel,
+                      MessageIcon::Question) == MessageResult::Ok;
 }
 
 } // namespace platform

@@ -535,6 +535,62 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, LocateOpti
     return false;
 }
 
+bool DataSet::ordersBefore(Row& a, Row& b, const QList<const Field*>& order) {
+    for (const Field* f : order) {
+        const QVariant x = valueInRow(a, f);
+        const QVariant y = valueInRow(b, f);
+        if (x.isNull() != y.isNull())
+            return x.isNull();
+        if (x.isNull())
+            continue;
+        const QPartialOrdering c = QVariant::compare(x, y);
+        if (c != QPartialOrdering::Equivalent)
+            return c == QPartialOrdering::Less;
+    }
+    return false;
+}
+
+int DataSet::placeInOrder(int row, const QStringList& orderFields) {
+    requireActive();
+    if (row < 0 || row >= int(visible_.size()) || (state_ == DataSetState::Edit && row == current_))
+        return row;
+    QList<const Field*> order;
+    for (const QString& name : orderFields)
+        order.append(fieldByName(name));
+    Row* moving = rows_[visible_[row]].get();
+    // The place: before the first other visible row that orders after it, else after the last.
+    int before = -1;
+    for (int r = 0; r < int(visible_.size()) && before < 0; ++r)
+        if (r != row && ordersBefore(*moving, *rows_[visible_[r]], order))
+            before = r;
+    const int target = before < 0 ? int(visible_.size()) - 1 : (before > row ? before - 1 : before);
+    if (target == row)
+        return row;
+    // What the cursor and an insert are on, by row, so that they stay there.
+    Row* current = current_ >= 0 ? rows_[visible_[current_]].get() : nullptr;
+    Row* insertBefore = state_ == DataSetState::Insert && insertAt_ < int(visible_.size())
+                            ? rows_[visible_[insertAt_]].get()
+                            : nullptr;
+    const int anchor = before < 0 ? visible_.back() + 1 : visible_[before];
+    const int from = visible_[row];
+    std::unique_ptr<Row> taken = std::move(rows_[from]);
+    rows_.erase(rows_.begin() + from);
+    rows_.insert(rows_.begin() + (anchor > from ? anchor - 1 : anchor), std::move(taken));
+    rebuildVisible();
+    const auto positionOf = [this](const Row* wanted, int otherwise) {
+        for (int r = 0; r < int(visible_.size()); ++r)
+            if (rows_[visible_[r]].get() == wanted)
+                return r;
+        return otherwise;
+    };
+    if (current)
+        current_ = positionOf(current, current_);
+    if (state_ == DataSetState::Insert)
+        insertAt_ = positionOf(insertBefore, int(visible_.size()));
+    notifyDataSetChanged();
+    return positionOf(moving, row);
+}
+
 // ---------------------------------------------------------------- editing
 
 void DataSet::startInsert(int position) {
@@ -572,6 +628,10 @@ void DataSet::insert() {
 }
 
 void DataSet::append() {
+    requireActive();
+    checkBrowseMode();
+    // The end of the list is after the rows still to come, as last() sees it.
+    fetchAllRows();
     startInsert(int(visible_.size()));
 }
 
@@ -596,6 +656,8 @@ void DataSet::post() {
     if (!editing())
         return;
     fire(beforePost);
+    if (!editing())
+        return; // beforePost cancelled the row
     if (state_ == DataSetState::Insert) {
         const int rowIndex = insertAt_ < int(visible_.size()) ? visible_[insertAt_] : int(rows_.size());
         editBuffer_->changeSeq = nextChangeSeq();

@@ -56,7 +56,8 @@ struct LocateOptions {
 ///   delete: beforeDelete, beforeScroll, afterDelete, afterScroll;  open: beforeOpen, afterOpen,
 ///   afterScroll (when rows were found);  moves: beforeScroll, afterScroll.
 /// An exception from an event leaves the operation: from onNewRecord the new row is abandoned and the
-/// set returns to browse; from beforePost the state is kept.
+/// set returns to browse; from beforePost the state is kept. A beforePost that cancels the row ends the
+/// post quietly, with nothing posted.
 class WX_EXPORT DataSet : public QObject {
     Q_OBJECT
 public:
@@ -110,9 +111,16 @@ public:
     /// Moves to a visible row (0-based) with the scroll events.
     void moveTo(int row);
     bool locate(const QString& fieldName, const QVariant& value, LocateOptions options = {});
+    /// Moves the visible row `row` to its place among the visible rows in the ascending order of
+    /// `orderFields` (nulls first; after the rows equal to it), as a list read in that order shows it.
+    /// The cursor stays on the row it was on, and so does a row being inserted or edited, with no
+    /// scroll events. Returns where the row went; the row being edited stays where it is. Raises
+    /// DatabaseError for a field the set does not have.
+    int placeInOrder(int row, const QStringList& orderFields);
 
     // Editing
     void insert();
+    /// Starts a new row after the last one, reading first the rows still to come.
     void append();
     void edit();
     void post();
@@ -204,6 +212,7 @@ private:
     void addVisibleFrom(int first);
     void refilter();
     bool rowPasses(Row& row);
+    bool ordersBefore(Row& a, Row& b, const QList<const Field*>& order);
     void setCurrent(int row);
     void scrollTo(int row, bool alwaysNotify);
     void startInsert(int position);

@@ -17,4 +17,8 @@ constexpr bool isTrimmedOff(QChar c) {
 /// QString::trimmed, which takes other blanks off too and leaves some control characters.
 WX_EXPORT QString trimControls(QStringView text);
 
+/// The longest start of `text` of at most `maxLength` UTF-16 units (a text field's size) that ends on
+/// a character boundary: neither half of a surrogate pair nor a letter without its accent is left.
+WX_EXPORT QString leftAtCharacterBoundary(const QString& text, qsizetype maxLength);
+
 } // namespace platform

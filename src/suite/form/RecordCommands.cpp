@@ -1,5 +1,6 @@
 #include "suite/form/RecordCommands.h"
 
+#include "platform/controls/DeleteConfirmation.h"
 #include "platform/data/DataSet.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -7,7 +8,6 @@
 
 using platform::DataSet;
 using platform::DataSetState;
-using platform::MessageResult;
 
 namespace {
 
@@ -30,6 +30,7 @@ const QList<KeyBinding>& bindings() {
         {Qt::Key_Insert, Qt::NoModifier, Command::Insert},
         {Qt::Key_F2, Qt::NoModifier, Command::Edit},
         {Qt::Key_Delete, Qt::NoModifier, Command::Delete},
+        {Qt::Key_Delete, Qt::ControlModifier, Command::Delete},
         {Qt::Key_S, Qt::ControlModifier, Command::Save},
         {Qt::Key_Escape, Qt::NoModifier, Command::Cancel},
         {Qt::Key_F5, Qt::NoModifier, Command::Refresh},
@@ -115,7 +116,7 @@ void RecordCommands::run(Command command) {
         editRecord();
         break;
     case Command::Delete:
-        deleteRecord();
+        form_.deleteCurrent();
         break;
     case Command::Save:
         form_.save();
@@ -169,9 +170,7 @@ void RecordCommands::deleteRecord() {
         master->cancel();
         return;
     }
-    if (platform::messageBox(QStringLiteral("¿Borrar el registro?"), QStringLiteral("Confirmación"),
-                             platform::MessageButtons::OkCancel,
-                             platform::MessageIcon::Question) != MessageResult::Ok)
+    if (!platform::confirmRecordDeletion(form_.deleteQuestion()))
         return;
     master->remove();
 }

@@ -12,7 +12,8 @@ namespace platform {
 class DataSet;
 }
 
-/// The master form's record commands and their keys: Insert, F2 (edit), Delete (asked first), Esc
+/// The master form's record commands and their keys: Insert, F2 (edit), Delete and Ctrl+Delete (the
+/// form's deleteCurrent: asked first, with the form's deleteQuestion), Esc
 /// (cancel, or back to the list), Ctrl+S (save), F3 (list or record view), F5 (read again, asking
 /// first about unsaved changes), Ctrl+F (find a chain in the list), Ctrl+Shift+F (filter),
 /// Ctrl+Shift+N (notes), F1 (the window's keys) and Enter on the list (record view). They act on the
@@ -50,6 +51,9 @@ public:
         virtual bool isRecordView() const = 0;
         virtual void showListView() = 0;
         virtual void showRecordView() = 0;
+        /// The Delete command, and the question deleting the current row asks.
+        virtual void deleteCurrent() = 0;
+        virtual QString deleteQuestion() const = 0;
 
     protected:
         ~Form() = default;
@@ -60,7 +64,8 @@ public:
     void run(Command command);
     void insertRecord();
     void editRecord();
-    /// Asks first; deleting a master row deletes its detail rows too and saves at once.
+    /// Deletes the master's current row: asks first with the form's deleteQuestion; a master row
+    /// takes its detail rows with it and is saved at once.
     void deleteRecord();
     void cancelRecord();
 

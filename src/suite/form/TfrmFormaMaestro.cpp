@@ -98,10 +98,19 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent)
                                  [this] { return isVisible() && !isMinimized(); },
                                  [this](const QString& text) { tellRemote(text); }},
                                 this);
+    WNvgdrFrm->deleteQuestion = [this] { return deleteQuestion(); };
     updateStatus();
 }
 
 TfrmFormaMaestro::~TfrmFormaMaestro() = default;
+
+void TfrmFormaMaestro::deleteCurrent() {
+    commands_->deleteRecord();
+}
+
+QString TfrmFormaMaestro::deleteQuestion() const {
+    return QStringLiteral("¿Borrar el registro?");
+}
 
 // ---------------------------------------------------------------- start-up
 
@@ -497,11 +506,14 @@ void TfrmFormaMaestro::updateStatus() {
     LblModo->setText(mode);
     updateFilterStatus();
     const bool active = master && master->active();
-    const bool rows = active && master->recordCount() > 0;
+    // A row being inserted is one of the list, where the list shows it.
+    const bool inserting = active && master->insertRow() >= 0;
+    const int rows = active ? master->recordCount() + (inserting ? 1 : 0) : 0;
+    const int position = inserting ? master->insertRow() + 1 : active ? master->recNo() : 0;
     QString count;
-    if (rows)
+    if (rows > 0)
         count = QStringLiteral("Registro %1 de %2")
-                    .arg(platform::groupedInt(master->recNo()), platform::groupedInt(master->recordCount()));
+                    .arg(platform::groupedInt(position), platform::groupedInt(rows));
     else if (active)
         count = DBQbe1->criteria().isEmpty() ? statusTexts_.none : statusTexts_.noneInFilter;
     LblRegistro->setText(count);

@@ -122,6 +122,12 @@ public:
     /// What brings other workstations' saves into this form while it is open.
     RemoteChanges& remoteChanges() const { return *remote_; }
 
+    /// The question that deleting the master's current row asks: it names what goes. The base names
+    /// no record.
+    QString deleteQuestion() const override;
+    /// The Delete command of the keys and the menu; the base deletes the master's current row. A
+    /// derived form with a detail grid deletes there the row where the focus is.
+    void deleteCurrent() override;
     /// The record commands of the keyboard, also for the derived forms.
     RecordCommands& recordCommands() const { return *commands_; }
     /// Writes what is being typed in the form's focused editor into its record, so that a command

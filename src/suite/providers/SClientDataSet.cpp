@@ -74,8 +74,14 @@ std::vector<QVector<QVariant>> SClientDataSet::fetchMoreRows(bool all) {
 
 QVector<QVariant> SClientDataSet::packetKeyOf(const QVector<QVariant>& values,
                                               const QVector<platform::ColumnInfo>& columns) const {
+    return keyOf(values, columns, packetKey_);
+}
+
+QVector<QVariant> SClientDataSet::keyOf(const QVector<QVariant>& values,
+                                        const QVector<platform::ColumnInfo>& columns,
+                                        const QStringList& keyFields) const {
     QVector<QVariant> key;
-    for (const QString& name : packetKey_) {
+    for (const QString& name : keyFields) {
         const int c = platform::columnIndex(columns, name);
         if (c < 0)
             continue;
@@ -99,7 +105,11 @@ void SClientDataSet::dropSavedRows(std::vector<QVector<QVariant>>& rows) const {
 }
 
 QStringList SClientDataSet::packetKey() {
-    if (packetRecords_ <= 0 || sMainTable_.isEmpty() || !isSingleSelect(commandText_))
+    return packetRecords_ > 0 ? listOrder() : QStringList();
+}
+
+QStringList SClientDataSet::listOrder() {
+    if (sMainTable_.isEmpty() || !isSingleSelect(commandText_))
         return {};
     QStringList key;
     for (const QString& column : connection().link().shape(sMainTable_).key) {
@@ -174,6 +184,39 @@ void SClientDataSet::takeAsSaved(const platform::Delta& changes) {
                 savedKeys_.append(packetKeyOf(row.current, changes.columns));
         }
     mergeChangeLog();
+    placeSavedRows(changes);
+}
+
+// A row saved where it was typed moves to where reading the list again would show it, among the rows
+// read so far: one that orders after them stays after them, before the packets still to come, so that
+// a report walking the list while they arrive misses none.
+void SClientDataSet::placeSavedRows(const platform::Delta& changes) {
+    const bool placed =
+        std::any_of(changes.rows.begin(), changes.rows.end(),
+                    [](const platform::RowUpdate& r) { return r.kind != platform::RowUpdate::Kind::Delete; });
+    const QStringList order = placed ? listOrder() : QStringList();
+    if (order.isEmpty())
+        return;
+    for (const platform::RowUpdate& row : changes.rows) {
+        if (row.kind == platform::RowUpdate::Kind::Delete)
+            continue;
+        if (const int at = rowWithKey(order, keyOf(row.current, changes.columns, order)); at >= 0)
+            placeInOrder(at, order);
+    }
+}
+
+int SClientDataSet::rowWithKey(const QStringList& key, const QVector<QVariant>& values) {
+    QList<const platform::Field*> fields;
+    for (const QString& name : key)
+        fields.append(fieldByName(name));
+    for (int row = 0; row < recordCount(); ++row) {
+        int same = 0;
+        while (same < fields.size() && valueAt(row, fields[same]) == values.value(same))
+            ++same;
+        if (same == fields.size())
+            return row;
+    }
+    return -1;
 }
 
 void SClientDataSet::sendUpdates() {

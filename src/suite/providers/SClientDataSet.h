@@ -63,6 +63,10 @@ public:
     /// and brings them into place by the main table's key (DataSet::mergeRows), in one statement; the
     /// rest of the packets first, when they are still to come. Does nothing on a closed set.
     platform::RowMerge readChanges(platform::RowMergeMode mode);
+    /// The fields of the main table's key, in its order: the order of the list, which placeInOrder
+    /// keeps for saved rows. Empty without a main table, for a command that is no single SELECT, or when
+    /// a key column is not a field of the set. Raises when the set has no connection.
+    QStringList listOrder();
 
 protected:
     platform::DataPacket fetchPacket() override;
@@ -73,10 +77,18 @@ private:
     SDCOMConnection& connection() const;
     /// The key columns by which packets are read, empty when this set is read at once.
     QStringList packetKey();
+    /// Puts each row that `changes` inserted or changed at its place in the list's order, the cursor
+    /// staying on its row.
+    void placeSavedRows(const platform::Delta& changes);
     platform::DataPacket readPacket(const ServerFilter& filter, bool afterLastKey, bool all = false);
     /// The packet key's values of a row of those columns, in the fields' types.
     QVector<QVariant> packetKeyOf(const QVector<QVariant>& values,
                                   const QVector<platform::ColumnInfo>& columns) const;
+    /// The values of the fields `key` in a row of those columns, in the fields' types.
+    QVector<QVariant> keyOf(const QVector<QVariant>& values, const QVector<platform::ColumnInfo>& columns,
+                            const QStringList& key) const;
+    /// The visible row whose fields `key` hold `values`; -1 when there is none.
+    int rowWithKey(const QStringList& key, const QVector<QVariant>& values);
     void dropSavedRows(std::vector<QVector<QVariant>>& rows) const;
 
     QString commandText_;

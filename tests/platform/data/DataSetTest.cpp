@@ -448,3 +448,106 @@ TEST(DataSourceSignals, FollowScrollStateAndFieldChanges) {
 }
 
 } // namespace
+
+namespace {
+
+/// Rows with the keys given, read `packetSize` at a time, as a provider that fetches in packets.
+struct PagedDataSet : DataSet {
+    QList<int> keys;
+    int packetSize = 2;
+    int read = 0;
+    Field* key = new Field(this, QStringLiteral("KEY"), FieldType::Integer);
+
+    std::vector<QVector<QVariant>> take(int n) {
+        std::vector<QVector<QVariant>> rows;
+        for (; read < keys.size() && n-- > 0; ++read)
+            rows.push_back({keys[read]});
+        setMoreRowsPending(read < keys.size());
+        return rows;
+    }
+    DataPacket fetchPacket() override {
+        read = 0;
+        return {declaredColumns(), take(packetSize)};
+    }
+    std::vector<QVector<QVariant>> fetchMoreRows(bool all) override {
+        return take(all ? int(keys.size()) : packetSize);
+    }
+    QList<int> shown() {
+        QList<int> values;
+        for (int row = 0; row < recordCount() + (insertRow() >= 0 ? 1 : 0); ++row)
+            values << valueAt(row, key).toInt();
+        return values;
+    }
+};
+
+// Appending to a list whose later packets are still to come puts the row after all of them.
+TEST(DataSetAppend, ReadsTheRowsStillToComeFirst) {
+    PagedDataSet ds;
+    ds.keys = {1, 2, 3, 4, 5};
+    ds.open();
+    ASSERT_FALSE(ds.allRowsFetched());
+    ds.append();
+    EXPECT_TRUE(ds.allRowsFetched());
+    EXPECT_EQ(ds.insertRow(), 5);
+    ds.key->setAsInteger(6);
+    ds.post();
+    EXPECT_EQ(ds.shown(), (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(ds.recNo(), 6);
+}
+
+struct PlaceCase {
+    const char* name;
+    QList<int> keys; // as loaded
+    int row;         // the row to place
+    int cursor;      // where the cursor is
+    QList<int> placed;
+    int rowAfter;    // where the placed row went
+    int cursorAfter; // where the cursor's row now is
+};
+
+class PlaceInOrder : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlaceInOrder, MovesTheRowAndLeavesTheCursorOnItsRow) {
+    const PlaceCase& c = GetParam();
+    PagedDataSet ds;
+    ds.packetSize = 100;
+    ds.keys = c.keys;
+    ds.open();
+    ds.moveTo(c.cursor);
+    QStringList trace;
+    ds.afterScroll = [&](DataSet&) { trace << S("afterScroll"); };
+    EXPECT_EQ(ds.placeInOrder(c.row, {S("key")}), c.rowAfter);
+    EXPECT_EQ(ds.shown(), c.placed);
+    EXPECT_EQ(ds.recNo(), c.cursorAfter + 1);
+    EXPECT_TRUE(trace.isEmpty()) << "the cursor stays: no scroll";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceInOrder,
+    ::testing::Values(PlaceCase{"typed_first_goes_last", {5, 1, 2, 3, 4}, 0, 0, {1, 2, 3, 4, 5}, 4, 4},
+                      PlaceCase{
+                          "cursor_elsewhere_follows_its_row", {5, 1, 2, 3, 4}, 0, 2, {1, 2, 3, 4, 5}, 4, 1},
+                      PlaceCase{"typed_last_goes_first", {2, 3, 4, 1}, 3, 1, {1, 2, 3, 4}, 0, 2},
+                      PlaceCase{"middle", {1, 4, 2, 3, 5}, 1, 1, {1, 2, 3, 4, 5}, 3, 3},
+                      PlaceCase{"already_in_place", {1, 2, 3}, 1, 0, {1, 2, 3}, 1, 0},
+                      PlaceCase{"after_its_equals", {2, 1, 2, 3}, 0, 3, {1, 2, 2, 3}, 2, 3}),
+    [](const ::testing::TestParamInfo<PlaceCase>& p) { return std::string(p.param.name); });
+
+// A row being inserted stays where the clerk types it while another row is placed around it.
+TEST(PlaceInOrderWhileInserting, TheNewRowStaysWhereItIsTyped) {
+    PagedDataSet ds;
+    ds.packetSize = 100;
+    ds.keys = {1, 9, 2, 3};
+    ds.open();
+    ds.moveTo(2);
+    ds.insert(); // shown before 2
+    ds.key->setAsInteger(7);
+    EXPECT_EQ(ds.placeInOrder(1, {S("KEY")}), 3);
+    EXPECT_EQ(ds.shown(), (QList<int>{1, 7, 2, 3, 9}));
+    EXPECT_EQ(ds.insertRow(), 1);
+    ds.post();
+    EXPECT_EQ(ds.shown(), (QList<int>{1, 7, 2, 3, 9}));
+    EXPECT_THROW(ds.placeInOrder(0, {S("NO_SUCH")}), DatabaseError);
+}
+
+} // namespace

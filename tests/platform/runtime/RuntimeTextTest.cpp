@@ -19,4 +19,22 @@ TEST(RuntimeText, TrimTakesOffCodesUpToBlankOnly) {
         EXPECT_EQ(platform::trimControls(c.text), c.trimmed) << c.text.toStdString();
 }
 
+// A field of 8 takes the first 8 units, fewer where the 8th would split a character.
+TEST(RuntimeText, LeftCutsAtACharacterBoundary) {
+    const struct {
+        QString text;
+        QString left;
+    } cases[] = {
+        {u"ADMINISTRADOR"_qs, u"ADMINIST"_qs},
+        {u"CORTO"_qs, u"CORTO"_qs},
+        {u"OCHOCHAR"_qs, u"OCHOCHAR"_qs},
+        {u"ABCDEFG\U0001F600X"_qs, u"ABCDEFG"_qs},         // an emoji across units 8 and 9
+        {u"ABCDEFGE\u0301X"_qs, u"ABCDEFG"_qs},            // E and its combining accent
+        {u"ABCDEF\U0001F600X"_qs, u"ABCDEF\U0001F600"_qs}, // the pair ends at 8
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::leftAtCharacterBoundary(c.text, 8), c.left) << c.text.toStdString();
+}
+
 } // namespace

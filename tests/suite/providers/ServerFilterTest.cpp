@@ -179,8 +179,9 @@ TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMean
     const auto setText = [](platform::DataSet& ds, const char* name, const QVariant& value) {
         ds.fieldByName(QString::fromLatin1(name))->setValue(value);
     };
+    // Typed where the cursor is, as the window's Insert does: an append reads the whole list first.
     const auto addChain = [&](SClientDataSet& ds, int chain) {
-        ds.append();
+        ds.insert();
         setText(ds, "COD_EMPR", 1);
         setText(ds, "COD_CADE", chain);
         setText(ds, "COD_CONS", -1);
