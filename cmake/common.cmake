@@ -28,7 +28,8 @@ endfunction()
 
 # wx_add_test(name SOURCES ... LIBS ... [LABELS ...] [DATABASE | POSTGRES_ONLY])
 # DATABASE registers the same binary twice: once on SQLite and once on a throwaway PostgreSQL
-# cluster that the pg_cluster fixture starts (label "postgres"); POSTGRES_ONLY only the second, for
+# cluster that the pg_cluster fixture starts (label "postgres"; the test reads the cluster's port in
+# WX_PG_DIR); POSTGRES_ONLY only the second, for
 # what SQLite has no counterpart of (logins, roles, servers).
 function(wx_add_test name)
   cmake_parse_arguments(ARG "DATABASE;POSTGRES_ONLY" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -46,7 +47,7 @@ function(wx_add_test name)
     add_test(NAME ${name}_postgres COMMAND ${name})
     set_tests_properties(${name}_postgres PROPERTIES LABELS "postgres;${ARG_LABELS}"
       FIXTURES_REQUIRED pg_cluster RESOURCE_LOCK pg_cluster_db
-      ENVIRONMENT "${env};WX_TEST_BACKEND=postgresql;WX_PG_HOST=127.0.0.1;WX_PG_PORT=${WX_PG_PORT};WX_PG_USER=wxtest;WX_PG_PASSWORD=wxtest-only;WX_PG_DB=wxtest;WX_ALLOW_SUPERUSER=1")
+      ENVIRONMENT "${env};WX_TEST_BACKEND=postgresql;WX_PG_HOST=127.0.0.1;WX_PG_DIR=${WX_PG_DIR};WX_PG_USER=wxtest;WX_PG_PASSWORD=wxtest-only;WX_PG_DB=wxtest;WX_ALLOW_SUPERUSER=1")
   else()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")

@@ -39,7 +39,11 @@ COUNTER_LIMITS = [
 # (title, benchmark, base benchmark or None, factor, seconds): the benchmark's time must stay under
 # factor x the base's time + seconds (just the seconds without a base).
 LIMITS = [
+    ("Window's first screen, 50,000 chains of 20 lines, over the 20 ms link, its login included",
+     "postgres_20ms_link/chains_with_lines/OpenWindow", None, 0.0, 0.15),
     ("Move to a chain of 1,000 lines over the 20 ms link", "BM_MoveToChainOf1000Lines/slow:1", None, 0.0, 0.1),
+    ("A new line started over the 20 ms link (its number from the loaded lines)", "BM_InsertLine/slow:1", None,
+     0.0, 0.02),
     ("Report of 1,000 chains of 10 lines over the 20 ms link, against 2 x loopback + 1 s",
      "BM_ReportOf1000Chains/slow:1", "BM_ReportOf1000Chains/slow:0", 2.0, 1.0),
     ("Save of a chain with 50 new lines over the 20 ms link", "BM_SaveChainOf50Lines/slow:1", None, 0.0, 0.15),
@@ -103,7 +107,8 @@ def counter_rows(runs):
 def limit_rows(runs):
     rows = ["", "## Limits", "",
             "Over a slow link: PostgreSQL through a relay that holds each direction 10 ms (20 ms a round trip), "
-            "and straight on the loopback, in the same run. The window: opened on a company of 50,000 chains "
+            "and straight on the loopback, in the same run; the round trips of the first screen are those after "
+            "the login (which costs its own: the TLS probe and three for the password). The window: opened on a company of 50,000 chains "
             "(its heap after the first screen is the heap_MB counter below, goal under 100 MB).", "",
             "| What | Time | Limit | Round trips | Met |", "|---|---|---|---|---|"]
     for title, name, base, factor, plus in LIMITS:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release preset, runs every benchmark (SQLite, and PostgreSQL on a throwaway cluster) and
-# writes their figures and ratios to docs/benchmarks.md.
+# writes their figures and ratios to build/release/benchmarks.md; docs/benchmarks.md is updated from it
+# by hand, on purpose. WX_BENCH_PG_PORT fixes the cluster's port (default: one free when it starts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -8,10 +9,11 @@ cmake --preset release
 cmake --build --preset release
 out=build/release/bench-results
 rm -rf "$out" && mkdir -p "$out"
-port=${WX_BENCH_PG_PORT:-25470}
-cluster=/tmp/wx-pg-bench-$port
-bash tests/support/pg-cluster.sh start "$cluster" "$port" >/dev/null
-trap 'bash tests/support/pg-cluster.sh stop "$cluster" "$port"' EXIT
+# A cluster of this checkout's own, in /tmp where the postgres user reaches it.
+cluster=/tmp/wx-pg-bench-$(realpath build/release | sha1sum | cut -c1-12)
+bash tests/support/pg-cluster.sh start "$cluster" "${WX_BENCH_PG_PORT:-auto}" >/dev/null
+trap 'bash tests/support/pg-cluster.sh stop "$cluster" auto' EXIT
+port=$(cat "$cluster/port")
 # The throwaway cluster has only its superuser.
 export WX_PG_HOST=127.0.0.1 WX_PG_PORT=$port WX_PG_USER=wxtest WX_PG_PASSWORD=wxtest-only WX_PG_DB=wxtest WX_ALLOW_SUPERUSER=1
 export QT_QPA_PLATFORM=offscreen
@@ -21,5 +23,5 @@ for b in build/release/bin/bench_* build/release/bin/data_chain_move build/relea
   echo "== $name"
   "$b" --benchmark_out="$out/$name.json" --benchmark_out_format=json
 done
-python3 scripts/bench-report.py "$out" docs/benchmarks.md
-echo "Figures written to docs/benchmarks.md"
+python3 scripts/bench-report.py "$out" build/release/benchmarks.md
+echo "Figures written to build/release/benchmarks.md"

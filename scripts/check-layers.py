@@ -36,7 +36,6 @@ UNITS = {
 UNIT_OF_FILE = {member: unit for unit, members in UNITS.items() for member in members}
 # Circles that are still to be taken apart; any other circle is a breach.
 KNOWN_CIRCLES = {
-    "suite/sql/PgReader -> suite/sql/SqlDialect",
     "suite/providers/Provider -> suite/providers/SDCOMConnection",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

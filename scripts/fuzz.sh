@@ -32,6 +32,7 @@ targets=(
   qbe:1024
   lookup_query:2048
   provider_read:1024
+  sql_tokens:2048
 )
 
 failed=()

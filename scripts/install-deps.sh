@@ -7,12 +7,12 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev qt6-translations-l10n
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql libpq-dev
+  postgresql libpq-dev pgbouncer
   xvfb xauth x11-utils imagemagick poppler-utils
   fonts-liberation2 fonts-crosextra-carlito fontconfig
   libreoffice-calc-nogui
   binutils sqlite3 libsqlite3-dev python3 util-linux
-  lintian file dpkg-dev
+  lintian file dpkg-dev debhelper devscripts
 )
 
 missing=()

@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release
-# Only what runs here: the host program and the module it loads (and the libraries they need).
-cmake --build --preset release --target wxhost WNmTivar
+# Only what is installed: the host program, the module it loads (and the libraries they need) and the
+# site set-up program, so that `cmake --install build/release` and wxsetup work right after.
+cmake --build --preset release --target wxhost WNmTivar wxsetup
 db=${WX_DEMO_DB:-$PWD/build/demo/wendax-demo.db}
 mkdir -p "$(dirname "$db")"
 host=build/release/bin/wxhost

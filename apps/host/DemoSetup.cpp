@@ -31,7 +31,8 @@ void initDemoDatabase(const SessionOptions& options) {
             options.protocol == u"sqlite" ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), kConnection);
         configure(db, options);
         if (!db.open())
-            throw std::runtime_error("cannot open the database: " + db.lastError().text().toStdString());
+            throw std::runtime_error("no se pudo abrir la base de datos: " +
+                                     db.lastError().text().toStdString());
         // The session's user gets the demo companies too, so the window opens for whoever logs in.
         if (db.tables().isEmpty())
             site::fillDemo(db,

@@ -37,7 +37,7 @@ HostWindow::~HostWindow() {
     unloadModule();
 }
 
-void HostWindow::loadModule() {
+void HostWindow::loadModule(Embed embed) {
     // What the suite's session library keeps current for its modules.
     platform::application().tag = options_.company.toInt();
     gStCodiUsua = options_.user;
@@ -48,7 +48,9 @@ void HostWindow::loadModule() {
         wide(options_.password), wide(options_.company), wide(options_.extraParams), wide(options_.client));
     moduleWindow_ = QWidget::find(static_cast<WId>(id));
     if (!moduleWindow_)
-        throw std::runtime_error("the module returned no window");
+        throw std::runtime_error("el módulo no devolvió su ventana");
+    if (embed == Embed::No)
+        return;
     const QSize size = moduleWindow_->size();
     setCentralWidget(moduleWindow_);
     moduleWindow_->show();

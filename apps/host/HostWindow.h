@@ -15,8 +15,10 @@ public:
     HostWindow(ModuleLibrary& module, SessionOptions options);
     ~HostWindow() override;
 
-    /// Loads the module and embeds its window; errors of the entry point pass through.
-    void loadModule();
+    /// Whether the module's window goes into the frame: a batch report never shows it.
+    enum class Embed { Yes, No };
+    /// Loads the module, and embeds its window when asked; errors of the entry point pass through.
+    void loadModule(Embed embed);
     /// Grabs the window to a PNG file.
     bool saveScreenshot(const QString& file);
 

@@ -7,7 +7,7 @@
 ModuleLibrary::ModuleLibrary(const QString& path)
     : handle_(dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL)) {
     if (!handle_)
-        throw std::runtime_error(std::string("cannot load the module: ") + dlerror());
+        throw std::runtime_error(std::string("no se pudo cargar el módulo: ") + dlerror());
     try {
         resolve(WOpLoadDll, "WOpLoadDll");
         resolve(WOpLoadDllW, "WOpLoadDllW");
@@ -34,5 +34,5 @@ ModuleLibrary::~ModuleLibrary() {
 template <class F> void ModuleLibrary::resolve(F& target, const char* name) {
     target = reinterpret_cast<F>(dlsym(handle_, name));
     if (!target)
-        throw std::runtime_error(std::string("the module does not export ") + name);
+        throw std::runtime_error(std::string("el módulo no exporta ") + name);
 }

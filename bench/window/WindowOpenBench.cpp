@@ -1,16 +1,20 @@
 // Opening the chain window (the list with its first screen shown) and scrolling the list to its end, for a
 // company of 50,000 chains of 20 lines, for the same company's 50,000 headers alone, and for the demo
-// company. Runs on SQLite, and on PostgreSQL when WX_PG_PORT names a running cluster. Counters: the heap
-// that the open window holds, and the process's peak resident size so far.
+// company. Runs on SQLite, and on PostgreSQL when WX_PG_PORT names a running cluster, there also through a
+// relay that holds each direction 10 ms (a 20 ms link, the login included in the time). Counters: the heap
+// that the open window holds, the process's peak resident size so far, and the round trips after the
+// login.
 
 #include "DemoDatabase.h"
 #include "Memory.h"
 #include "ScratchDatabase.h"
+#include "TcpRelay.h"
 #include "data/TDtmNmTivar.h"
 #include "host/ModuleLoader.h"
 #include "platform/data/DataSet.h"
 #include "platform/runtime/Application.h"
 #include "suite/providers/SClientDataSet.h"
+#include "suite/providers/SDCOMConnection.h"
 #include "suite/session/SessionGlobals.h"
 #include "window/TFrmNmTivar.h"
 
@@ -48,23 +52,44 @@ public:
         return scratch_.session().user.isEmpty() ? QStringLiteral("BENCH") : scratch_.session().user;
     }
 
-    void load(int company) const {
+    /// The server as the module reaches it: straight, or through a relay of its own.
+    QString server(bool slowLink) {
+        const QString direct = scratch_.session().server;
+        if (!slowLink)
+            return direct;
+        if (!relay_) {
+            const QString host = direct.section(QLatin1Char(':'), 0, 0);
+            const auto port = std::uint16_t(direct.section(QLatin1Char(':'), 1).toUInt());
+            const std::chrono::milliseconds oneWay{10};
+            relay_ = std::make_unique<fixtures::TcpRelay>(host.toStdString(), port,
+                                                          fixtures::TcpRelay::Options{oneWay, oneWay});
+        }
+        return direct.section(QLatin1Char(':'), 0, 0) + QLatin1Char(':') + QString::number(relay_->port());
+    }
+
+    void load(int company, const QString& server) const {
         const SessionValues& s = scratch_.session();
         ModuleLoader::load(
-            {s.protocol, s.alias, s.server, user(), s.password, QString::number(company), {}, {}});
+            {s.protocol, s.alias, server, user(), s.password, QString::number(company), {}, {}});
         FrmNmTivar->show();
         QApplication::processEvents();
     }
 
 private:
     fixtures::ScratchDatabase scratch_;
+    std::unique_ptr<fixtures::TcpRelay> relay_;
 };
 
 struct Case {
     const BenchDatabase* database;
     int company;
-    void load() const { database->load(company); }
+    QString server;
+    void load() const { database->load(company, server); }
 };
+
+qint64 roundTrips() {
+    return DtmNmTivar->QryNmTivar->remoteServer()->traffic().roundTrips;
+}
 
 platform::DataSet& headers() {
     return *DtmNmTivar->QryNmTivar;
@@ -73,12 +98,14 @@ platform::DataSet& headers() {
 void openWindow(benchmark::State& state, const Case* c) {
     double held = 0;
     int rows = 0;
+    qint64 trips = 0;
     for (auto _ : state) {
         const double before = double(bench::heapInUse());
         c->load();
         state.PauseTiming();
         held = (double(bench::heapInUse()) - before) / (1024.0 * 1024.0);
         rows = headers().recordCount();
+        trips = roundTrips();
         ModuleLoader::unload();
         QApplication::processEvents();
         state.ResumeTiming();
@@ -86,6 +113,7 @@ void openWindow(benchmark::State& state, const Case* c) {
     state.counters["heap_MB"] = held;
     state.counters["peak_rss_MB"] = double(bench::peakRssKb()) / 1024.0;
     state.counters["headers"] = rows;
+    state.counters["round_trips"] = double(trips);
 }
 
 void scrollToEnd(benchmark::State& state, const Case* c) {
@@ -124,14 +152,22 @@ std::vector<std::unique_ptr<Case>>& cases() {
 
 void registerEngine(const std::string& engine, fixtures::ScratchDatabase::Engine kind) {
     databases().push_back(std::make_unique<BenchDatabase>(kind));
+    BenchDatabase& database = *databases().back();
     const struct {
         const char* name;
         int company;
     } kinds[] = {{"chains_with_lines", kWithLines}, {"headers_alone", kHeadersAlone}, {"demo", 1}};
     for (const auto& k : kinds) {
-        cases().push_back(std::make_unique<Case>(Case{databases().back().get(), k.company}));
+        cases().push_back(std::make_unique<Case>(Case{&database, k.company, database.server(false)}));
         registerCase(engine + "/" + k.name, cases().back().get());
     }
+    if (kind != fixtures::ScratchDatabase::Engine::Postgres)
+        return;
+    cases().push_back(std::make_unique<Case>(Case{&database, kWithLines, database.server(true)}));
+    benchmark::RegisterBenchmark((engine + "_20ms_link/chains_with_lines/OpenWindow").c_str(), openWindow,
+                                 cases().back().get())
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
 }
 
 } // namespace

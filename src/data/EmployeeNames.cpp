@@ -11,17 +11,28 @@ const QString kProvider = QStringLiteral("DtsPConsulta");
 
 } // namespace
 
-void EmployeeNames::fetch(SDCOMConnection& connection, int company, std::optional<double> chain) {
-    QString text =
-        QStringLiteral("SELECT COD_EMPL, NOM_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = :EMPRESA "
-                       "AND COD_EMPL IN (SELECT COD_EMPL FROM NM_TIVAR WHERE COD_EMPR = :EMPRESA "
-                       "AND COD_CONS > -1");
+platform::ParamList EmployeeNames::request(int company, std::optional<double> chain, QString& text) {
+    text = QStringLiteral("SELECT COD_EMPL, NOM_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = :EMPRESA "
+                          "AND COD_EMPL IN (SELECT COD_EMPL FROM NM_TIVAR WHERE COD_EMPR = :EMPRESA "
+                          "AND COD_CONS > -1");
     platform::ParamList params{{QStringLiteral("EMPRESA"), platform::FieldType::SmallInt, company}};
     if (chain) {
         text += QStringLiteral(" AND COD_CADE = :CADENA");
         params.append({QStringLiteral("CADENA"), platform::FieldType::Float, *chain});
     }
     text += QLatin1Char(')');
+    return params;
+}
+
+void EmployeeNames::readAhead(SDCOMConnection& connection, int company, std::optional<double> chain) {
+    QString text;
+    const platform::ParamList params = request(company, chain, text);
+    connection.provider(kProvider).readAhead(text, params);
+}
+
+void EmployeeNames::fetch(SDCOMConnection& connection, int company, std::optional<double> chain) {
+    QString text;
+    const platform::ParamList params = request(company, chain, text);
     const platform::DataPacket packet = connection.provider(kProvider).open(text, params);
     const int code = packet.columnIndex(QStringLiteral("COD_EMPL"));
     const int first = packet.columnIndex(QStringLiteral("NOM_EMPL"));

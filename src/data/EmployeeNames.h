@@ -1,6 +1,8 @@
 #pragma once
 // data: the names of the employees of chain lines, fetched for many lines in one statement.
 
+#include "platform/data/DataPacket.h"
+
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -21,6 +23,9 @@ public:
     /// Reads the names of the employees of `company` named by the lines of its chain `chain`, or of all
     /// its chains when `chain` is empty. Throws what the connection's provider throws.
     void fetch(SDCOMConnection& connection, int company, std::optional<double> chain = std::nullopt);
+    /// Sends that fetch with the connection's next read, whose round trip it then shares.
+    static void readAhead(SDCOMConnection& connection, int company,
+                          std::optional<double> chain = std::nullopt);
     void clear();
     /// Whether a fetch filled this since the last clear.
     bool fetched() const { return fetched_; }
@@ -30,6 +35,7 @@ public:
 
 private:
     static QString key(double employee);
+    static platform::ParamList request(int company, std::optional<double> chain, QString& text);
 
     QHash<QString, Names> byEmployee_;
     bool fetched_ = false;

@@ -99,6 +99,8 @@ void TDtmNmTivar::buildMaster() {
     QryNmTivardtfEjeCuta = addField(QryNmTivar, QStringLiteral("dtfEjeCuta"), FieldType::String, 2,
                                     QStringLiteral("Ejecutado"), FieldKind::Lookup);
 
+    // The lines the open's after-open reads, with the parameters they have, share the open's round trip.
+    QryNmTivar->beforeOpen = [this](DataSet&) { QryDetNmTivar->readAhead(); };
     QryNmTivar->afterOpen = [this](DataSet& d) { QryNmTivarAfterOpen(d); };
     QryNmTivar->afterEdit = [this](DataSet& d) { QryNmTivarAfterEdit(d); };
     QryNmTivar->onNewRecord = [this](DataSet& d) { QryNmTivarNewRecord(d); };
@@ -204,6 +206,11 @@ void TDtmNmTivar::QryNmTivarAfterScroll(DataSet& /*DataSet*/) {
                       QryNmTivar->fieldByName(QStringLiteral("COD_CADE"))->asFloat());
     else
         setLineParams(QVariant(), QVariant());
+    // The names of the lines' employees come in the lines' round trip: nothing of theirs is needed.
+    if (SDCOMConnection* connection = QryDetNmTivar->remoteServer(); connection && hasHeader())
+        EmployeeNames::readAhead(
+            *connection, currentCompany(),
+            QryDetNmTivar->params().paramByName(QStringLiteral("COD_CADE")).value.toDouble());
     QryDetNmTivar->open();
 }
 
@@ -271,11 +278,39 @@ void TDtmNmTivar::QryDetNmTivarNewRecord(DataSet& DataSet) {
     QryDetNmTivarCOD_CADE->setAsInteger(QryNmTivarCOD_CADE->asInteger());
     QryDetNmTivarDES_CADE->setValue(QryNmTivarDES_CADE->value());
     QryDetNmTivarEJE_CUTA->setValue(QryNmTivarEJE_CUTA->value());
+    if (const std::optional<int> largest = loadedLargestConsecutive()) {
+        QryDetNmTivarCOD_CONS->setAsInteger(*largest + 1);
+        return;
+    }
     QVariant resultado;
     BuscarDato(QStringLiteral("MAX(COD_CONS) COD_CONS"), QStringLiteral("NM_TIVAR"),
                {QStringLiteral("COD_CADE")}, {numberCondition(QryDetNmTivarCOD_CADE)}, resultado);
     QryDetNmTivarCOD_CONS->setAsInteger(
         requireQryConsulta().fieldByName(QStringLiteral("COD_CONS"))->asInteger() + 1);
+}
+
+// The largest consecutive number the server holds for the new line's chain, where the loaded lines give
+// it as the server's maximum would: they are that chain's, read whole and unchanged since, under a
+// header read from the server and unchanged (which takes part with its -1). Empty: ask the server.
+std::optional<int> TDtmNmTivar::loadedLargestConsecutive() {
+    SClientDataSet& lines = *QryDetNmTivar;
+    platform::Params& params = lines.params();
+    const bool sameChain =
+        params.paramByName(QStringLiteral("COD_EMPR")).value.toInt() == currentCompany() &&
+        params.paramByName(QStringLiteral("COD_CADE")).value.toDouble() == QryDetNmTivarCOD_CADE->asFloat();
+    const bool storedHeader = QryNmTivar->active() && QryNmTivar->state() != platform::DataSetState::Insert &&
+                              QryNmTivar->changeCount() == 0;
+    if (!sameChain || !storedHeader || lines.state() != platform::DataSetState::Insert || lines.filtered() ||
+        lines.changeCount() != 0 || lines.packetRecords() > 0)
+        return std::nullopt;
+    int largest = -1;
+    // Every loaded line and the one being inserted, whose number is still null.
+    for (int row = 0; row <= lines.recordCount(); ++row) {
+        const QVariant number = lines.valueAt(row, QryDetNmTivarCOD_CONS);
+        if (!number.isNull())
+            largest = std::max(largest, number.toInt());
+    }
+    return largest;
 }
 
 void TDtmNmTivar::QryDetNmTivarAfterEdit(DataSet& DataSet) {

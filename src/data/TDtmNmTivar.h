@@ -118,6 +118,7 @@ private:
     void checkLineBeforePost(platform::DataSet& DataSet);
     /// The names of the loaded chain's employee `employee`, fetching those of the whole chain first.
     std::optional<EmployeeNames::Names> loadedLineNames(double employee);
+    std::optional<int> loadedLargestConsecutive();
     static void stamp(platform::DataSet& dataSet, const QString& estado);
 
     QPointer<SClientDataSet> QryConsulta_;

@@ -84,6 +84,7 @@ void TDtmReporte::buildExports() {
     pdf.htmlTags = true;
     pdf.quality = 95;
     pdf.transparency = false;
+    pdf.title = chainReportTitle().trimmed();
     pdf.author = QStringLiteral("FastReport");
     pdf.subject = QStringLiteral("FastReport PDF export");
     pdf.permissions = {true, true, true, true};

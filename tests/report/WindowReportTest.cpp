@@ -250,7 +250,7 @@ TEST_F(WindowReport, HostProgramWritesTheChainReportToPdfOrSpreadsheet) {
     EXPECT_EQ(sheet.read(2), QByteArray("PK"));
 
     QString error;
-    EXPECT_EQ(runHost(dir.filePath(QStringLiteral("cadenas.txt")), &error), 1);
+    EXPECT_EQ(runHost(dir.filePath(QStringLiteral("cadenas.txt")), &error), 4); // the export failed
     EXPECT_TRUE(error.contains(u"pdf o xlsx")) << error.toStdString();
 }
 

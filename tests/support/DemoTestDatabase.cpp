@@ -51,6 +51,10 @@ TestSession DemoTestDatabase::clerk(int index) const {
         companies << q.value(0).toInt();
     QSqlDatabase db = sql();
     site::setClerk(db, {login.user, companies, false, login.password});
+    // Behind a pooler the clerks reach the server through it; the tests' own connections go straight.
+    const QString pooler = qEnvironmentVariable("WX_PG_POOLER_PORT");
+    if (!pooler.isEmpty())
+        login.server = login.server.section(QLatin1Char(':'), 0, 0) + QLatin1Char(':') + pooler;
     return login;
 }
 

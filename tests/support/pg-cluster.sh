@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops a throwaway PostgreSQL cluster for the tests: its own data folder, loopback only.
 #   pg-cluster.sh start DIR PORT    pg-cluster.sh stop DIR PORT
+# start with the port "auto" takes one that is free at that moment; either way the port is written to
+# DIR/port, where the tests read it, and the later actions may be given "auto" too.
 # pause and resume stop and start the server of a cluster already made, keeping its data, for the
 # tests of a server that goes away while a window is open; crash stops it at once, as a power cut.
 #   pg-cluster.sh standby DIR PORT PRIMARY_PORT    pg-cluster.sh promote DIR PORT
@@ -8,6 +10,7 @@
 # the primary then commits only once the standby has applied, so the standby reads every commit.
 set -euo pipefail
 action=$1 dir=$2 port=$3
+[ "$port" = auto ] && [ "$action" != start ] && port=$(cat "$dir/port" 2>/dev/null || echo none)
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -x "$bindir/initdb" ] || { echo "PostgreSQL server binaries not found; run scripts/install-deps.sh" >&2; exit 1; }
 
@@ -18,6 +21,22 @@ as_owner() {
 serve() {
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
     -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=200" start
+}
+
+# A loopback port nothing listens on now: the kernel's pick for a socket bound to port 0.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Another program may take the free port before the server binds it: a few tries, each with a new one.
+serve_on_free_port() {
+  for _ in 1 2 3 4 5; do
+    port=$(free_port)
+    serve >/dev/null && return 0
+    grep -q "Address already in use" "$dir/server.log" || break
+  done
+  cat "$dir/server.log" >&2
+  return 1
 }
 
 case "$action" in
@@ -32,7 +51,8 @@ start)
   as_owner "$bindir/initdb" -D "$dir/data" -U wxtest --pwfile="$pwfile" --auth=scram-sha-256 \
     -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
   rm -f "$pwfile"
-  serve
+  if [ "$port" = auto ]; then serve_on_free_port; else serve >/dev/null; fi
+  echo "$port" >"$dir/port"
   PGPASSWORD="${WX_PG_PASSWORD:-wxtest-only}" "$bindir/psql" -h 127.0.0.1 -p "$port" -U wxtest -d postgres \
     -v ON_ERROR_STOP=1 -qc "CREATE DATABASE wxtest" >/dev/null
   echo "PostgreSQL test cluster on 127.0.0.1:$port"

@@ -105,33 +105,37 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     }
     const SqlTraffic save = sentBy(w, [&] { EXPECT_TRUE(w.save()) << errors().join(u'|').toStdString(); });
 
+    // On PostgreSQL reads that need nothing of each other share one round trip and one read-only
+    // transaction (its begin, settings, rollback and the locks' release: four statements with them);
+    // SQLite has no link, and each read is a turn of its own.
+    const bool pg = db.isPostgres();
     const struct {
         const char* action;
         SqlTraffic sent;
-        int roundTrips; // what the work needs
+        int roundTrips;  // what the work needs
+        int reads;       // statements of the work itself
+        int oneOffs = 0; // round trips that carry one statement of their own, outside a read's transaction
     } cases[] = {
-        // The connection's own set-up (the journal, the catalogue and the longest picture; the session's
-        // time zone and the functions reaching out of the database that the login may call), the
-        // user's companies, the chain list's key in the catalogue (two reads: the list comes in packets in
-        // its order) and its first packet, the lines opened once with the parameters they had and once
-        // for the first chain, and that chain's names.
-        {"opening", opening, db.isPostgres() ? 11 : 10},
+        // PostgreSQL: the functions reaching out of the database that the login may call; the user's
+        // companies with the written tables' shapes; the chain list's first packet with the lines opened
+        // with the parameters they had; the first chain's lines with their names. SQLite: the file's
+        // tables, the journal, the catalogue and the longest picture, the companies, the list's key in the
+        // catalogue (two reads), its first packet, the lines twice and the names.
+        {"opening", opening, pg ? 4 : 11, pg ? 7 : 11, pg ? 1 : 0},
         // The lines of the chain and their names.
-        {"small move", smallMove, 2},
-        {"long move", longMove, 2},
-        {"names of 1,000 lines", names, 0},
-        // The next line number.
-        {"line insert", lineInsert, 1},
+        {"small move", smallMove, pg ? 1 : 2, 2},
+        {"long move", longMove, pg ? 1 : 2, 2},
+        {"names of 1,000 lines", names, 0, 0},
+        // The next line number comes from the loaded lines of a stored chain.
+        {"line insert", lineInsert, 0, 0},
         // The value list's two opens, the picked employee's names, the contract check.
-        {"pick", pick, 4},
+        {"pick", pick, 4, 4},
         // The company, the lines of every listed chain and their names.
-        {"report of 1,000 chains", reportRun, 3},
+        {"report of 1,000 chains", reportRun, 3, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.sent.roundTrips, c.roundTrips) << c.action << ": " << c.sent.statements << " statements";
-        // A read on PostgreSQL pipelines its read-only transaction, its timeouts and the release of
-        // advisory locks with it.
-        EXPECT_LE(c.sent.statements, 5 * c.sent.roundTrips) << c.action;
+        EXPECT_EQ(c.sent.statements, (pg ? 4 * (c.roundTrips - c.oneOffs) : 0) + c.reads) << c.action;
     }
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
     // The transaction with its numbering lock; the check of the chain's number; the lines' largest

@@ -270,10 +270,24 @@ void DataSet::fetchWhileIdle() {
     idleFetchScheduled_ = true;
     // Whatever open is current when the turn comes reads its next packet; a packet read schedules
     // the one after it.
-    QTimer::singleShot(0, this, [this] {
-        idleFetchScheduled_ = false;
-        guarded([this] { fetchOnePacket(); });
-    });
+    QTimer::singleShot(0, this, [this] { readWhenArrived(); });
+}
+
+// The next packet is sent a turn before it is read: what the clerk does meanwhile goes first, and its
+// reads go behind the packet on the link instead of after its answer.
+void DataSet::readWhenArrived() {
+    bool arrived = true;
+    try {
+        arrived = !morePending_ || !active() || nextPacketArrived();
+    } catch (...) {
+        // The read itself tells what went wrong, once.
+    }
+    if (!arrived) {
+        QTimer::singleShot(0, this, [this] { readWhenArrived(); });
+        return;
+    }
+    idleFetchScheduled_ = false;
+    guarded([this] { fetchOnePacket(); });
 }
 
 void DataSet::fetchAllRows() {

@@ -184,6 +184,9 @@ protected:
     /// The rows that follow those loaded, for a set that fetches in packets (see setMoreRowsPending):
     /// the next packet, or with `all` every row still to come. The default has none.
     virtual std::vector<QVector<QVariant>> fetchMoreRows(bool all);
+    /// Asked before the next packet is read while the program is idle: false when its read was only now
+    /// sent on its way (the idle reading then reads it at the next turn). The default: always true.
+    virtual bool nextPacketArrived() { return true; }
     /// Said by fetchPacket and fetchMoreRows: whether rows may follow the ones they returned.
     void setMoreRowsPending(bool pending) { morePending_ = pending; }
     /// Runs when the filter text or its switch changed while open: shows the rows the filter now
@@ -206,6 +209,7 @@ private:
     void appendRows(std::vector<QVector<QVariant>>& values);
     bool fetchOnePacket(bool all = false);
     void fetchWhileIdle();
+    void readWhenArrived();
     void bindFields(const QVector<ColumnInfo>& columns);
     void rebuildVisible();
     /// Adds the rows from `first` on that the filter passes to the visible ones.

@@ -4,43 +4,10 @@
 
 namespace platform {
 
-QStringList Params::placeholders(const QString& text) {
-    QStringList names;
-    const int n = int(text.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // Skip a quoted literal or identifier; a doubled quote stays inside it.
-            for (++i; i < n; ++i) {
-                if (text[i] == c) {
-                    if (i + 1 < n && text[i + 1] == c)
-                        ++i;
-                    else
-                        break;
-                }
-            }
-            continue;
-        }
-        if (c != QLatin1Char(':'))
-            continue;
-        if (i + 1 < n && text[i + 1] == QLatin1Char(':')) {
-            ++i; // a "::" cast
-            continue;
-        }
-        int j = i + 1;
-        while (j < n && (text[j].isLetterOrNumber() || text[j] == QLatin1Char('_')))
-            ++j;
-        if (j > i + 1)
-            names.append(text.mid(i + 1, j - i - 1));
-        i = j - 1;
-    }
-    return names;
-}
-
-void Params::parse(const QString& commandText) {
+void Params::takeNames(const QStringList& names) {
     const ParamList old = list_;
     list_.clear();
-    for (const QString& name : placeholders(commandText)) {
+    for (const QString& name : names) {
         Param p{name, FieldType::String, {}};
         for (const Param& o : old)
             if (o.name.compare(name, Qt::CaseInsensitive) == 0) {

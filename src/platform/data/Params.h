@@ -8,14 +8,12 @@
 
 namespace platform {
 
-/// The parameters of a command text, one per ":name" placeholder in order of appearance (placeholders
-/// inside quoted literals and "::" casts are not parameters). Set by name or by position, with a type.
+/// The parameters of a command text, one per placeholder in order of appearance (the SQL layer reads
+/// the text and names them). Set by name or by position, with a type.
 class WX_EXPORT Params {
 public:
-    /// Replaces the list with the placeholders of `commandText`; values of names that stay are kept.
-    void parse(const QString& commandText);
-    /// Names of the placeholders of a command text, in order of appearance.
-    static QStringList placeholders(const QString& commandText);
+    /// Replaces the list with one parameter per name; values of names that stay are kept.
+    void takeNames(const QStringList& names);
 
     int count() const { return int(list_.size()); }
     bool isEmpty() const { return list_.isEmpty(); }

@@ -245,12 +245,12 @@ Provider::Provider(SDCOMConnection& connection, const QString& name, const QStri
     , table_(table) {}
 
 platform::DataPacket Provider::open(const QString& commandText, const platform::ParamList& params) {
-    const SqlCommand command(commandText);
+    StatementRunner& runner = connection_.runner();
+    const DriverConnections& link = *runner.link();
+    const SqlCommand command(commandText, link.dialect().comments());
     if (command.hasSeveralStatements())
         throw platform::DatabaseError(
             QStringLiteral("El proveedor %1 ejecuta una sola sentencia por consulta").arg(name_), name_);
-    StatementRunner& runner = connection_.runner();
-    const DriverConnections& link = *runner.link();
     try {
         platform::DataPacket packet =
             runner.read(command.text(link.dialect()), command.values(params, link.dialect()));
@@ -260,6 +260,26 @@ platform::DataPacket Provider::open(const QString& commandText, const platform::
     } catch (const SqlFailure& f) {
         raise(runner, f.error());
     }
+}
+
+void Provider::readAhead(const QString& commandText, const platform::ParamList& params) {
+    if (!connection_.isOpen() || SqlCommand(commandText).hasSeveralStatements())
+        return;
+    StatementRunner& runner = connection_.runner();
+    DriverConnections& link = *runner.link();
+    const SqlCommand command(commandText, link.dialect().comments());
+    if (!runner.insideWrite())
+        link.readAhead(command.text(link.dialect()), command.values(params, link.dialect()));
+}
+
+bool Provider::answerReady(const QString& commandText, const platform::ParamList& params) {
+    if (!connection_.isOpen() || SqlCommand(commandText).hasSeveralStatements())
+        return true;
+    StatementRunner& runner = connection_.runner();
+    const DriverConnections& link = *runner.link();
+    const SqlCommand command(commandText, link.dialect().comments());
+    return link.answerReady(command.text(link.dialect()), command.values(params, link.dialect()),
+                            runner.insideWrite());
 }
 
 void Provider::applyUpdates(const Delta& delta) {
@@ -284,7 +304,7 @@ void Provider::applyUpdates(const Delta& delta) {
 }
 
 void Provider::apply(StatementRunner& runner, const Delta& delta) {
-    RowWriter writer(runner, runner.link()->shape(table_), delta);
+    RowWriter writer(runner, runner.link()->shape(table_, runner.insideWrite()), delta);
     // Inside a save's transaction the rows land with the rest of the save; alone, in one of their own.
     WriteUnit transaction(runner);
     const QString nothingSaved = QStringLiteral(" No se guardó ningún cambio.");
@@ -322,7 +342,7 @@ bool Provider::holds(const Delta& delta) {
         return true;
     StatementRunner& runner = connection_.runner();
     try {
-        RowWriter writer(runner, runner.link()->shape(table_), delta);
+        RowWriter writer(runner, runner.link()->shape(table_, runner.insideWrite()), delta);
         return std::all_of(delta.rows.begin(), delta.rows.end(), [&](const RowUpdate& row) {
             return row.kind == RowUpdate::Kind::Delete ? !writer.stillThere(row)
                                                        : writer.present(row.current);

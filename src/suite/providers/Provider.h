@@ -29,6 +29,12 @@ public:
 
     /// Runs the text with its ":name" parameters bound (by name, or by position when unnamed).
     platform::DataPacket open(const QString& commandText, const platform::ParamList& params = {});
+    /// Sends that open with the connection's next read, in its round trip; the open() of the same text
+    /// and parameters that follows takes its answer. Nothing when the connection has no link open.
+    void readAhead(const QString& commandText, const platform::ParamList& params = {});
+    /// Whether that open() answers without waiting for the server (see DriverConnections::answerReady,
+    /// which sends it now when it is not on its way yet). True when the connection has no link open.
+    bool answerReady(const QString& commandText, const platform::ParamList& params = {});
 
     /// Writes the inserts, changes and deletes of `delta` in one transaction (the connection's open
     /// SaveTransaction, when there is one), each row found by the table's key and checked to still hold

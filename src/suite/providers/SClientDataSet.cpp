@@ -5,6 +5,7 @@
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/providers/ServerFilter.h"
 #include "suite/sql/DriverConnections.h"
+#include "suite/sql/SqlTokens.h"
 
 SClientDataSet::SClientDataSet(QObject* parent, const QString& name)
     : platform::DataSet(parent) {
@@ -24,7 +25,7 @@ void SClientDataSet::setCommandText(const QString& text) {
     for (QString& line : sql_)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-    params().parse(text);
+    params().takeNames(sqlPlaceholders(sqlTokens(text)));
 }
 
 void SClientDataSet::setSql(const QStringList& lines) {
@@ -72,6 +73,13 @@ std::vector<QVector<QVariant>> SClientDataSet::fetchMoreRows(bool all) {
     return rows;
 }
 
+bool SClientDataSet::nextPacketArrived() {
+    if (packetKey_.isEmpty() || lastKey_.isEmpty() || !remoteServer_)
+        return true;
+    const Request r = request(serverFilter_, true, false);
+    return remoteServer_->provider(providerName_).answerReady(r.text, r.values);
+}
+
 QVector<QVariant> SClientDataSet::packetKeyOf(const QVector<QVariant>& values,
                                               const QVector<platform::ColumnInfo>& columns) const {
     return keyOf(values, columns, packetKey_);
@@ -112,7 +120,8 @@ QStringList SClientDataSet::listOrder() {
     if (sMainTable_.isEmpty() || !isSingleSelect(commandText_))
         return {};
     QStringList key;
-    for (const QString& column : connection().link().shape(sMainTable_).key) {
+    for (const QString& column :
+         connection().link().shape(sMainTable_, connection().runner().insideWrite()).key) {
         const platform::Field* field = serverColumn(*this, column);
         if (!field)
             return {};
@@ -121,9 +130,9 @@ QStringList SClientDataSet::listOrder() {
     return key;
 }
 
-// All rows, or one packet in the key's order: the first, or the one after the last key read.
-platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool afterLastKey, bool all) {
-    platform::ParamList values = params().list() + filter.params;
+SClientDataSet::Request SClientDataSet::request(const ServerFilter& filter, bool afterLastKey,
+                                                bool all) const {
+    Request r{{}, params().list() + filter.params, 0};
     QStringList conditions;
     if (!filter.condition.isEmpty())
         conditions.append(filter.condition);
@@ -131,26 +140,37 @@ platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool
         QStringList marks;
         for (int i = 0; i < packetKey_.size(); ++i) {
             const QString name = QStringLiteral("WxClave%1").arg(i + 1);
-            values.append({name, fieldByName(packetKey_.at(i))->dataType(), lastKey_.at(i)});
+            r.values.append({name, fieldByName(packetKey_.at(i))->dataType(), lastKey_.at(i)});
             marks.append(QLatin1Char(':') + name);
         }
         conditions.append(QLatin1Char('(') + packetKey_.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
                           marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     const bool inPackets = !packetKey_.isEmpty();
-    const int limit = inPackets && !all ? packetRecords_ : 0;
-    platform::DataPacket packet =
-        connection()
-            .provider(providerName_)
-            .open(narrowedCommand(commandText_, conditions, inPackets ? packetKey_ : QStringList(), limit),
-                  values);
-    if (!inPackets)
+    r.limit = inPackets && !all ? packetRecords_ : 0;
+    r.text = narrowedCommand(commandText_, conditions, inPackets ? packetKey_ : QStringList(), r.limit);
+    return r;
+}
+
+// All rows, or one packet in the key's order: the first, or the one after the last key read.
+platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool afterLastKey, bool all) {
+    const Request r = request(filter, afterLastKey, all);
+    platform::DataPacket packet = connection().provider(providerName_).open(r.text, r.values);
+    if (packetKey_.isEmpty())
         return packet;
     packetColumns_ = packet.columns;
-    setMoreRowsPending(limit > 0 && int(packet.rows.size()) == limit);
+    setMoreRowsPending(r.limit > 0 && int(packet.rows.size()) == r.limit);
     if (!packet.rows.empty())
         lastKey_ = packetKeyOf(packet.rows.back(), packet.columns);
     return packet;
+}
+
+void SClientDataSet::readAhead() {
+    if (providerName_.isEmpty() || !remoteServer_ || !remoteServer_->isOpen() || packetRecords_ > 0)
+        return;
+    // As fetchPacket() reads it: at once, with the filter's condition.
+    const Request r = request(serverFilterOf(*this, commandText_), false, true);
+    remoteServer_->provider(providerName_).readAhead(r.text, r.values);
 }
 
 void SClientDataSet::filterChanged() {
@@ -270,7 +290,7 @@ platform::RowMerge SClientDataSet::readChanges(platform::RowMergeMode mode) {
     if (table.isEmpty())
         return {};
     QStringList key;
-    for (const QString& column : connection().link().shape(table).key) {
+    for (const QString& column : connection().link().shape(table, connection().runner().insideWrite()).key) {
         const platform::Field* field = serverColumn(*this, column);
         if (!field)
             return {};

@@ -57,6 +57,9 @@ public:
     void takeAsSaved(const platform::Delta& changes);
     /// Whether the database holds `delta` as saving it leaves it (a lost answer to a commit).
     bool databaseHolds(const platform::Delta& delta);
+    /// Sends what the next open reads with the connection's next read, in its round trip (a set read in
+    /// packets is not read ahead). Nothing without a provider or an open connection.
+    void readAhead();
     /// Closes and opens again, staying on the row with the same values where it still exists.
     void refresh();
     /// Reads the rows again as the last open read them (its command, parameters and server condition)
@@ -71,6 +74,7 @@ public:
 protected:
     platform::DataPacket fetchPacket() override;
     std::vector<QVector<QVariant>> fetchMoreRows(bool all) override;
+    bool nextPacketArrived() override;
     void filterChanged() override;
 
 private:
@@ -81,6 +85,13 @@ private:
     /// staying on its row.
     void placeSavedRows(const platform::Delta& changes);
     platform::DataPacket readPacket(const ServerFilter& filter, bool afterLastKey, bool all = false);
+    /// The text and values of a read of all rows, or of one packet.
+    struct Request {
+        QString text;
+        platform::ParamList values;
+        int limit = 0;
+    };
+    Request request(const ServerFilter& filter, bool afterLastKey, bool all) const;
     /// The packet key's values of a row of those columns, in the fields' types.
     QVector<QVariant> packetKeyOf(const QVector<QVariant>& values,
                                   const QVector<platform::ColumnInfo>& columns) const;

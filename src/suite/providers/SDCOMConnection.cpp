@@ -19,7 +19,7 @@ SDCOMConnection::~SDCOMConnection() = default;
 
 void SDCOMConnection::open(const SessionValues& session) {
     close();
-    runner_.setLink(DriverConnections::open(session, connectionName_, runner_.traffic()));
+    openLink(session);
     session_ = session;
     hasSession_ = true;
 }
@@ -28,6 +28,16 @@ void SDCOMConnection::close() {
     runner_.dropLink();
     session_ = {};
     hasSession_ = false;
+}
+
+// The shapes of the tables its providers write go with the first read, so no data set waits for them.
+void SDCOMConnection::openLink(const SessionValues& session) {
+    runner_.setLink(DriverConnections::open(session, connectionName_, runner_.traffic()));
+    QStringList tables;
+    for (const ProviderSpec& spec : providersOf(serverName_))
+        if (!spec.table.isEmpty() && !tables.contains(spec.table))
+            tables << spec.table;
+    runner_.link()->readShapesAhead(tables);
 }
 
 Provider& SDCOMConnection::provider(const QString& name) {
@@ -58,7 +68,7 @@ DriverConnections& SDCOMConnection::link() {
             throw platform::DatabaseError(QStringLiteral("La conexión con la base de datos no está abierta"),
                                           objectName());
         try {
-            runner_.setLink(DriverConnections::open(session_, connectionName_, runner_.traffic()));
+            openLink(session_);
         } catch (const platform::DatabaseError& e) {
             throw platform::ConnectionLostError(connectionLostMessage() + QLatin1Char(' ') + e.message(),
                                                 objectName());

@@ -60,6 +60,8 @@ public:
     const SqlTraffic& traffic() const { return runner_.traffic(); }
 
 private:
+    void openLink(const SessionValues& session);
+
     QString serverGuid_;
     QString serverName_;
     QString connectionName_;

@@ -1,4 +1,5 @@
 #include "suite/providers/ServerFilter.h"
+#include "suite/sql/SqlTokens.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/FilterExpression.h"
@@ -61,8 +62,7 @@ const platform::Field* serverColumn(const platform::DataSet& dataSet, const QStr
 }
 
 bool isSingleSelect(const QString& text) {
-    return text.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
-           !text.contains(QLatin1Char(';'));
+    return sqlIsSingleQuery(sqlTokens(text));
 }
 
 bool ServerFilter::operator==(const ServerFilter& other) const {

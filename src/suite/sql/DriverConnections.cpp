@@ -3,6 +3,7 @@
 #include "suite/sql/NativeHandle.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/sql/PgDriver.h"
 #include "suite/sql/PgOutreach.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
@@ -11,12 +12,12 @@
 #include "suite/sql/SqliteUnicodeFunctions.h"
 
 #include <QFile>
+#include <QMap>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
-#include <QTimeZone>
 #include <QUrl>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -54,6 +55,45 @@ QSqlDatabase addSqlite(const QString& name, const QString& file, bool readOnly, 
         openFailed(db.lastError());
     registerSqliteUnicodeFunctions(db);
     return db;
+}
+
+// The tables every chain database has. A file without them (another program's database, or no database
+// at all) is refused on a connection that only reads, before the write-ahead-log switch changes it.
+const QStringList kChainTables = {QStringLiteral("GN_EMPRE"), QStringLiteral("GN_UEMPR"),
+                                  QStringLiteral("BI_EMPLE"), QStringLiteral("NM_CONTR"),
+                                  QStringLiteral("NM_TIVAR")};
+
+void refuseForeignFile(const QString& name, const QString& file) {
+    QStringList missing = kChainTables;
+    bool readable = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(sqliteUri(file, "ro"));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        QSqlQuery tables(db);
+        readable = db.open() &&
+                   tables.exec(QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'table'"));
+        while (readable && tables.next())
+            missing.removeAll(tables.value(0).toString());
+        tables.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    const QString needs =
+        QStringLiteral("Abra la base de datos de cadenas de traslados de la empresa: un archivo "
+                       "SQLite con las tablas %1 (el programa wxsetup la prepara con «wxsetup "
+                       "--protocol sqlite --server ARCHIVO schema»). El archivo no se cambió.")
+            .arg(kChainTables.join(QStringLiteral(", ")));
+    if (!readable)
+        throw platform::DatabaseError(
+            QStringLiteral("El archivo «%1» no es una base de datos SQLite. ").arg(file) + needs);
+    if (!missing.isEmpty())
+        throw platform::DatabaseError(
+            QStringLiteral("El archivo «%1» no es una base de datos de cadenas de traslados: le faltan las "
+                           "tablas %2. ")
+                .arg(file, missing.join(QStringLiteral(", "))) +
+            needs);
 }
 
 // Several workstations share the file through the write-ahead log. Switching a file to it needs the
@@ -149,11 +189,12 @@ void DriverConnections::openSqlite(const SessionValues& session) {
     file_ = session.server;
     if (!fileIdentity(file_, device_, inode_))
         throw platform::DatabaseError(QStringLiteral("No existe la base de datos: ") + file_);
+    refuseForeignFile(name_ + QStringLiteral("-check"), file_);
     QSqlDatabase db = addSqlite(name_, file_, false, bounds_.saveWaitMs);
     useWriteAheadLog(db, dialect_);
     readOnlyName_ = name_ + QStringLiteral("-ro");
     QSqlDatabase ro = addSqlite(readOnlyName_, file_, true, bounds_.saveWaitMs);
-    traffic_.note(2, 2); // the journal mode and the catalogue
+    traffic_.note(3, 3); // the file's tables, the journal mode and the catalogue
     try {
         catalog_.load(ro);
         widths_ = {catalog_.widestValueBytes(ro), catalog_.widestTextBytes()};
@@ -166,11 +207,15 @@ void DriverConnections::openSqlite(const SessionValues& session) {
 }
 
 void DriverConnections::openPostgres(const SessionValues& session) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+    // Our own driver: nothing is sent after the login, and nothing the module relies on is kept in the
+    // session (each read sets what it needs inside its transaction), so a pooler may share the server.
+    auto* driver = new PgDriver;
+    driver->setBeforeStatement([this] { receiveInFlight(); });
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name_);
     // Row security on, over any setting a login gave itself: ALTER ROLE ... SET row_security = off made
-    // every later read of a clerk fail.
-    applyPostgresServer(db, session.server,
-                        QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
+    // every later read of a clerk fail. (Each read sets it again inside its transaction, for a pooler
+    // that passes no options.)
+    applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
@@ -181,15 +226,6 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     refuseSuperuser(db, session.user);
     refuseOutreach(db);
     traffic_.note(1, 1);
-    // Date-times travel as local times: the session must read and write them in the same zone.
-    const QByteArray zone = QTimeZone::systemTimeZoneId();
-    if (!zone.isEmpty()) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
-        q.addBindValue(QString::fromUtf8(zone));
-        q.exec();
-        traffic_.note(1, 3); // Qt's driver prepares, executes and deallocates: three turns
-    }
 }
 
 DriverConnections::~DriverConnections() {
@@ -208,37 +244,212 @@ void DriverConnections::closeAll() const {
 QSqlDatabase DriverConnections::readWrite() const {
     if (reopenPending_)
         reopenSqlite();
+    // Whoever takes the read-write connection may write on it: answers read before may not hold after.
+    receiveInFlight();
+    kept_.clear();
+    early_.reset();
     return QSqlDatabase::database(name_, false);
 }
 
+pg_conn* DriverConnections::pgLink() const {
+    return pgConnectionOf(QSqlDatabase::database(name_, false));
+}
+
+// Counted here, not by the runner: reads sent together share one round trip, and an answer read ahead
+// costs none when it is taken.
 platform::DataPacket DriverConnections::read(const QString& text, const QVector<QVariant>& values,
                                              bool insideWrite) const {
     if (dialect_.isPostgres())
-        return readPostgres(readWrite(), dialect_.beginReadOnly(), text, values, bounds_, insideWrite);
+        return readFrame({text, values}, insideWrite);
+    traffic_.note(1, 1);
     return readSqlite(QSqlDatabase::database(readOnlyName_, false), text, values, catalog_, guard_);
 }
 
-const TableShape& DriverConnections::shape(const QString& table) {
+bool DriverConnections::answerReady(const QString& text, const QVector<QVariant>& values,
+                                    bool insideWrite) const {
+    if (!dialect_.isPostgres() || insideWrite)
+        return true;
+    const PgRead read{text, values};
+    if (early_ && early_->first.text == text && early_->first.values == values)
+        return true;
+    if (inFlight_) // on its way: the read waits only for what is left of its round trip
+        return true;
+    try {
+        traffic_.note(5, 1);
+        inFlight_ = std::make_unique<PgReadFrame>(pgLink(), dialect_.beginReadOnly(),
+                                                  std::vector<PgRead>{read}, bounds_, false);
+    } catch (const SqlFailure&) {
+        return true; // the read itself tells what is wrong
+    }
+    return false;
+}
+
+void DriverConnections::receiveInFlight() const {
+    if (!inFlight_)
+        return;
+    const std::unique_ptr<PgReadFrame> frame = std::move(inFlight_);
+    frame->receive();
+    PgReadFrame::close(pgLink(), frame->unlocked(), false);
+    try {
+        std::vector<std::optional<platform::DataPacket>> answers = frame->answers();
+        early_.emplace(frame->reads().front(), std::move(*answers.front()));
+    } catch (const SqlFailure&) {
+        early_.reset(); // asked for again, the read tells its failure itself
+    }
+}
+
+// The frame, sent at once even with a read on its way: the server answers that one first.
+std::vector<std::optional<platform::DataPacket>> DriverConnections::sendAndReceive(std::vector<PgRead> frame,
+                                                                                   bool insideWrite) const {
+    pg_conn* conn = pgLink();
+    if (!inFlight_)
+        return readPostgres(QSqlDatabase::database(name_, false), dialect_.beginReadOnly(), frame, bounds_,
+                            insideWrite);
+    const std::unique_ptr<PgReadFrame> before = std::move(inFlight_);
+    std::unique_ptr<PgReadFrame> asked;
+    try {
+        asked = std::make_unique<PgReadFrame>(conn, dialect_.beginReadOnly(), frame, bounds_, insideWrite);
+    } catch (...) {
+        before->receive();
+        PgReadFrame::close(conn, before->unlocked(), false);
+        throw;
+    }
+    before->receive();
+    asked->receive();
+    PgReadFrame::close(conn, before->unlocked() && asked->unlocked(), insideWrite);
+    if (!before->failed()) {
+        early_.emplace(before->reads().front(), std::move(*before->answers().front()));
+    } else if (asked->failed()) {
+        // The read ahead may have left its transaction failed for the one behind it: ask again alone.
+        return readPostgres(QSqlDatabase::database(name_, false), dialect_.beginReadOnly(), frame, bounds_,
+                            insideWrite);
+    }
+    return asked->answers();
+}
+
+void DriverConnections::readAhead(const QString& text, const QVector<QVariant>& values) {
+    if (dialect_.isPostgres())
+        ahead_.push_back({text, values});
+}
+
+platform::DataPacket DriverConnections::readFrame(const PgRead& asked, bool insideWrite) const {
+    if (!insideWrite) {
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->first.text == asked.text && it->first.values == asked.values) {
+                platform::DataPacket packet = std::move(it->second);
+                kept_.erase(it);
+                return packet;
+            }
+        if (inFlight_ && inFlight_->reads().front().text == asked.text &&
+            inFlight_->reads().front().values == asked.values)
+            receiveInFlight();
+        if (early_ && early_->first.text == asked.text && early_->first.values == asked.values) {
+            platform::DataPacket packet = std::move(early_->second);
+            early_.reset();
+            return packet;
+        }
+    }
+    std::vector<PgRead> frame{asked};
+    const qsizetype shapesAt = shapesAhead_ < 0 ? -1 : shapesAhead_ + 1;
+    frame.insert(frame.end(), std::make_move_iterator(ahead_.begin()), std::make_move_iterator(ahead_.end()));
+    ahead_.clear();
+    shapesAhead_ = -1;
+    kept_.clear();
+    // Begin read-only (a savepoint inside a save), its settings, the statements, the rollback and the
+    // locks' release, pipelined.
+    traffic_.note(4 + int(frame.size()), 1);
+    std::vector<std::optional<platform::DataPacket>> answers = sendAndReceive(frame, insideWrite);
+    for (size_t i = 1; i < answers.size(); ++i) {
+        if (!answers[i])
+            continue;
+        if (qsizetype(i) == shapesAt)
+            keepShapes(*answers[i]);
+        else if (!insideWrite)
+            kept_.emplace_back(std::move(frame[i]), std::move(*answers[i]));
+    }
+    return std::move(*answers.front());
+}
+
+namespace {
+
+// Columns and primary-key positions of tables, in the catalogue's order, as (table, column, position).
+const QString kShapesQuery = QStringLiteral(
+    "SELECT c.relname, a.attname, k.ord FROM pg_catalog.pg_class c "
+    "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+    "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary "
+    "LEFT JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) ON k.attnum = a.attnum "
+    "WHERE pg_catalog.pg_table_is_visible(c.oid) AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+    "AND c.relname IN (%1) ORDER BY c.relname, a.attnum");
+
+QString shapesQuery(int tables) {
+    QStringList marks;
+    for (int i = 1; i <= tables; ++i)
+        marks << QStringLiteral("$%1").arg(i);
+    return kShapesQuery.arg(marks.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+void DriverConnections::readShapesAhead(const QStringList& tables) {
+    QVector<QVariant> names;
+    for (const QString& table : tables)
+        if (!shapes_.contains(table.toUpper()))
+            names << dialect_.catalogName(table);
+    if (!dialect_.isPostgres() || names.isEmpty() || shapesAhead_ >= 0)
+        return;
+    shapesAhead_ = qsizetype(ahead_.size());
+    ahead_.push_back({shapesQuery(int(names.size())), names});
+}
+
+void DriverConnections::keepShapes(const platform::DataPacket& catalogue) const {
+    QMap<QString, QMap<qint64, QString>> keys;
+    QMap<QString, TableShape> shapes;
+    for (const QVector<QVariant>& row : catalogue.rows) {
+        const QString table = row.at(0).toString();
+        TableShape& shape = shapes[table];
+        shape.table = table;
+        shape.columns << row.at(1).toString();
+        if (!row.at(2).isNull())
+            keys[table].insert(row.at(2).toLongLong(), row.at(1).toString());
+    }
+    for (auto it = shapes.begin(); it != shapes.end(); ++it) {
+        it->key = keys.value(it.key()).values();
+        shapes_.insert(it.key().toUpper(), *it);
+    }
+}
+
+const TableShape& DriverConnections::shape(const QString& table, bool insideWrite) {
     const auto it = shapes_.constFind(table.toUpper());
     if (it != shapes_.constEnd())
         return *it;
+    TableShape shape = dialect_.isPostgres() ? postgresShape(dialect_.catalogName(table), insideWrite)
+                                             : sqliteShape(dialect_.catalogName(table));
+    if (shape.columns.isEmpty())
+        throw platform::DatabaseError(QStringLiteral("La tabla %1 no existe").arg(table));
+    if (shape.key.isEmpty())
+        throw platform::DatabaseError(QStringLiteral("La tabla %1 no tiene llave primaria").arg(table));
+    return *shapes_.insert(table.toUpper(), shape);
+}
+
+TableShape DriverConnections::sqliteShape(const QString& name) const {
     const QSqlDatabase db = readWrite();
-    const QString name = dialect_.catalogName(table);
     const QSqlRecord record = db.record(name);
     const QSqlIndex key = db.primaryIndex(name);
     traffic_.note(2, 2);
     if (record.isEmpty() && dialect_.isConnectionLost(db, db.lastError()))
         throw SqlFailure(db.lastError());
-    if (record.isEmpty())
-        throw platform::DatabaseError(QStringLiteral("La tabla %1 no existe").arg(table));
-    if (key.isEmpty())
-        throw platform::DatabaseError(QStringLiteral("La tabla %1 no tiene llave primaria").arg(table));
     TableShape shape{name, {}, {}};
     for (int i = 0; i < record.count(); ++i)
         shape.columns << record.fieldName(i);
     for (int i = 0; i < key.count(); ++i)
         shape.key << key.fieldName(i);
-    return *shapes_.insert(table.toUpper(), shape);
+    return shape;
+}
+
+// The columns and the primary key's in one read of the catalogue.
+TableShape DriverConnections::postgresShape(const QString& name, bool insideWrite) const {
+    keepShapes(read(shapesQuery(1), {name}, insideWrite));
+    return shapes_.value(name.toUpper(), TableShape{name, {}, {}});
 }
 
 void DriverConnections::reopenBeforeNextWrite() {

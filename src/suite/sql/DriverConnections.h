@@ -4,6 +4,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"
 #include "suite/session/SessionValues.h"
+#include "suite/sql/PgReader.h"
 #include "suite/sql/QueryBounds.h"
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlTraffic.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class SqlCommand;
 
@@ -50,8 +52,22 @@ public:
     /// text that is not a plain query, "WX002" past a bound (the database text is the message).
     /// `insideWrite`: a write transaction is open on the read-write connection (the read runs inside it).
     platform::DataPacket read(const QString& text, const QVector<QVariant>& values, bool insideWrite) const;
+    /// A read sent with the next read, in the same round trip and read-only transaction; the next read of
+    /// the same text and values takes its answer without asking again. An answer not taken by the time
+    /// another round trip goes, or the read-write connection is taken (see readWrite()), is dropped. On
+    /// SQLite, which has no link, nothing.
+    void readAhead(const QString& text, const QVector<QVariant>& values);
+    /// False when a read of that text and those values was not on its way: on PostgreSQL it is sent now,
+    /// and its answer read once it is asked for (or before anything else uses the connection), so the
+    /// link carries it while the program goes on; a read asked for meanwhile goes at once behind it
+    /// instead of after its answer. True once it is on its way, inside a write (nothing is sent then)
+    /// and on SQLite, which has no link.
+    bool answerReady(const QString& text, const QVector<QVariant>& values, bool insideWrite) const;
+    /// The shapes of these tables read ahead, in one read of the catalogue (PostgreSQL only).
+    void readShapesAhead(const QStringList& tables);
     /// Columns and key of a table; platform::DatabaseError for a table without either.
-    const TableShape& shape(const QString& table);
+    /// `insideWrite` as for read(), should the catalogue be read.
+    const TableShape& shape(const QString& table, bool insideWrite);
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
     bool stillReachable() const;
     /// Whether the database refuses every write, as known without a statement: a SQLite file that
@@ -71,6 +87,15 @@ private:
     void openSqlite(const SessionValues& session);
     void openPostgres(const SessionValues& session);
     void reopenSqlite() const;
+    TableShape sqliteShape(const QString& name) const;
+    TableShape postgresShape(const QString& name, bool insideWrite) const;
+    platform::DataPacket readFrame(const PgRead& asked, bool insideWrite) const;
+    /// Reads the answer of the read on its way, if any, and ends the pipeline.
+    void receiveInFlight() const;
+    pg_conn* pgLink() const;
+    std::vector<std::optional<platform::DataPacket>> sendAndReceive(std::vector<PgRead> frame,
+                                                                    bool insideWrite) const;
+    void keepShapes(const platform::DataPacket& catalogue) const;
     /// Closes and removes the Qt connections of this link.
     void closeAll() const;
 
@@ -85,6 +110,14 @@ private:
     QueryBounds bounds_ = QueryBounds::fromEnvironment();
     mutable SqliteReadGuard guard_;  // SQLite only: watches the read-only connection
     SqliteReadGuard::Widths widths_; // SQLite only: measured at the open, kept for a reopen
-    QHash<QString, TableShape> shapes_;
+    mutable QHash<QString, TableShape> shapes_;
+    /// Reads to send with the next one, and the answers of those sent that nobody took yet.
+    mutable std::vector<PgRead> ahead_;
+    mutable std::vector<std::pair<PgRead, platform::DataPacket>> kept_;
+    /// The position in ahead_ of the catalogue's read of shapes, -1 when none is queued.
+    mutable qsizetype shapesAhead_ = -1;
+    /// A read on its way (see answerReady), and the answer of one received before it was asked for.
+    mutable std::unique_ptr<PgReadFrame> inFlight_;
+    mutable std::optional<std::pair<PgRead, platform::DataPacket>> early_;
     mutable bool reopenPending_ = false;
 };

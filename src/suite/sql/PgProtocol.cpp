@@ -1,5 +1,7 @@
 #include "suite/sql/PgProtocol.h"
 
+#include "suite/sql/FieldValue.h"
+#include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlFailure.h"
 
 #include <QDateTime>
@@ -67,15 +69,62 @@ void pgRequireSendable(const QVector<QVariant>& values) {
                           QSqlError::StatementError, QStringLiteral("22021")));
 }
 
-bool pgSend(PGconn* conn, const QByteArray& text, const QVector<QVariant>& values) {
-    std::vector<QByteArray> params;
-    std::vector<const char*> pointers;
-    params.reserve(size_t(values.size()));
-    for (const QVariant& v : values) {
-        const bool null = isSqlNull(v);
-        params.push_back(null ? QByteArray() : parameterText(v));
-        pointers.push_back(null ? nullptr : params.back().constData());
+namespace {
+
+// The values as libpq takes text parameters; the pointers point into `texts`.
+struct ParameterTexts {
+    explicit ParameterTexts(const QVector<QVariant>& values) {
+        texts.reserve(size_t(values.size()));
+        for (const QVariant& v : values) {
+            const bool null = isSqlNull(v);
+            texts.push_back(null ? QByteArray() : parameterText(v));
+            pointers.push_back(null ? nullptr : texts.back().constData());
+        }
     }
-    return PQsendQueryParams(conn, text.constData(), int(params.size()), nullptr, pointers.data(), nullptr,
-                             nullptr, 0) == 1;
+    int count() const { return int(pointers.size()); }
+
+    std::vector<QByteArray> texts;
+    std::vector<const char*> pointers;
+};
+
+} // namespace
+
+bool pgSend(PGconn* conn, const QByteArray& text, const QVector<QVariant>& values) {
+    const ParameterTexts p(values);
+    return PQsendQueryParams(conn, text.constData(), p.count(), nullptr, p.pointers.data(), nullptr, nullptr,
+                             0) == 1;
+}
+
+PgResult pgExec(PGconn* conn, const QByteArray& text, const QVector<QVariant>& values) {
+    const ParameterTexts p(values);
+    return PgResult(
+        PQexecParams(conn, text.constData(), p.count(), nullptr, p.pointers.data(), nullptr, nullptr, 0));
+}
+
+QVector<platform::ColumnInfo> pgColumns(const PGresult* r) {
+    QVector<platform::ColumnInfo> columns;
+    for (int c = 0; c < PQnfields(r); ++c)
+        columns << SqlDialect::fromPostgresType(QString::fromUtf8(PQfname(r, c)), PQftype(r, c),
+                                                PQfmod(r, c));
+    return columns;
+}
+
+QVariant pgValue(const PGresult* r, int row, int column, platform::FieldType type) {
+    if (PQgetisnull(r, row, column))
+        return toFieldValue(QVariant(), type);
+    const char* text = PQgetvalue(r, row, column);
+    switch (PQftype(r, column)) {
+    case 16: // bool
+        return QVariant(text[0] == 't');
+    case 17: { // bytea, in whichever output form the server uses
+        size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+        const QByteArray result(reinterpret_cast<const char*>(bytes), qsizetype(length));
+        PQfreemem(bytes);
+        return result;
+    }
+    default:
+        break;
+    }
+    return toFieldValue(QString::fromUtf8(text), type);
 }

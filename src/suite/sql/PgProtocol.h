@@ -1,6 +1,8 @@
 #pragma once
 // suite/sql: what the reader and the writer share of libpq's extended protocol.
 
+#include "platform/data/DataPacket.h"
+
 #include <QByteArray>
 #include <QSqlError>
 #include <QVariant>
@@ -25,3 +27,10 @@ void pgRequireSendable(const QVector<QVariant>& values);
 bool isSqlNull(const QVariant& v);
 /// Queues one statement with its values bound as text parameters ($1, $2, ...; a null as SQL NULL).
 bool pgSend(PGconn* conn, const QByteArray& text, const QVector<QVariant>& values);
+/// Runs one statement and waits for its result (null when the link failed before any came).
+PgResult pgExec(PGconn* conn, const QByteArray& text, const QVector<QVariant>& values);
+
+/// The client types of a result's columns.
+QVector<platform::ColumnInfo> pgColumns(const PGresult* result);
+/// One value of a result in the client form of `type` (a bytea in either output form).
+QVariant pgValue(const PGresult* result, int row, int column, platform::FieldType type);

@@ -2,10 +2,13 @@
 
 #include "suite/sql/PgProtocol.h"
 
+#include "suite/sql/PgDriver.h"
+
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/NativeHandle.h"
 #include "suite/sql/SqlDialect.h"
 #include "suite/sql/SqlFailure.h"
+#include "suite/sql/SqlTokens.h"
 
 #include <QDateTime>
 #include <exception>
@@ -20,34 +23,6 @@ const QByteArray kUnlockAll = QByteArrayLiteral("SELECT pg_advisory_unlock_all()
 bool isTimeout(const PGresult* error) {
     const char* state = PQresultErrorField(error, PG_DIAG_SQLSTATE);
     return state && (qstrcmp(state, "57014") == 0 || qstrcmp(state, "55P03") == 0);
-}
-
-QVariant valueOf(const PGresult* r, int row, int column, platform::FieldType type) {
-    if (PQgetisnull(r, row, column))
-        return toFieldValue(QVariant(), type);
-    const char* text = PQgetvalue(r, row, column);
-    switch (PQftype(r, column)) {
-    case 16: // bool
-        return QVariant(text[0] == 't');
-    case 17: { // bytea, in whichever output form the session uses (Qt's driver asks for "escape")
-        size_t length = 0;
-        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
-        const QByteArray result(reinterpret_cast<const char*>(bytes), qsizetype(length));
-        PQfreemem(bytes);
-        return result;
-    }
-    default:
-        break;
-    }
-    return toFieldValue(QString::fromUtf8(text), type);
-}
-
-platform::DataPacket describedBy(const PGresult* r) {
-    platform::DataPacket packet;
-    for (int c = 0; c < PQnfields(r); ++c)
-        packet.columns << SqlDialect::fromPostgresType(QString::fromUtf8(PQfname(r, c)), PQftype(r, c),
-                                                       PQfmod(r, c));
-    return packet;
 }
 
 // The least a value's text counts once converted: two bytes for every three of UTF-8 in a text, a
@@ -74,7 +49,7 @@ void appendRows(const PGresult* r, platform::DataPacket& packet, ResultBudget& b
         budget.expect(least);
         QVector<QVariant> values(columns);
         for (int c = 0; c < int(columns); ++c)
-            values[c] = valueOf(r, row, c, packet.columns.at(c).type);
+            values[c] = pgValue(r, row, c, packet.columns.at(c).type);
         budget.add(values);
         packet.rows.push_back(std::move(values));
     }
@@ -130,7 +105,7 @@ TextOutcome readText(PGconn* conn, const QueryBounds& bounds, PgResult& firstErr
         } else if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
             outcome.isQuery = true;
             if (!described)
-                outcome.packet = describedBy(raw);
+                outcome.packet.columns = pgColumns(raw);
             described = true;
             try {
                 if (!outcome.bound)
@@ -166,51 +141,47 @@ void cleanUp(PGconn* conn, bool unlocked, bool insideWrite) {
 } // namespace
 
 pg_conn* pgConnectionOf(const QSqlDatabase& db) {
+    if (const auto* own = qobject_cast<const PgDriver*>(db.driver()))
+        return own->connection();
     return static_cast<PGconn*>(nativeHandle(db, {"pg_conn*", "PGconn*"}));
 }
 
 bool isPostgresQueryText(const QString& text) {
-    qsizetype i = 0;
-    for (;;) {
-        while (i < text.size() && (text.at(i).isSpace() || text.at(i) == QLatin1Char('(')))
-            ++i;
-        if (text.mid(i, 2) == QLatin1String("--")) {
-            while (i < text.size() && text.at(i) != QLatin1Char('\n') && text.at(i) != QLatin1Char('\r'))
-                ++i;
-        } else if (text.mid(i, 2) == QLatin1String("/*")) {
-            int depth = 0; // PostgreSQL's block comments nest
-            do {
-                if (text.mid(i, 2) == QLatin1String("/*"))
-                    ++depth, i += 2;
-                else if (text.mid(i, 2) == QLatin1String("*/"))
-                    --depth, i += 2;
-                else
-                    ++i;
-            } while (depth > 0 && i < text.size());
-        } else {
-            break;
-        }
-    }
-    qsizetype end = i;
-    while (end < text.size() && text.at(end).isLetter())
-        ++end;
-    const QString word = text.mid(i, end - i).toUpper();
-    return (word == QLatin1String("SELECT") || word == QLatin1String("WITH") ||
-            word == QLatin1String("VALUES") || word == QLatin1String("TABLE")) &&
-           (end == text.size() || !(text.at(end).isLetterOrNumber() || text.at(end) == QLatin1Char('_') ||
-                                    text.at(end) == QLatin1Char('$')));
+    return sqlIsQuery(sqlTokens(text, SqlComments::Nested));
 }
 
-platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginReadOnly, const QString& text,
-                                  const QVector<QVariant>& values, const QueryBounds& bounds,
-                                  bool insideWrite) {
-    if (!isPostgresQueryText(text))
+struct PgReadFrame::State {
+    PgResult error;
+    std::vector<TextOutcome> outcomes;
+    std::vector<PgResult> errors;
+    bool unlocked = false;
+    bool received = false;
+};
+
+PgReadFrame::PgReadFrame(pg_conn* conn, const QString& beginReadOnly, std::vector<PgRead> reads,
+                         const QueryBounds& bounds, bool insideWrite)
+    : conn_(conn)
+    , reads_(std::move(reads))
+    , bounds_(bounds)
+    , state_(std::make_unique<State>()) {
+    const PgRead& asked = reads_.front();
+    if (!isPostgresQueryText(asked.text))
         throw SqlFailure(notAQuery(QStringLiteral("QPSQL")));
-    PGconn* conn = pgConnectionOf(db);
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
         pgFail(conn, nullptr);
-    pgRequireSendable(values);
-    if (PQenterPipelineMode(conn) != 1)
+    pgRequireSendable(asked.values);
+    // What is read ahead goes only when it may: the answer to what was asked never depends on it.
+    sent_.push_back(0);
+    for (size_t i = 1; i < reads_.size(); ++i) {
+        try {
+            pgRequireSendable(reads_[i].values);
+        } catch (const SqlFailure&) {
+            continue;
+        }
+        if (isPostgresQueryText(reads_[i].text))
+            sent_.push_back(i);
+    }
+    if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn) != 1)
         pgFail(conn, nullptr);
     // Inside a save's transaction the read sees what the save wrote, and a savepoint undoes what it did
     // (its timeouts and its read-only mode included) without ending that transaction; read-only within
@@ -218,36 +189,81 @@ platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginRe
     const QByteArray begin = insideWrite ? QByteArrayLiteral("SAVEPOINT wx_read") : beginReadOnly.toUtf8();
     const QByteArray end =
         insideWrite ? QByteArrayLiteral("ROLLBACK TO SAVEPOINT wx_read") : QByteArrayLiteral("ROLLBACK");
-    const bool sent =
+    sendOk_ =
         pgSend(conn, begin, {}) &&
         pgSend(conn,
                QByteArrayLiteral(
                    "SELECT set_config('statement_timeout', $1, true), set_config('lock_timeout', $1, true), "
-                   "set_config('transaction_read_only', 'on', true)"),
-               {QString::number(bounds.timeoutMs)}) &&
-        pgSend(conn, text.toUtf8(), values) && pgSend(conn, end, {}) && pgSend(conn, kUnlockAll, {}) &&
-        PQpipelineSync(conn) == 1;
-    PgResult error;
-    TextOutcome outcome;
-    bool unlocked = false;
-    if (sent) {
-        collect(conn, error);
-        collect(conn, error);
-        outcome = readText(conn, bounds, error);
-        collect(conn, error);
-        const PgResult unlock = collect(conn, error);
-        unlocked = unlock && PQresultStatus(unlock.get()) == PGRES_TUPLES_OK;
-        PgResult sync(PQgetResult(conn)); // the pipeline's sync marker
-    }
+                   "set_config('transaction_read_only', 'on', true), "
+                   "set_config('DateStyle', 'ISO', true), set_config('row_security', 'on', true)"),
+               {QString::number(bounds.timeoutMs)});
+    for (size_t i : sent_)
+        sendOk_ = sendOk_ && pgSend(conn, reads_[i].text.toUtf8(), reads_[i].values);
+    sendOk_ = sendOk_ && pgSend(conn, end, {}) && pgSend(conn, kUnlockAll, {}) && PQpipelineSync(conn) == 1 &&
+              PQflush(conn) == 0;
+}
+
+PgReadFrame::~PgReadFrame() = default;
+
+void PgReadFrame::receive() {
+    State& st = *state_;
+    st.received = true;
+    st.outcomes.resize(sent_.size());
+    st.errors.resize(sent_.size());
+    if (!sendOk_)
+        return;
+    collect(conn_, st.error);
+    collect(conn_, st.error);
+    for (size_t k = 0; k < sent_.size(); ++k)
+        st.outcomes[k] = readText(conn_, bounds_, st.errors[k]);
+    collect(conn_, st.error);
+    const PgResult unlock = collect(conn_, st.error);
+    st.unlocked = unlock && PQresultStatus(unlock.get()) == PGRES_TUPLES_OK;
+    PgResult sync(PQgetResult(conn_)); // the pipeline's sync marker
+}
+
+bool PgReadFrame::failed() const {
+    const State& st = *state_;
+    return !sendOk_ || st.error || st.errors.empty() || st.errors.front() || st.outcomes.front().bound ||
+           !st.outcomes.front().isQuery;
+}
+
+void PgReadFrame::close(pg_conn* conn, bool unlocked, bool insideWrite) {
     PQexitPipelineMode(conn);
     cleanUp(conn, unlocked, insideWrite);
-    if (outcome.bound)
-        std::rethrow_exception(outcome.bound);
+}
+
+std::vector<std::optional<platform::DataPacket>> PgReadFrame::answers() {
+    State& st = *state_;
+    PgResult error = std::move(st.error);
+    if (!error && !st.errors.empty())
+        error = std::move(st.errors.front());
+    if (!st.outcomes.empty() && st.outcomes.front().bound)
+        std::rethrow_exception(st.outcomes.front().bound);
     if (error && isTimeout(error.get()))
-        boundExceeded(bounds.timeExceeded());
-    if (!sent || error)
-        pgFail(conn, error.get());
-    if (!outcome.isQuery)
+        boundExceeded(bounds_.timeExceeded());
+    if (!sendOk_ || error)
+        pgFail(conn_, error.get());
+    if (!st.outcomes.front().isQuery)
         throw SqlFailure(notAQuery(QStringLiteral("QPSQL")));
-    return std::move(outcome.packet);
+    std::vector<std::optional<platform::DataPacket>> packets(reads_.size());
+    for (size_t k = 0; k < sent_.size(); ++k)
+        if (k == 0 || (!st.errors[k] && !st.outcomes[k].bound && st.outcomes[k].isQuery))
+            packets[sent_[k]] = std::move(st.outcomes[k].packet);
+    return packets;
+}
+
+bool PgReadFrame::unlocked() const {
+    return state_->unlocked;
+}
+
+std::vector<std::optional<platform::DataPacket>> readPostgres(const QSqlDatabase& db,
+                                                              const QString& beginReadOnly,
+                                                              const std::vector<PgRead>& reads,
+                                                              const QueryBounds& bounds, bool insideWrite) {
+    PGconn* conn = pgConnectionOf(db);
+    PgReadFrame frame(conn, beginReadOnly, reads, bounds, insideWrite);
+    frame.receive();
+    PgReadFrame::close(conn, frame.unlocked(), insideWrite);
+    return frame.answers();
 }

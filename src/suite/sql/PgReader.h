@@ -6,6 +6,9 @@
 #include "suite/sql/QueryBounds.h"
 
 #include <QSqlDatabase>
+#include <memory>
+#include <optional>
+#include <vector>
 
 struct pg_conn;
 
@@ -17,18 +20,59 @@ WX_EXPORT pg_conn* pgConnectionOf(const QSqlDatabase& db);
 /// commands whose effects outlive a rollback never reach the server.
 bool isPostgresQueryText(const QString& text);
 
-/// Runs one statement read-only on a PostgreSQL connection and returns all its rows.
+/// One read: a query text and its values ($1, $2, ...).
+struct PgRead {
+    QString text;
+    QVector<QVariant> values;
+};
+
+/// Runs reads in one read-only transaction, in one round trip, and returns all their rows; the first is
+/// the one asked for, the others are read ahead (an empty answer where one fails or is no query).
 ///
-/// The statement goes through libpq's extended protocol, which takes exactly one statement: Qt's
+/// The statements go through libpq's extended protocol, which takes exactly one statement a text: Qt's
 /// driver prepares through a plain "PREPARE ... AS <text>" query, in which a text such as
-/// "SELECT 1; COMMIT; DELETE ..." would run its extra statements. It is pipelined between the start of a
-/// read-only transaction, with the bounds' statement and lock timeouts, and its rollback (which also
-/// undoes any setting the text made), followed by the release of every session advisory lock (the
-/// module takes none), so a lookup costs one round trip. Rows arrive one at a time, and a result past
-/// the row or memory bound is cancelled on the server. A text that is not a query fails with the native
-/// code "WX001", one past a bound with "WX002". Inside a write transaction (`insideWrite`) it runs between
-/// a savepoint and the rollback to it instead, so it neither ends that transaction nor leaves anything in
-/// it. Throws SqlFailure.
-platform::DataPacket readPostgres(const QSqlDatabase& db, const QString& beginReadOnly, const QString& text,
-                                  const QVector<QVariant>& values, const QueryBounds& bounds,
-                                  bool insideWrite);
+/// "SELECT 1; COMMIT; DELETE ..." would run its extra statements. They are pipelined between the start
+/// of a read-only transaction, with the bounds' statement and lock timeouts and the date style the
+/// reader reads, and its rollback (which also undoes any setting a text made), followed by the release of
+/// every session advisory lock (the module takes none). Rows arrive one at a time, and a result past the
+/// row or memory bound is cancelled on the server. An asked text that is not a query fails with the
+/// native code "WX001", one past a bound with "WX002". Inside a write transaction (`insideWrite`) they
+/// run between a savepoint and the rollback to it instead, so they neither end that transaction nor
+/// leave anything in it. Throws SqlFailure.
+std::vector<std::optional<platform::DataPacket>> readPostgres(const QSqlDatabase& db,
+                                                              const QString& beginReadOnly,
+                                                              const std::vector<PgRead>& reads,
+                                                              const QueryBounds& bounds, bool insideWrite);
+
+/// Reads sent as readPostgres() sends them, whose answers are read later: the link carries them while
+/// the program goes on. Frames sent one after another on a connection are received in that order; once
+/// every one is received, close() ends the pipeline before anything else uses the connection.
+class PgReadFrame {
+public:
+    /// Sends the reads; throws SqlFailure as readPostgres() does before anything is sent.
+    PgReadFrame(pg_conn* conn, const QString& beginReadOnly, std::vector<PgRead> reads,
+                const QueryBounds& bounds, bool insideWrite);
+    ~PgReadFrame();
+    PgReadFrame(const PgReadFrame&) = delete;
+    PgReadFrame& operator=(const PgReadFrame&) = delete;
+
+    const std::vector<PgRead>& reads() const { return reads_; }
+    /// Waits for the answers and reads them.
+    void receive();
+    /// After receive(): whether the first read failed (its answers() then throws).
+    bool failed() const;
+    bool unlocked() const;
+    /// Leaves the pipeline and ends what a failure left open (the frames' rollback and lock release).
+    static void close(pg_conn* conn, bool unlocked, bool insideWrite);
+    /// After receive() and close(): the answers as readPostgres() returns them.
+    std::vector<std::optional<platform::DataPacket>> answers();
+
+private:
+    struct State;
+    pg_conn* conn_;
+    std::vector<PgRead> reads_;
+    QueryBounds bounds_;
+    std::vector<size_t> sent_;
+    bool sendOk_ = false;
+    std::unique_ptr<State> state_;
+};

@@ -3,6 +3,7 @@
 
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"
+#include "suite/sql/SqlTokens.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,8 @@ class SqlDialect;
 /// quoted names and comments; "::" casts are left alone) and whether it holds more than one statement.
 class WX_EXPORT SqlCommand {
 public:
-    explicit SqlCommand(const QString& text);
+    /// Comments read as the engine reads them: nested on PostgreSQL, flat on SQLite.
+    explicit SqlCommand(const QString& text, SqlComments comments = SqlComments::Nested);
 
     /// Distinct placeholder names, in the order of their first appearance.
     const QStringList& names() const { return names_; }

@@ -1,11 +1,9 @@
 #include "suite/sql/SqlDialect.h"
 
 #include "platform/runtime/Errors.h"
-#include "suite/sql/PgReader.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
-#include <libpq-fe.h>
 
 using platform::ColumnInfo;
 using platform::FieldType;
@@ -99,8 +97,8 @@ bool SqlDialect::isBusy(const QSqlError& error) const {
 
 bool SqlDialect::isConnectionLost(const QSqlDatabase& db, const QSqlError& error) const {
     if (isPostgres()) {
-        PGconn* conn = pgConnectionOf(db);
-        if (!conn || PQstatus(conn) == CONNECTION_BAD)
+        // Both PostgreSQL drivers are open while libpq's connection is.
+        if (!db.isValid() || !db.driver() || !db.driver()->isOpen())
             return true;
         const QString state = error.nativeErrorCode();
         return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||

@@ -3,6 +3,7 @@
 
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"
+#include "suite/sql/SqlTokens.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,6 +19,8 @@ public:
 
     Engine engine() const { return engine_; }
     bool isPostgres() const { return engine_ == Engine::PostgreSQL; }
+    /// How the engine reads block comments: PostgreSQL nests them, SQLite does not.
+    SqlComments comments() const { return isPostgres() ? SqlComments::Nested : SqlComments::Flat; }
 
     /// The mark of the placeholder with this number (from 1): "?" (bound per occurrence) or "$n".
     QString placeholder(int number) const;

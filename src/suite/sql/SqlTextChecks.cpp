@@ -1,7 +1,8 @@
 #include "suite/sql/SqlTextChecks.h"
 
+#include "suite/sql/SqlTokens.h"
+
 #include <QRegularExpression>
-#include <algorithm>
 
 bool isSqlIdentifier(const QString& name) {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -9,12 +10,10 @@ bool isSqlIdentifier(const QString& name) {
 }
 
 bool holdsWhereWord(const QString& text) {
-    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return where.match(text).hasMatch();
+    return sqlHoldsWord(sqlTokens(text), u"WHERE");
 }
 
 bool anyLineHoldsWhere(const QStringList& lines) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [](const QString& line) { return line.toUpper().contains(QLatin1String("WHERE")); });
+    const QString text = lines.join(QLatin1Char('\n'));
+    return sqlAnyLineHoldsWhere(sqlTokens(text));
 }

@@ -14,7 +14,8 @@
 /// with a digit. Names checked by it never carry a quote, a blank or a second statement.
 WX_EXPORT bool isSqlIdentifier(const QString& name);
 
-/// True when the text holds the word WHERE, in any case; "NOWHERE" is no WHERE.
+/// True when the text holds the word WHERE, in any case, outside literals, quoted names and comments;
+/// "NOWHERE" is no WHERE.
 WX_EXPORT bool holdsWhereWord(const QString& text);
 
 /// True when some line, upper-cased, holds "WHERE" anywhere, also inside a longer word or a name. The

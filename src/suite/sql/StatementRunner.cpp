@@ -4,6 +4,7 @@
 #include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/SqlFailure.h"
+#include "suite/sql/SqlTokens.h"
 #include "suite/sql/StatementHook.h"
 
 #include <QSqlRecord>
@@ -44,8 +45,8 @@ QSqlQuery StatementRunner::exec(const QString& text, const QVector<QVariant>& va
 }
 
 QSqlQuery StatementRunner::send(const QString& text, const QVector<QVariant>& values) {
-    // Qt's PostgreSQL driver prepares, executes and deallocates a statement with values: three turns.
-    traffic_.note(1, link_->dialect().isPostgres() && !values.isEmpty() ? 3 : 1);
+    // Each statement goes unnamed, in one turn, on both engines (see PgDriver).
+    traffic_.note(1, 1);
     QSqlQuery q(connection());
     q.setForwardOnly(true);
     // A statement without values is sent as it is: Qt's PostgreSQL driver cannot prepare a BEGIN.
@@ -64,11 +65,8 @@ QSqlQuery StatementRunner::send(const QString& text, const QVector<QVariant>& va
 QList<QVector<QVariant>> StatementRunner::rows(const QString& text, const QVector<QVariant>& values) {
     QList<QVector<QVariant>> found;
     if (link_->dialect().isPostgres()) {
-        // Our own statements: every "?" is a mark.
-        QString numbered;
-        int mark = 0;
-        for (const QChar c : text)
-            numbered += c == u'?' ? link_->dialect().placeholder(++mark) : QString(c);
+        const QString numbered =
+            sqlNumberMarks(sqlTokens(text), [this](int mark) { return link_->dialect().placeholder(mark); });
         sent(numbered);
         for (QVector<QVariant>& row : read(numbered, values).rows)
             found.append(std::move(row));
@@ -94,12 +92,7 @@ std::vector<PgOutcome> StatementRunner::pipeline(const std::vector<PgStatement>&
 }
 
 platform::DataPacket StatementRunner::read(const QString& text, const QVector<QVariant>& values) {
-    // On PostgreSQL the read-only begin (a savepoint inside a write), its timeouts, the statement, the
-    // rollback and the locks' release go pipelined.
-    if (link_->dialect().isPostgres())
-        traffic_.note(5, 1);
-    else
-        traffic_.note(1, 1);
+    // The link counts it: on PostgreSQL reads go in frames that share a round trip (see PgReader).
     return link_->read(text, values, insideWrite());
 }
 

@@ -69,18 +69,9 @@ TEST(Filter, DataSetShowsOnlyMatchingRowsAndCountsThem) {
     EXPECT_EQ(ds.filter(), QStringLiteral("COD_CONS = -1")); // a bad filter leaves the old one
 }
 
-TEST(Params, PlaceholdersInOrderIgnoringQuotedTextAndCasts) {
-    EXPECT_EQ(
-        Params::placeholders(
-            QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = :COD_EMPR\n  AND COD_CADE = "
-                           ":COD_CADE AND X = ':NOT' AND Y::text = :Param1")),
-        (QStringList{QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADE"), QStringLiteral("Param1")}));
-    EXPECT_TRUE(Params::placeholders(QStringLiteral("SELECT 'a:b', \"c:d\" FROM T")).isEmpty());
-}
-
 TEST(Params, SetByNameOrPositionWithAType) {
     Params p;
-    p.parse(QStringLiteral("SELECT * FROM T WHERE A = :A AND B = :b"));
+    p.takeNames({QStringLiteral("A"), QStringLiteral("b")});
     ASSERT_EQ(p.count(), 2);
     Params::setAsSmallInt(p.paramByName(QStringLiteral("a")), 12);
     Params::setAsFloat(p[1], 7.0);
@@ -89,7 +80,7 @@ TEST(Params, SetByNameOrPositionWithAType) {
     EXPECT_EQ(p.paramByName(QStringLiteral("B")).value.toDouble(), 7.0);
     EXPECT_THROW(p.paramByName(QStringLiteral("C")), DatabaseError);
     EXPECT_THROW(p[2], DatabaseError);
-    p.parse(QStringLiteral("SELECT :B"));
+    p.takeNames({QStringLiteral("B")});
     EXPECT_EQ(p.count(), 1);
     EXPECT_EQ(p[0].value.toDouble(), 7.0); // a name that stays keeps its value
 }

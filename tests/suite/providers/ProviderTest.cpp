@@ -1,8 +1,10 @@
 #include "ProviderFixture.h"
 
 #include "DemoDatabase.h"
+#include "suite/sql/StatementRunner.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <cstdlib>
 
 using platform::ColumnInfo;
@@ -222,6 +224,29 @@ TEST_F(ProviderOpen, WrongPasswordIsRefusedWithoutShowingIt) {
         ADD_FAILURE() << "opened";
     } catch (const platform::DatabaseError& e) {
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains(secret)) << e.what();
+    }
+}
+
+// The connection's own statements: marks as Qt hands them ("?", a ":name" made one) reach the server
+// numbered, with their values bound, on both engines.
+TEST_F(ProviderOpen, StatementsOfTheConnectionTakeQtsMarks) {
+    seedHeader(5);
+    seedHeader(6);
+    StatementRunner& runner = connection->runner();
+    const struct {
+        const char* text;
+        QVector<QVariant> values;
+        int count;
+    } cases[] = {
+        {"SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = ? AND COD_CONS = ?", {1, -1}, 2},
+        {"SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = :e AND COD_CADE > ?", {1, 5}, 1},
+        {"SELECT COUNT(*) FROM NM_TIVAR WHERE DES_CADE <> '?' AND COD_EMPR = ?", {1}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QSqlQuery q = runner.exec(QString::fromLatin1(c.text), c.values);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), c.count);
     }
 }
 
