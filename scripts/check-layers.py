@@ -2,7 +2,6 @@
 """Holds the source tree to its layers: no include runs up a layer (the module's folders never reach
 into the entry folder host/), and no two source units (a header with its .cpp) include each other in a
 circle. With --no-widgets PROGRAM..., also that none of the programs loads Qt Widgets.
-A listed circle that is gone is a breach too, so the list stays true.
 Prints each breach and exits 1 when there is any."""
 import pathlib
 import re
@@ -34,10 +33,6 @@ UNITS = {
     "platform/data/DataSet": {"platform/data/DataSet", "platform/data/DataSource", "platform/data/Field"},
 }
 UNIT_OF_FILE = {member: unit for unit, members in UNITS.items() for member in members}
-# Circles that are still to be taken apart; any other circle is a breach.
-KNOWN_CIRCLES = {
-    "suite/providers/Provider -> suite/providers/SDCOMConnection",
-}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -90,7 +85,7 @@ def main() -> int:
 
 def circles(graph):
     """Each strongly connected group of more than one unit, once."""
-    index, low, stack, on_stack, found, seen = {}, {}, [], set(), [], set()
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
     counter = [0]
 
     def visit(node):
@@ -128,16 +123,11 @@ def circles(graph):
                         break
                 circle = " -> ".join(sorted(group))
                 if len(group) > 1:
-                    seen.add(circle)
-                    if circle not in KNOWN_CIRCLES:
-                        found.append("include circle: " + circle)
+                    found.append("include circle: " + circle)
 
     for node in sorted(graph):
         if node not in index:
             visit(node)
-    # A circle taken apart leaves the list, so that it cannot come back unnoticed.
-    found += [f"no longer a circle, remove it from KNOWN_CIRCLES: {gone}"
-              for gone in sorted(KNOWN_CIRCLES - seen)]
     return found
 
 
