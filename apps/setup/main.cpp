@@ -3,6 +3,7 @@
 #include "SecretPrompt.h"
 #include "SetupOptions.h"
 #include "SiteSchema.h"
+#include "platform/runtime/QtTranslations.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
 
@@ -41,11 +42,18 @@ QList<int> without(QList<int> companies, const QList<int>& taken) {
 
 // The rows a login had, then what changed; nothing is said to have changed that did not.
 void sayClerk(const QString& code, const site::ClerkCompanies& companies) {
-    say(QStringLiteral("Usuario %1: tenía %2.").arg(code, companiesText(companies.before)));
+    // "tenía ninguna empresa" is not Spanish: an empty list takes the negation.
+    const auto has = [](const char* verb, const QList<int>& list) -> QString {
+        return (list.isEmpty() ? QStringLiteral("no ") : QString()) + QString::fromUtf8(verb) +
+               QLatin1Char(' ') + companiesText(list);
+    };
+    say(QStringLiteral("Usuario %1: %2.").arg(code, has("tenía", companies.before)));
     const QList<int> added = without(companies.after, companies.before);
     const QList<int> removed = without(companies.before, companies.after);
     if (added.isEmpty() && removed.isEmpty()) {
-        say(QStringLiteral("No cambió nada: sigue con %1.").arg(companiesText(companies.after)));
+        say(companies.after.isEmpty()
+                ? QStringLiteral("No cambió nada: sigue sin empresas.")
+                : QStringLiteral("No cambió nada: sigue con %1.").arg(companiesText(companies.after)));
         return;
     }
     if (!added.isEmpty())
@@ -54,7 +62,7 @@ void sayClerk(const QString& code, const site::ClerkCompanies& companies) {
     if (!removed.isEmpty())
         say(QStringLiteral("Retirada%1: %2.")
                 .arg(removed.size() > 1 ? QStringLiteral("s") : QString(), companiesText(removed)));
-    say(QStringLiteral("Ahora tiene %1.").arg(companiesText(companies.after)));
+    say(QStringLiteral("Ahora %1.").arg(has("tiene", companies.after)));
 }
 
 // The server's notices (a role already a member, a name cut short) are for its log, not the person.
@@ -139,6 +147,8 @@ void run(SetupOptions& options) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("wxsetup"));
+    // The help's own headings ("Uso:", "Opciones:") come from Qt's translations.
+    platform::ensureQtSpanish();
     SetupOptions options;
     try {
         options = SetupOptions::parse(QCoreApplication::arguments());

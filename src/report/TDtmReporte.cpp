@@ -215,6 +215,13 @@ QString TDtmReporte::exportChainReport(const QString& path) {
     try {
         if (!chainList_)
             throw platform::Error(QStringLiteral("La ventana de cadenas no está abierta"));
+        // The window falls back to the login's first company; a file named for the company asked for
+        // must not hold another's chains.
+        const QString asked = gStParEmp.trimmed();
+        if (!asked.isEmpty() && asked != QString::number(platform::application().tag))
+            throw platform::Error(
+                QStringLiteral("El usuario «%1» no tiene asignada la empresa %2: no se generó el informe.")
+                    .arg(gStParUsu, asked));
         FstTituloReporte = chainReportTitle();
         FstDescReporte.clear();
         takeRunValues(platform::fromBstr(gStNombProg), chainList_);

@@ -197,6 +197,16 @@ TEST_F(Clerk, IsLeftWithExactlyTheCompaniesAskedForAndToldWhatItHadAndWhatChange
          {one},
          {QStringLiteral("Retirada: la empresa 3."), QStringLiteral("Ahora tiene la empresa 1.")},
          {}},
+        {"the last one taken away",
+         companies("1") << QStringLiteral("--revoke"),
+         {},
+         {QStringLiteral("Ahora no tiene ninguna empresa.")},
+         {QStringLiteral("Ahora tiene ninguna")}},
+        {"given one again",
+         companies("2"),
+         {QStringLiteral("2")},
+         {QStringLiteral("no tenía ninguna empresa."), QStringLiteral("Asignada: la empresa 2.")},
+         {QStringLiteral(": tenía ninguna")}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

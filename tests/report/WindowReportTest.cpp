@@ -217,6 +217,22 @@ TEST_F(WindowReport, ShowsPendingChangesAsTheyStandAndLeavesThemPendingAndTheDat
 }
 
 // wxhost --report writes the company's chain report with the same template, as PDF or spreadsheet.
+// A batch report names its company: for a login without it the window falls back to the login's first
+// company, and the file would hold that company's chains under the name asked for.
+TEST_F(WindowReport, ABatchReportOfACompanyTheLoginLacksIsRefusedNotWrittenForAnother) {
+    db.exec(QStringLiteral("DELETE FROM GN_UEMPR WHERE COD_EMPR = 3"));
+    const testsupport::TestSession& s = db.session();
+    ModuleLoader::load({s.protocol, s.alias, s.server, user(), s.password, QStringLiteral("3"), {}, {}});
+    ASSERT_NE(platform::application().tag, 3);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("empresa3.pdf"));
+
+    const QString error = DtmReporte->exportChainReport(pdf);
+
+    EXPECT_TRUE(error.contains(QStringLiteral("no tiene asignada la empresa 3"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
 TEST_F(WindowReport, HostProgramWritesTheChainReportToPdfOrSpreadsheet) {
     const QString host = qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/bin/wxhost");
     const testsupport::TestSession& s = db.session();

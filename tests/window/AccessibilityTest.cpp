@@ -7,6 +7,7 @@
 #include "platform/controls/DBEdit.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/data/DataSet.h"
+#include "platform/report/preview/PreviewWindow.h"
 #include "report/TDtmReporte.h"
 #include "suite/controls/TWNavegador.h"
 #include "suite/controls/TWNotas.h"
@@ -108,6 +109,17 @@ TEST_F(Accessibility, EveryReachableControlHasAName) {
                                            });
                             }
                         });
+    EXPECT_EQ(opened, 1);
+
+    // The report's preview: its buttons drawn with glyphs say what they do.
+    QApplication::setActiveWindow(&w);
+    opened = whilePreview(
+        [&] { QTest::mouseClick(w.spbPreview, Qt::LeftButton); },
+        [](report::PreviewWindow& preview) {
+            EXPECT_EQ(unnamed(preview), QStringList()) << "preview";
+            EXPECT_EQ(preview.findChild<QToolButton*>(QStringLiteral("btnFirst"))->accessibleName(),
+                      QStringLiteral("Primera página"));
+        });
     EXPECT_EQ(opened, 1);
 }
 

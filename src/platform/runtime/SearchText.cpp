@@ -39,7 +39,12 @@ QString searchKey(QStringView text) {
     out.reserve(text.size());
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype length = characterLength(text, at);
-        appendFolded(text.mid(at, length), out);
+        const QStringView character = text.mid(at, length);
+        // A mark stored apart from its letter (decomposed text) goes as the precomposed letter's does.
+        const bool markOfLetter =
+            length == 1 && character.front().category() == QChar::Mark_NonSpacing && !out.isEmpty();
+        if (!markOfLetter)
+            appendFolded(character, out);
         at += length;
     }
     return out;

@@ -70,6 +70,9 @@ public:
     bool hasPendingChanges() const;
     /// Posts pending edits, then saves the master and the details. Returns the master rows renumbered.
     QList<Renumbered> save();
+    /// The rows a save whose answer was lost had sent are gone (the master was read again): the next
+    /// save has nothing it could store twice, and no earlier save to ask about.
+    void forgetUnanswered() { inDoubt_.reset(); }
 
     /// A value the renumbering wrote into a row, with the one it replaced.
     struct Rewrite {

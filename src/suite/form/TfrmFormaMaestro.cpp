@@ -181,6 +181,13 @@ void TfrmFormaMaestro::hookMaster(DataSet& master) {
         if (previous)
             previous(ds);
     };
+    // Closed, the master holds none of the rows a save whose answer was lost had sent.
+    master.afterClose = [this, previous = master.afterClose](DataSet& ds) {
+        if (!saving_)
+            saver_->forgetUnanswered();
+        if (previous)
+            previous(ds);
+    };
     // Moving to another row reloads the details: what is pending is saved first, or the move fails.
     master.beforeScroll = [this, previous = master.beforeScroll](DataSet& ds) {
         if (deleting_)

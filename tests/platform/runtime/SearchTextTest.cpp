@@ -10,8 +10,15 @@ TEST(SearchText, KeysIgnoreCaseAndAccents) {
         QString typed;
         QString stored;
     } same[] = {
-        {u"alvarez"_qs, u"Álvarez"_qs}, {u"NUNEZ"_qs, u"Núñez"_qs},         {u"garcia"_qs, u"GARCÍA"_qs},
-        {u"muller"_qs, u"Müller"_qs},   {u"conceição"_qs, u"CONCEICAO"_qs}, {u"o'brien"_qs, u"O'Brien"_qs},
+        {u"alvarez"_qs, u"Álvarez"_qs},
+        {u"NUNEZ"_qs, u"Núñez"_qs},
+        {u"garcia"_qs, u"GARCÍA"_qs},
+        {u"muller"_qs, u"Müller"_qs},
+        {u"conceição"_qs, u"CONCEICAO"_qs},
+        {u"o'brien"_qs, u"O'Brien"_qs},
+        // Stored decomposed, as text pasted from some systems is: the marks come apart from the letters.
+        {u"nunez"_qs, u"Nu\u0301n\u0303ez"_qs},
+        {u"Núñez"_qs, u"NU\u0301N\u0303EZ"_qs},
     };
     for (const auto& c : same)
         EXPECT_EQ(platform::searchKey(c.typed), platform::searchKey(c.stored)) << c.stored.toStdString();

@@ -182,6 +182,30 @@ TEST_F(SaveOutcome, RowsChangedAfterALostCommitThatLandedAreNotSentAgain) {
     EXPECT_TRUE(form->hasPendingChanges());
 }
 
+// The refusal above tells the clerk to read the data again and repeat the later changes: once read
+// again, those changes save.
+TEST_F(SaveOutcome, AfterALostCommitThatLandedTheRowsReadAgainTakeNewChanges) {
+    typeChain();
+    relay->dropAfterCommit(true);
+    EXPECT_FALSE(form->save());
+    relay->dropAfterCommit(false);
+    messages.setAnswer(platform::MessageResult::No); // do not save before reading again
+    form->refresh();
+    messages.setAnswer(platform::MessageResult::Ok);
+    ASSERT_FALSE(form->hasPendingChanges());
+    ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+    form->QryNmTivar->edit();
+    form->QryNmTivar->fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("Cambiada"));
+    form->QryNmTivar->post();
+    messages.clear();
+
+    EXPECT_TRUE(form->save()) << messages.texts().join(u'\n').toStdString();
+
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 1 AND COD_CONS = -1 AND DES_CADE = 'Cambiada'")), 1);
+    expectStoredOnceAs3();
+    EXPECT_FALSE(form->hasPendingChanges());
+}
+
 TEST_F(SaveOutcome, AConnectionLostWhileACollidedChainIsRenumberedKeepsTheRowsAsTypedAndNothingLands) {
     typeChain();
     takeNumber3();

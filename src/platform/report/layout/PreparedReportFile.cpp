@@ -1,5 +1,6 @@
 #include "platform/report/layout/PreparedReportFile.h"
 
+#include "platform/report/layout/PageList.h"
 #include "platform/report/layout/PageStream.h"
 #include "platform/runtime/Errors.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace report {
 
@@ -94,9 +96,17 @@ private:
         }
     };
 
+    // The pages go into a list that keeps only its budget and its last few pages in memory, the rest
+    // in a temporary file: what they cost is bounded by that, not by how many the file holds.
+    qint64 pagesMemory() const {
+        const qint64 largest = std::max(largestPage_, pageBytes_);
+        return std::min(pagesBytes_ + pageBytes_,
+                        qint64(PageList::kDefaultBudget) + qint64(PageList::kKeptPages) * largest);
+    }
+
     void charge(qint64 bytes) {
-        memory_ += bytes;
-        if (memory_ > kMaxFileMemory)
+        (inPage_ ? pageBytes_ : memory_) += bytes;
+        if (memory_ + pagesMemory() > kMaxFileMemory)
             throw platform::ParseError(
                 QStringLiteral("Archivo de informe preparado no válido: abrirlo necesitaría más de %1 MB de "
                                "memoria, el límite de un informe preparado")
@@ -141,7 +151,8 @@ private:
 
     void font(FontSpec& font) {
         qint32 height = 0;
-        in_ >> font.family >> height >> font.bold >> font.italic >> font.underline;
+        readText(font.family);
+        in_ >> height >> font.bold >> font.italic >> font.underline;
         font.color = color();
         check(std::abs(qint64(height)) <= kMaxFontPx, QStringLiteral("una fuente de tamaño desmedido"));
         font.height = height;
@@ -176,16 +187,31 @@ private:
         check(page.size.width() > 0 && page.size.height() > 0 && page.size.width() <= kMaxPageMm &&
                   page.size.height() <= kMaxPageMm && finiteWithin(page.printable),
               QStringLiteral("una página de tamaño desmedido"));
+        inPage_ = true;
         readList(page.texts, [this](TextItem& t) { text(t); });
         readList(page.lines, [this](LineItem& l) { line(l); });
         readList(page.images, [this, &pictures](ImageItem& i) { image(i, pictures); });
+        inPage_ = false;
+        largestPage_ = std::max(largestPage_, pageBytes_);
+        pagesBytes_ += std::exchange(pageBytes_, 0);
+    }
+
+    // Charged at the length the file declares, before Qt allocates it.
+    void readText(QString& text) {
+        const QByteArray declared = device_.peek(4);
+        check(declared.size() == 4, QStringLiteral("archivo incompleto"));
+        const quint32 bytes = bigEndian32(declared, 0);
+        if (bytes != 0xFFFFFFFFu) // a null string
+            charge(bytes);
+        in_ >> text;
     }
 
     void text(TextItem& item) {
         quint16 font = 0;
         quint8 hAlign = 0, vAlign = 0, frames = 0;
-        in_ >> item.rect >> item.text >> font >> hAlign >> vAlign >> frames >> item.frameWidth >> item.gapPx;
-        charge(item.text.size() * qint64(sizeof(QChar)));
+        in_ >> item.rect;
+        readText(item.text);
+        in_ >> font >> hAlign >> vAlign >> frames >> item.frameWidth >> item.gapPx;
         item.fill = color();
         item.frameColor = color();
         in_ >> item.wordWrap;
@@ -304,7 +330,11 @@ private:
     quint32 version_ = 0;
     std::size_t fontCount_ = 0;
     quint64 declaredPixels_ = 0;
-    qint64 memory_ = 0;
+    qint64 memory_ = 0;      // what is not in the pages
+    bool inPage_ = false;    // charges go to the page being read
+    qint64 pageBytes_ = 0;   // the page being read
+    qint64 largestPage_ = 0; // the largest page read so far
+    qint64 pagesBytes_ = 0;  // every page read so far
 };
 
 } // namespace

@@ -11,6 +11,7 @@ struct Cursor {
     const PreparedReport& report;
     int page;
     int item;
+    int pagesEntered = 0; // how often the walk moved to another page
 
     void step(bool forward) {
         if (forward) {
@@ -19,6 +20,7 @@ struct Cursor {
                    item >= int(report.pages[std::size_t(page)].texts.size())) {
                 page = (page + 1) % int(report.pages.size());
                 item = 0;
+                ++pagesEntered;
                 if (page == 0)
                     break;
             }
@@ -27,6 +29,7 @@ struct Cursor {
             while (item < 0) {
                 page = (page + int(report.pages.size()) - 1) % int(report.pages.size());
                 item = int(report.pages[std::size_t(page)].texts.size()) - 1;
+                ++pagesEntered;
                 if (page == int(report.pages.size()) - 1)
                     break;
             }
@@ -39,13 +42,6 @@ struct Cursor {
     }
 };
 
-std::size_t boxCount(const PreparedReport& report) {
-    std::size_t count = 0;
-    for (const PreparedPage& page : report.pages)
-        count += page.texts.size();
-    return count;
-}
-
 } // namespace
 
 PreviewHit findInReport(const PreparedReport& report, const QString& needle, PreviewHit from, bool forward,
@@ -54,14 +50,15 @@ PreviewHit findInReport(const PreparedReport& report, const QString& needle, Pre
         return {};
     const QString wanted = platform::searchKey(needle);
     Cursor cursor{report, from.page, from.item};
-    if (!from.valid()) {
+    if (!from.valid() || from.page >= int(report.pages.size())) {
         // Start just before the first box of the page (or after its last one going back).
         cursor.page = std::clamp(startPage, 0, int(report.pages.size()) - 1);
         cursor.item = forward ? -1 : int(report.pages[std::size_t(cursor.page)].texts.size());
     }
-    // Every box once, plus the empty pages the walk may pass through.
-    const std::size_t steps = boxCount(report) + report.pages.size() + 1;
-    for (std::size_t i = 0; i < steps; ++i) {
+    // Round the report once, back into the page it started on: every box is seen, and a hit near the
+    // start reads no other page (counting the boxes first read every page, from the temporary file
+    // past the memory budget, at each press).
+    while (cursor.pagesEntered <= int(report.pages.size())) {
         cursor.step(forward);
         if (cursor.valid() &&
             platform::searchKey(report.pages[std::size_t(cursor.page)].texts[std::size_t(cursor.item)].text)

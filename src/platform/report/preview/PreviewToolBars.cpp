@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace report {
 
@@ -28,12 +29,22 @@ const QList<int>& PreviewToolBars::zoomSteps() {
     return steps;
 }
 
+// A screen reader says a button's text; a button drawn with glyphs says its tip, without the key.
+QString PreviewToolBars::accessibleNameOf(const QString& text, const QString& tip) {
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+        return text;
+    const qsizetype key = tip.indexOf(QStringLiteral(" ("));
+    return key < 0 ? tip : tip.left(key);
+}
+
 QToolButton* PreviewToolBars::button(QToolBar& bar, const char* name, const QString& text, const QString& tip,
                                      const std::function<void()>& command, bool needsPages) {
     auto* b = new QToolButton(&bar);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setToolTip(tip);
+    b->setAccessibleName(accessibleNameOf(text, tip));
+    b->setAccessibleDescription(tip);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::TabFocus); // reachable from the keyboard; a click leaves the focus where it is
     QObject::connect(b, &QToolButton::clicked, &bar, [command] {
@@ -85,6 +96,7 @@ void PreviewToolBars::buildView() {
     zoomBox = new QComboBox(&bar);
     zoomBox->setObjectName(QStringLiteral("cmbZoom"));
     zoomBox->setToolTip(QStringLiteral("Zoom"));
+    zoomBox->setAccessibleName(QStringLiteral("Zoom de la página"));
     zoomBox->setFocusPolicy(Qt::TabFocus);
     zoomBox->addItem(QStringLiteral("Página completa"));
     zoomBox->addItem(QStringLiteral("Ancho de página"));
@@ -109,6 +121,8 @@ void PreviewToolBars::buildView() {
     findEdit->setObjectName(QStringLiteral("edtFind"));
     findEdit->setPlaceholderText(QStringLiteral("Buscar texto"));
     findEdit->setToolTip(QStringLiteral("Texto a buscar (Ctrl+F); Intro busca el siguiente"));
+    findEdit->setAccessibleName(QStringLiteral("Texto a buscar"));
+    findEdit->setAccessibleDescription(findEdit->toolTip());
     findEdit->setMaximumWidth(160);
     QObject::connect(findEdit, &QLineEdit::returnPressed, &bar,
                      [this] { platform::guarded([&] { commands_.findNext(); }); });
@@ -129,6 +143,8 @@ void PreviewToolBars::buildView() {
     pageEdit = new QLineEdit(&bar);
     pageEdit->setObjectName(QStringLiteral("edtPage"));
     pageEdit->setToolTip(QStringLiteral("Número de página; Intro la muestra"));
+    pageEdit->setAccessibleName(QStringLiteral("Número de página"));
+    pageEdit->setAccessibleDescription(pageEdit->toolTip());
     pageEdit->setMaximumWidth(50);
     pageEdit->setValidator(new QIntValidator(1, 999999, pageEdit));
     QObject::connect(pageEdit, &QLineEdit::returnPressed, &bar, [this] {
@@ -138,6 +154,7 @@ void PreviewToolBars::buildView() {
     needPages_.append(pageEdit);
     pageCount = new QLabel(&bar);
     pageCount->setObjectName(QStringLiteral("lblPageCount"));
+    pageCount->setAccessibleName(QStringLiteral("Total de páginas"));
     bar.addWidget(pageCount);
     button(bar, "btnNext", QStringLiteral("▶"), QStringLiteral("Página siguiente (AvPág)"), c.nextPage);
     button(bar, "btnLast", QStringLiteral("▶|"), QStringLiteral("Última página (Fin)"), c.lastPage);

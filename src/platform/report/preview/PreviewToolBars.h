@@ -45,6 +45,7 @@ public:
     static const QList<int>& zoomSteps();
 
 private:
+    static QString accessibleNameOf(const QString& text, const QString& tip);
     QToolButton* button(QToolBar& bar, const char* name, const QString& text, const QString& tip,
                         const std::function<void()>& command, bool needsPages = true);
     void buildFiles();

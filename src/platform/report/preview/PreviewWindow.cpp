@@ -106,6 +106,7 @@ void PreviewWindow::build() {
     d->outline = new QListWidget(this);
     d->outline->setObjectName(QStringLiteral("lstOutline"));
     d->outline->setToolTip(QStringLiteral("Páginas del informe"));
+    d->outline->setAccessibleName(QStringLiteral("Índice de páginas"));
     d->outline->setMaximumWidth(140);
     d->outline->hide();
     connect(d->outline, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -123,6 +124,7 @@ void PreviewWindow::build() {
     // The page holds the focus when the window opens, so the page and zoom keys work at once; its keys
     // go to the window before the scroll area would take them for scrolling.
     d->view->setFocusPolicy(Qt::StrongFocus);
+    d->view->setAccessibleName(QStringLiteral("Página del informe"));
     d->view->installEventFilter(this);
     d->scroll->setWidget(d->view);
     body->addWidget(d->scroll, 1);
@@ -135,6 +137,7 @@ void PreviewWindow::build() {
     d->progress = new QProgressBar(this);
     d->progress->setObjectName(QStringLiteral("prbPrepare"));
     d->progress->setToolTip(QStringLiteral("Preparando el informe; cierre la ventana para cancelar"));
+    d->progress->setAccessibleName(QStringLiteral("Avance de la preparación"));
     d->progress->hide();
     bottom->addWidget(d->status, 1);
     bottom->addWidget(d->progress);

@@ -4,9 +4,10 @@
 #include "platform/report/render/XlsxGrid.h"
 #include "platform/runtime/Errors.h"
 
-#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -445,29 +446,36 @@ private:
         const long long heightPixels =
             (bottom->sheetRow - top->sheetRow) * rowPixels + within(bottom->offset) - within(top->offset);
         lxw_image_options options{};
+        static char noDescription[] = ""; // not the temporary file's name as the picture's alternative text
+        options.description = noDescription;
         options.x_offset =
             std::int32_t(std::max(0.0, placed.left() - xs[std::size_t(col)]) * kColumnPixelsPerMm);
         options.y_offset = std::int32_t(within(top->offset));
         options.x_scale = placed.width() * kColumnPixelsPerMm / image.width();
         options.y_scale = double(std::max(1LL, heightPixels)) / image.height();
-        const QByteArray& png = pngOf(item.image);
-        worksheet_insert_image_buffer_opt(sheet_, lxw_row_t(top->sheetRow), lxw_col_t(col),
-                                          reinterpret_cast<const unsigned char*>(png.constData()),
-                                          std::size_t(png.size()), &options);
+        if (const lxw_error error =
+                worksheet_insert_image_opt(sheet_, lxw_row_t(top->sheetRow), lxw_col_t(col),
+                                           pictureFileOf(item.image).constData(), &options))
+            fail(QString::fromUtf8(lxw_strerror(error)));
     }
 
-    const QByteArray& pngOf(std::uint32_t index) {
-        auto found = pngs_.find(index);
-        if (found != pngs_.end())
-            return found->second;
+    // Each picture of the report is written once to a file of its own, which every page that shows it
+    // names: the library keeps a copy of a picture given as bytes until the workbook closes, one for
+    // each page (the logo of every page header).
+    const QByteArray& pictureFileOf(std::uint32_t index) {
+        auto found = pictures_.find(index);
+        if (found != pictures_.end())
+            return found->second.name;
         QImage image = report_.images[index];
         image.setDotsPerMeterX(3780); // 96 dpi, the scale the offsets are computed in
         image.setDotsPerMeterY(3780);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return pngs_.emplace(index, png).first->second;
+        auto file =
+            std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("wx-xlsx-XXXXXX.png")));
+        if (!file->open() || !image.save(file.get(), "PNG") || !file->flush())
+            fail(QStringLiteral("no se pudo escribir una imagen en la carpeta temporal ") + QDir::tempPath());
+        const QByteArray name = QFile::encodeName(file->fileName());
+        file->close();
+        return pictures_.emplace(index, Picture{std::move(file), name}).first->second.name;
     }
 
     const PreparedReport& report_;
@@ -481,7 +489,11 @@ private:
     XlsxEdges columns_;
     std::map<FormatKey, lxw_format*> formats_;
     std::map<std::pair<std::uint8_t, std::uint32_t>, lxw_format*> rules_;
-    std::map<std::uint32_t, QByteArray> pngs_;
+    struct Picture {
+        std::unique_ptr<QTemporaryFile> file; // read by the library when the workbook closes
+        QByteArray name;
+    };
+    std::map<std::uint32_t, Picture> pictures_;
     std::vector<lxw_row_t> breaks_;
     int nextRow_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,6 +236,78 @@ TEST(PreparedReportFileTest, AFileOpensWithinItsMemoryBoundOrIsRefusedWithIt) {
         ADD_FAILURE() << "four pictures kept whole were opened";
     } catch (const platform::ParseError& error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("más de 256 MB de memoria"))) << error.what();
+    }
+}
+
+// A file of many pages, served as it is read so that no test holds it whole: its head, then one page's
+// bytes over and over.
+class RepeatedPages : public QIODevice {
+public:
+    RepeatedPages(const report::PreparedPage& page, quint32 count) {
+        PreparedReport none = sample::chainLikeReport(0);
+        head_ = bytesOf(none);
+        none.pages.push_back(page);
+        page_ = bytesOf(none).mid(head_.size());
+        head_.chop(4);
+        QDataStream(&head_, QIODevice::Append) << count;
+        total_ = head_.size() + qint64(page_.size()) * count;
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        qint64 done = 0;
+        while (done < max && served_ < total_) {
+            const bool inHead = served_ < head_.size();
+            const QByteArray& from = inHead ? head_ : page_;
+            const qint64 at = inHead ? served_ : (served_ - head_.size()) % page_.size();
+            const qint64 n = std::min(max - done, qint64(from.size()) - at);
+            std::memcpy(data + done, from.constData() + at, std::size_t(n));
+            done += n;
+            served_ += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray head_;
+    QByteArray page_;
+    qint64 total_ = 0;
+    qint64 served_ = 0;
+};
+
+// A report saved from the preview opens again whatever its number of pages (they go to the temporary
+// file as they are read), while what one file declares is still bounded before it is allocated.
+TEST(PreparedReportFileTest, AReportOfMorePagesThanTheBoundOpensAndOneHugeTextIsRefused) {
+    report::PreparedPage page = sample::letterPage();
+    page.texts.push_back(sample::box({14, 34, 21, 4}, QString(512 * 1024, QLatin1Char('x'))));
+    constexpr quint32 kPages = 300; // 300 MB of texts in memory
+    RepeatedPages many(page, kPages);
+    const PreparedReport loaded = PreparedReportFile::read(many);
+    ASSERT_EQ(loaded.pages.size(), std::size_t(kPages));
+    EXPECT_TRUE(loaded.pages.spilled());
+    EXPECT_EQ(loaded.pages[0].texts.at(0).text, page.texts[0].text);
+    EXPECT_EQ(loaded.pages[kPages - 1].texts.at(0).text, page.texts[0].text);
+
+    // A text and a font name declaring 300 MB in a file of a few bytes.
+    QByteArray text = versionOneFile();
+    const QByteArray name = QByteArray("\x00\x00\x00\x0a", 4) + QByteArray("\0N\0\xfa\0\xf1\0e\0z", 10);
+    const QByteArray huge = QByteArray("\x12\xc0\x00\x00", 4) + QByteArray(10, 'a'); // 300 MB
+    QByteArray font = text;
+    ASSERT_EQ(text.count(name), 1);
+    text.replace(name, huge);
+    const QByteArray arial = QByteArray("\x00\x00\x00\x0a", 4) + QByteArray("\0A\0r\0i\0a\0l", 10);
+    ASSERT_EQ(font.count(arial), 1);
+    font.replace(arial, huge);
+    for (const QByteArray& bytes : {text, font}) {
+        try {
+            readBytes(bytes);
+            ADD_FAILURE() << "a text of 300 MB was read";
+        } catch (const platform::ParseError& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("más de 256 MB de memoria"))) << error.what();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -364,6 +365,23 @@ TEST_F(XlsxReadBackTest, TypedTextsArriveAsTextsWhateverTheyLookLike) {
 }
 
 // A report without pages (a company without chains) still gives a sheet that opens.
+// The logo of every page is one picture in the file, placed once a page, with no name of its own.
+TEST_F(XlsxReadBackTest, APictureOnEveryPageIsStoredOnce) {
+    report::PreparedReport prepared = sample::chainLikeReport(3);
+    QImage logo(96, 64, QImage::Format_RGB32);
+    logo.fill(QColor(0, 84, 147));
+    prepared.images.push_back(logo);
+    for (std::size_t i = 0; i < prepared.pages.size(); ++i)
+        prepared.pages[i].images.push_back({QRectF(12, 12, 24, 16), 0, true, true, report::PageBand::Header});
+    ASSERT_TRUE(report::XlsxExporter().exportTo(prepared, path));
+    const QString listing = sample::runTool(QStringLiteral("unzip"), {QStringLiteral("-l"), path});
+    EXPECT_EQ(listing.count(QStringLiteral("xl/media/")), 1) << listing.toStdString();
+    const QString drawing = sample::runTool(
+        QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/drawings/drawing1.xml")});
+    EXPECT_EQ(drawing.count(QStringLiteral("<xdr:pic>")), 3);
+    EXPECT_FALSE(drawing.contains(QStringLiteral("descr="))) << drawing.left(600).toStdString();
+}
+
 TEST_F(XlsxReadBackTest, AReportWithoutPagesGivesAnEmptySheet) {
     report::PreparedReport prepared = sample::chainLikeReport(0);
     ASSERT_TRUE(report::XlsxExporter().exportTo(prepared, path));
