@@ -57,16 +57,16 @@ void checkValues(const report::PreparedReport& prepared) {
 // The first pages painted small, as the preview's thumbnails would be: boxes, fills, frames, lines and
 // pictures at whatever geometry the file holds. Texts are left out: each new family, size or script
 // only grows fontconfig's caches for the life of the process, which the leak check takes for a leak.
-void paint(report::PreparedReport prepared) {
-    for (report::PreparedPage& page : prepared.pages)
-        for (report::TextItem& item : page.texts)
-            item.text.clear();
+void paint(const report::PreparedReport& prepared) {
     QImage target(60, 80, QImage::Format_ARGB32);
     report::PagePainter painter(prepared);
     for (std::size_t i = 0; i < prepared.pages.size() && i < kPagesPainted; ++i) {
+        report::PreparedPage page = prepared.pages[i];
+        for (report::TextItem& item : page.texts)
+            item.text.clear();
         target.fill(Qt::white);
         QPainter device(&target);
-        painter.paint(device, prepared.pages[i], QRectF(0, 0, 60, 80));
+        painter.paint(device, page, QRectF(0, 0, 60, 80));
     }
 }
 
