@@ -26,17 +26,13 @@ LAYERS = [
     ["host"],
 ]
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
-# Circles that are still to be taken apart; any other circle is a breach.
-KNOWN_CIRCLES = {
-    "platform/data/DataSet -> platform/data/DataSource -> platform/data/Field",
-    "platform/controls/DBGrid -> platform/controls/DBGridDelegate",
-    "platform/report/Report -> platform/report/layout/ReportPreparer",
-    "platform/report/render/PdfExporter -> platform/report/render/PdfInfoDictionary",
-    "suite/sql/PgReader -> suite/sql/SqlDialect",
-    "suite/providers/Provider -> suite/providers/SDCOMConnection",
-    "suite/form/RecordCommands -> suite/form/TfrmFormaMaestro",
-    "suite/controls/TFrmNotas -> suite/controls/TWNotas",
+# Files that are one unit though they are several classes: the check counts them as one.
+UNITS = {
+    # A field reads and writes its data set's current record and the data set owns and calculates its
+    # fields; a data source is the data set's notification end that controls bind to. One data-set unit.
+    "platform/data/DataSet": {"platform/data/DataSet", "platform/data/DataSource", "platform/data/Field"},
 }
+UNIT_OF_FILE = {member: unit for unit, members in UNITS.items() for member in members}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -47,7 +43,8 @@ def folder_of(relative: str) -> str:
 
 
 def unit_of(relative: str) -> str:
-    return relative.rsplit(".", 1)[0]
+    stem = relative.rsplit(".", 1)[0]
+    return UNIT_OF_FILE.get(stem, stem)
 
 
 def widget_breaches(programs):
@@ -125,7 +122,7 @@ def circles(graph):
                     if member == current:
                         break
                 circle = " -> ".join(sorted(group))
-                if len(group) > 1 and circle not in KNOWN_CIRCLES:
+                if len(group) > 1:
                     found.append("include circle: " + circle)
 
     for node in sorted(graph):

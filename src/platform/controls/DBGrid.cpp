@@ -28,10 +28,14 @@ bool isEditing(const DataSet* ds) {
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent)
     , model_(new DataSetModel(this))
-    , delegate_(new DBGridDelegate(this))
-    , editButton_(new QToolButton(viewport())) {
+    , editButton_(new QToolButton(viewport()))
+    , delegate_(new DBGridDelegate(this, model_, editButton_)) {
     setModel(model_);
     setItemDelegate(delegate_);
+    connect(delegate_, &DBGridDelegate::editorPlaced, this, &DBGrid::placeEditButton);
+    connect(delegate_, &DBGridDelegate::leaveRequested, this, &DBGrid::leaveGrid);
+    connect(delegate_, &DBGridDelegate::editButtonRequested, this, &DBGrid::clickEditButton);
+    connect(delegate_, &DBGridDelegate::commitRequested, this, &DBGrid::commitAndAdvance);
     // The style's selection blue gives white text 3.7:1; this one 7:1, focused or not.
     QPalette colours = palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -130,16 +134,19 @@ Field* DBGrid::selectedField() const {
 
 void DBGrid::setColorFilaA(const QColor& color) {
     colorFilaA_ = color;
+    delegate_->setColours(colorFilaA_, colorFilaB_, colorFoco_);
     viewport()->update();
 }
 
 void DBGrid::setColorFilaB(const QColor& color) {
     colorFilaB_ = color;
+    delegate_->setColours(colorFilaA_, colorFilaB_, colorFoco_);
     viewport()->update();
 }
 
 void DBGrid::setColorFoco(const QColor& color) {
     colorFoco_ = color;
+    delegate_->setColours(colorFilaA_, colorFilaB_, colorFoco_);
     viewport()->update();
 }
 
@@ -198,11 +205,7 @@ void DBGrid::applyColumnWidths() {
 // ---------------------------------------------------------------- the ellipsis button
 
 bool DBGrid::columnHasEllipsis(int column) const {
-    return column >= 0 && column < model_->columns().size() && model_->columns().at(column).ellipsis;
-}
-
-int DBGrid::editButtonWidth(int cellHeight) {
-    return std::clamp(cellHeight, 16, 22);
+    return model_->hasEllipsis(column);
 }
 
 void DBGrid::placeEditButton() {
@@ -213,7 +216,7 @@ void DBGrid::placeEditButton() {
         editButton_->hide();
         return;
     }
-    const int width = editButtonWidth(cell.height());
+    const int width = DBGridDelegate::editButtonWidth(cell.height());
     editButton_->setGeometry(cell.right() - width + 1, cell.top(), width, cell.height());
     editButton_->show();
     editButton_->raise();
@@ -386,14 +389,6 @@ void DBGrid::focusInEvent(QFocusEvent* event) {
     announceColumn();
 }
 
-bool DBGrid::isLeaveKey(const QKeyEvent& key, bool& next) {
-    if (!(key.modifiers() & Qt::ControlModifier) ||
-        (key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab))
-        return false;
-    next = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
-    return true;
-}
-
 void DBGrid::leaveGrid(bool next) {
     if (QWidget* editor = delegate_->editor()) {
         commitData(editor);
@@ -479,8 +474,8 @@ void DBGrid::deleteRecord() {
 
 bool DBGrid::event(QEvent* event) {
     // The grid leaves by itself, before a window's own Ctrl+Tab shortcut would move on from it.
-    if (bool next = true;
-        event->type() == QEvent::ShortcutOverride && isLeaveKey(*static_cast<QKeyEvent*>(event), next)) {
+    if (bool next = true; event->type() == QEvent::ShortcutOverride &&
+                          DBGridDelegate::isLeaveKey(*static_cast<QKeyEvent*>(event), next)) {
         event->accept();
         return true;
     }
@@ -490,7 +485,7 @@ bool DBGrid::event(QEvent* event) {
 void DBGrid::keyPressEvent(QKeyEvent* event) {
     DataSet* ds = dataSet();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    if (bool next = true; isLeaveKey(*event, next)) {
+    if (bool next = true; DBGridDelegate::isLeaveKey(*event, next)) {
         leaveGrid(next);
         return;
     }

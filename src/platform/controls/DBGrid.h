@@ -112,15 +112,11 @@ protected Q_SLOTS:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    friend class DBGridDelegate;
-
     bool columnHasEllipsis(int column) const;
-    static int editButtonWidth(int cellHeight);
     void placeEditButton();
     void clickEditButton();
     /// Ctrl+Tab: writes a pending cell edit and moves the focus out of the grid.
     void leaveGrid(bool next);
-    static bool isLeaveKey(const QKeyEvent& key, bool& next);
     void announceColumn();
     void commitAndAdvance();
     bool beginCellEdit(const QModelIndex& index);
@@ -135,8 +131,8 @@ private:
     int defaultWidth(int column) const;
 
     DataSetModel* model_;
-    DBGridDelegate* delegate_;
     QToolButton* editButton_;
+    DBGridDelegate* delegate_;
     QList<QMetaObject::Connection> connections_;
     QColor colorFilaA_;
     QColor colorFilaB_;

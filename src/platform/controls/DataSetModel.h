@@ -34,6 +34,10 @@ public:
     const QList<GridColumn>& columns() const { return shown_; }
     /// The field of a column; null when the set has no field of that name.
     Field* fieldAt(int column) const;
+    /// Whether the column shown at `column` has a "..." button; false outside the columns.
+    bool hasEllipsis(int column) const {
+        return column >= 0 && column < shown_.size() && shown_.at(column).ellipsis;
+    }
     /// Column of a field, or -1.
     int columnOf(const Field* field) const;
 

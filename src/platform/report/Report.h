@@ -1,7 +1,8 @@
 #pragma once
-// Report engine: PreparationCancelled, Report.
+// Report engine: Report.
 
 #include "platform/report/data/DataSource.h"
+#include "platform/report/layout/PreparationCancelled.h"
 #include "platform/report/layout/PreparedReport.h"
 #include "platform/report/render/ExportSettings.h"
 #include "platform/report/script/ValueFormatter.h"
@@ -14,12 +15,6 @@
 #include <functional>
 
 namespace report {
-
-/// Raised by Report::prepare when its progress callback stops it; nothing is kept.
-class WX_EXPORT PreparationCancelled : public platform::Error {
-public:
-    using Error::Error;
-};
 
 /// A band report: a template, the data sources its bands list (by name), the variable event, and
 /// the settings its exports read. prepare() lays the template out into pages of primitives.

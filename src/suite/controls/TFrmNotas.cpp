@@ -2,7 +2,6 @@
 
 #include "platform/runtime/EventGuard.h"
 #include "platform/runtime/FormatSettings.h"
-#include "suite/controls/TWNotas.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -11,11 +10,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-TFrmNotas::TFrmNotas(TWNotas& notas, QWidget* parent)
+TFrmNotas::TFrmNotas(const QString& tituloForma, Leer leer, Agregar agregar, QWidget* parent)
     : QDialog(parent)
-    , notas_(notas) {
+    , leer_(std::move(leer))
+    , agregar_(std::move(agregar)) {
     setObjectName(QStringLiteral("FrmNotas"));
-    setWindowTitle(QStringLiteral("Notas / Alertas - %1").arg(notas.TituloForma));
+    setWindowTitle(QStringLiteral("Notas / Alertas - %1").arg(tituloForma));
     GrdNotas = new QTableWidget(0, 4, this);
     GrdNotas->setObjectName(QStringLiteral("GrdNotas"));
     GrdNotas->setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Usuario"),
@@ -57,7 +57,7 @@ TFrmNotas::TFrmNotas(TWNotas& notas, QWidget* parent)
 TFrmNotas::~TFrmNotas() = default;
 
 void TFrmNotas::showNotes() {
-    const QList<Nota> list = notas_.notas();
+    const QList<Nota> list = leer_();
     GrdNotas->setRowCount(int(list.size()));
     const QString format = platform::formatSettings().shortDateFormat + QStringLiteral(" hh:mm");
     for (int row = 0; row < list.size(); ++row) {
@@ -74,7 +74,7 @@ void TFrmNotas::showNotes() {
 }
 
 void TFrmNotas::addNote() {
-    notas_.addNote(MemNota->toPlainText(), ChkAlerta->isChecked());
+    agregar_(MemNota->toPlainText(), ChkAlerta->isChecked());
     MemNota->clear();
     ChkAlerta->setChecked(false);
     showNotes();

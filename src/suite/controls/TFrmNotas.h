@@ -2,20 +2,26 @@
 // Suite components: TFrmNotas.
 
 #include "platform/runtime/Export.h"
+#include "suite/controls/Nota.h"
 
 #include <QDialog>
+#include <QList>
+#include <functional>
 
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
-class TWNotas;
 
-/// The notes of the current record of a notes button: the list, and a box to add one more.
+/// The notes of one record: the list, and a box to add one more. The dialog reads the notes through
+/// `leer` and adds one through `agregar` (whose errors it shows), so it knows nothing of where they are kept.
 class WX_EXPORT TFrmNotas : public QDialog {
     Q_OBJECT
 public:
-    TFrmNotas(TWNotas& notas, QWidget* parent = nullptr);
+    using Leer = std::function<QList<Nota>()>;
+    using Agregar = std::function<void(const QString& texto, bool alerta)>;
+
+    TFrmNotas(const QString& tituloForma, Leer leer, Agregar agregar, QWidget* parent = nullptr);
     ~TFrmNotas() override;
 
     QTableWidget* GrdNotas = nullptr;
@@ -28,5 +34,6 @@ private:
     void showNotes();
     void addNote();
 
-    TWNotas& notas_;
+    Leer leer_;
+    Agregar agregar_;
 };

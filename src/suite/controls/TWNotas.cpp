@@ -143,6 +143,8 @@ void TWNotas::addNote(const QString& texto, bool alerta) {
 }
 
 void TWNotas::mostrar() {
-    TFrmNotas dialog(*this, window());
+    TFrmNotas dialog(
+        TituloForma, [this] { return notas(); },
+        [this](const QString& texto, bool alerta) { addNote(texto, alerta); }, window());
     dialog.exec();
 }

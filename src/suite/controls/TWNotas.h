@@ -1,8 +1,9 @@
 #pragma once
-// Suite components: Nota, TWNotas.
+// Suite components: TWNotas.
 
 #include "platform/data/DataSet.h"
 #include "platform/runtime/Export.h"
+#include "suite/controls/Nota.h"
 #include "suite/providers/SDCOMConnection.h"
 
 #include <QDateTime>
@@ -12,15 +13,6 @@
 #include <QToolButton>
 
 class SClientDataSet;
-
-/// One note (or alert) kept for a record of a form.
-struct Nota {
-    int codigo = 0;
-    QDateTime fecha;
-    QString usuario;
-    QString texto;
-    bool alerta = false;
-};
 
 /// The notes button: notes and alerts that users leave on the current record of a form, kept in
 /// GN_NOTAS under the form's name, the key field's name and the record's key as text (the value of

@@ -2,9 +2,7 @@
 
 #include "platform/controls/DeleteConfirmation.h"
 #include "platform/data/DataSet.h"
-#include "platform/data/DataSource.h"
 #include "platform/runtime/MessageBox.h"
-#include "suite/form/TfrmFormaMaestro.h"
 
 #include <QKeyEvent>
 
@@ -13,8 +11,8 @@ using platform::DataSetState;
 
 namespace {
 
-DataSet* activeMaster(const TfrmFormaMaestro& form) {
-    DataSet* master = form.dtsFrm->dataSet();
+DataSet* activeMaster(const RecordCommands::Form& form) {
+    DataSet* master = form.recordDataSet();
     return master && master->active() ? master : nullptr;
 }
 
@@ -102,7 +100,7 @@ QString RecordCommands::keyList() {
     return lines.join(u'\n');
 }
 
-RecordCommands::RecordCommands(TfrmFormaMaestro& form)
+RecordCommands::RecordCommands(Form& form)
     : form_(form) {}
 
 void RecordCommands::run(Command command) {
@@ -178,7 +176,7 @@ void RecordCommands::deleteRecord() {
 }
 
 void RecordCommands::cancelRecord() {
-    DataSet* master = form_.dtsFrm->dataSet();
+    DataSet* master = form_.recordDataSet();
     if (master && master->editing())
         master->cancel();
     else if (form_.isRecordView())

@@ -7,7 +7,10 @@
 #include <QString>
 
 class QKeyEvent;
-class TfrmFormaMaestro;
+
+namespace platform {
+class DataSet;
+}
 
 /// The master form's record commands and their keys: Insert, F2 (edit), Delete and Ctrl+Delete (the
 /// form's deleteCurrent: asked first, with the form's deleteQuestion), Esc
@@ -33,7 +36,30 @@ public:
     /// The keys of the window, one per line, for the help list.
     static QString keyList();
 
-    explicit RecordCommands(TfrmFormaMaestro& form);
+    /// What the commands act on: the master form, which carries out the commands that are its own.
+    class Form {
+    public:
+        /// The data set of the form's records (the master behind its data source).
+        virtual platform::DataSet* recordDataSet() const = 0;
+        /// Writes what is being typed into its record, so that a command sees it.
+        virtual void finishPendingEdit() = 0;
+        virtual bool save() = 0;
+        virtual void refresh() = 0;
+        virtual void filter() = 0;
+        virtual void findInList() = 0;
+        virtual void showNotes() = 0;
+        virtual bool isRecordView() const = 0;
+        virtual void showListView() = 0;
+        virtual void showRecordView() = 0;
+        /// The Delete command, and the question deleting the current row asks.
+        virtual void deleteCurrent() = 0;
+        virtual QString deleteQuestion() const = 0;
+
+    protected:
+        ~Form() = default;
+    };
+
+    explicit RecordCommands(Form& form);
 
     void run(Command command);
     void insertRecord();
@@ -48,5 +74,5 @@ public:
     bool handleKey(QKeyEvent* event, bool fromList);
 
 private:
-    TfrmFormaMaestro& form_;
+    Form& form_;
 };

@@ -158,6 +158,10 @@ SClientDataSet* TfrmFormaMaestro::masterDataSet() const {
     return qobject_cast<SClientDataSet*>(dtsFrm->dataSet());
 }
 
+platform::DataSet* TfrmFormaMaestro::recordDataSet() const {
+    return dtsFrm->dataSet();
+}
+
 void TfrmFormaMaestro::bindMaster() {
     SClientDataSet* master = masterDataSet();
     saver_->setMaster(master);

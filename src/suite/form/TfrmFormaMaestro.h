@@ -3,6 +3,7 @@
 
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Export.h"
+#include "suite/form/RecordCommands.h"
 
 #include <QList>
 #include <QPointer>
@@ -12,7 +13,6 @@
 class CompanyChange;
 class MasterDetailSaver;
 class PendingChanges;
-class RecordCommands;
 class RemoteChanges;
 class QAction;
 class QLabel;
@@ -48,7 +48,7 @@ class DBEdit;
 /// unload cannot be refused and asks save or discard. A save that collides with another
 /// workstation's either takes the next free number (see setNumberedColumn) or is refused with nothing
 /// written and nothing typed lost.
-class WX_EXPORT TfrmFormaMaestro : public QWidget, public platform::Creatable {
+class WX_EXPORT TfrmFormaMaestro : public QWidget, public platform::Creatable, public RecordCommands::Form {
     Q_OBJECT
 public:
     explicit TfrmFormaMaestro(QWidget* parent = nullptr);
@@ -93,17 +93,17 @@ public:
     /// Posts and saves the master and its details; returns false when the save was refused (the user
     /// read why; every row typed is still there). A collision on a new master's number takes the next
     /// free one and says so.
-    bool save();
+    bool save() override;
     /// Whether the master or a detail holds changes not yet saved.
     bool hasPendingChanges() const;
     /// Reads the master again at the same position, asking first about unsaved changes.
-    void refresh();
+    void refresh() override;
     /// Opens the filter's criteria; the focus goes back to where it was.
-    void filter();
+    void filter() override;
     /// Shows the list with the focus on it, where typing finds a row.
-    void findInList();
+    void findInList() override;
     /// Opens the notes of the master's current record.
-    void showNotes();
+    void showNotes() override;
     /// A message for the clerk in the status line, until the next one.
     void showStatusMessage(const QString& text);
     /// Whether the database refuses every change (known when the window opens).
@@ -111,26 +111,28 @@ public:
 
     /// The master data set behind dtsFrm, when it is a remote data set.
     SClientDataSet* masterDataSet() const;
+    /// The data set behind dtsFrm, whatever its kind: the one the record commands act on.
+    platform::DataSet* recordDataSet() const override;
 
     // List view (the grid) and record view (the record area) of PnlGrdFrm.
-    void showListView();
-    void showRecordView();
-    bool isRecordView() const;
+    void showListView() override;
+    void showRecordView() override;
+    bool isRecordView() const override;
 
     /// What brings other workstations' saves into this form while it is open.
     RemoteChanges& remoteChanges() const { return *remote_; }
 
     /// The question that deleting the master's current row asks: it names what goes. The base names
     /// no record.
-    virtual QString deleteQuestion() const;
+    QString deleteQuestion() const override;
     /// The Delete command of the keys and the menu; the base deletes the master's current row. A
     /// derived form with a detail grid deletes there the row where the focus is.
-    virtual void deleteCurrent();
+    void deleteCurrent() override;
     /// The record commands of the keyboard, also for the derived forms.
     RecordCommands& recordCommands() const { return *commands_; }
     /// Writes what is being typed in the form's focused editor into its record, so that a command
     /// sees it.
-    void finishPendingEdit();
+    void finishPendingEdit() override;
     /// Closes the window where the close cannot be refused (the module's unload): unsaved changes are
     /// saved or discarded, as the user answers, and the window closes either way.
     void closeForUnload();

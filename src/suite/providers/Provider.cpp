@@ -1,7 +1,6 @@
 #include "suite/providers/Provider.h"
 
 #include "platform/runtime/Errors.h"
-#include "suite/providers/SDCOMConnection.h"
 #include "suite/providers/StorableText.h"
 #include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/DriverConnections.h"
@@ -239,7 +238,7 @@ QString upper(const QString& s) {
 
 } // namespace
 
-Provider::Provider(SDCOMConnection& connection, const QString& name, const QString& table)
+Provider::Provider(Link& connection, const QString& name, const QString& table)
     : connection_(connection)
     , name_(name)
     , table_(table) {}

@@ -6,7 +6,6 @@
 
 #include <QString>
 
-class SDCOMConnection;
 class StatementRunner;
 class QSqlError;
 struct TableShape;
@@ -20,8 +19,19 @@ struct TableShape;
 /// workstation's; platform::DatabaseError for every other refusal, with the server's text.
 class WX_EXPORT Provider {
 public:
+    /// What a provider reads and writes through: its connection.
+    class Link {
+    public:
+        virtual bool isOpen() const = 0;
+        /// The runner of the open link, opened again after a loss, through which every statement goes.
+        virtual StatementRunner& runner() = 0;
+
+    protected:
+        ~Link() = default;
+    };
+
     /// An empty `table` makes a read-only provider. The connection outlives its providers.
-    Provider(SDCOMConnection& connection, const QString& name, const QString& table);
+    Provider(Link& connection, const QString& name, const QString& table);
 
     const QString& name() const { return name_; }
     bool isReadOnly() const { return table_.isEmpty(); }
@@ -48,7 +58,7 @@ private:
     [[noreturn]] void raise(StatementRunner& runner, const QSqlError& error);
     void apply(StatementRunner& runner, const platform::Delta& delta);
 
-    SDCOMConnection& connection_;
+    Link& connection_;
     QString name_;
     QString table_;
 };

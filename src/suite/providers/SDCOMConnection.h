@@ -2,6 +2,7 @@
 // Suite provider level: SDCOMConnection.
 
 #include "platform/runtime/Export.h"
+#include "suite/providers/Provider.h"
 #include "suite/session/SessionValues.h"
 #include "suite/sql/StatementRunner.h"
 
@@ -10,7 +11,6 @@
 #include <map>
 #include <memory>
 
-class Provider;
 class DriverConnections;
 class QSqlError;
 
@@ -19,7 +19,7 @@ class QSqlError;
 ///
 /// A lost connection (server gone, database file removed or replaced) raises
 /// platform::ConnectionLostError and closes; the next operation opens it again with the same session.
-class WX_EXPORT SDCOMConnection : public QObject {
+class WX_EXPORT SDCOMConnection : public QObject, public Provider::Link {
     Q_OBJECT
     Q_PROPERTY(QString ServerGUID READ serverGuid WRITE setServerGuid)
     Q_PROPERTY(QString ServerName READ serverName WRITE setServerName)
@@ -38,7 +38,7 @@ public:
     void open(const SessionValues& session);
     /// Closes and forgets the session; operations then fail until the next open().
     void close();
-    bool isOpen() const;
+    bool isOpen() const override;
     /// The session of the last open (empty once closed), for a connection of its own to the same
     /// database under the same login.
     const SessionValues& session() const { return session_; }
@@ -54,7 +54,7 @@ public:
     DriverConnections& link();
     /// For providers: the runner of the open link (opened as link() does), through which every
     /// statement goes.
-    StatementRunner& runner();
+    StatementRunner& runner() override;
 
     /// Statements and round trips sent since this connection was made, across reopenings.
     const SqlTraffic& traffic() const { return runner_.traffic(); }

@@ -1,6 +1,6 @@
 #include "platform/report/layout/ReportPreparer.h"
 
-#include "platform/report/Report.h"
+#include "platform/report/layout/PreparationCancelled.h"
 #include "platform/runtime/Errors.h"
 
 #include <QBuffer>

@@ -1,9 +1,10 @@
 #pragma once
 // Report engine, renderers: PdfInfoDictionary.
 
-#include "platform/report/render/PdfExporter.h"
+#include "platform/report/render/ExportSettings.h"
 
 #include <QByteArray>
+#include <QString>
 
 class QIODevice;
 
