@@ -5,13 +5,14 @@
 
 namespace {
 
-// The test cluster's port is chosen when it starts: its folder says which.
-void takeClusterPort() {
-    if (!qEnvironmentVariableIsEmpty("WX_PG_PORT") || qEnvironmentVariableIsEmpty("WX_PG_DIR"))
+// The test cluster's port (and the pooler's in front of it) is chosen when it starts: its folder says
+// which.
+void takePort(const char* portVariable, const char* folderVariable) {
+    if (!qEnvironmentVariableIsEmpty(portVariable) || qEnvironmentVariableIsEmpty(folderVariable))
         return;
-    QFile port(qEnvironmentVariable("WX_PG_DIR") + QStringLiteral("/port"));
+    QFile port(qEnvironmentVariable(folderVariable) + QStringLiteral("/port"));
     if (port.open(QIODevice::ReadOnly))
-        qputenv("WX_PG_PORT", port.readAll().trimmed());
+        qputenv(portVariable, port.readAll().trimmed());
 }
 
 } // namespace
@@ -20,7 +21,8 @@ void takeClusterPort() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    takeClusterPort();
+    takePort("WX_PG_PORT", "WX_PG_DIR");
+    takePort("WX_PG_POOLER_PORT", "WX_PG_POOLER_DIR");
     // What Qt and the programs under test remember (file dialogs, the last database) stays out of the
     // real user's settings; child processes inherit the folder.
     const QTemporaryDir settings;

@@ -2,7 +2,9 @@
 # Starts or stops PgBouncer in transaction pooling in front of the test cluster, loopback only, as a site
 # with many workstations runs it (see docs/site-setup.md). Logins are checked against the cluster's own
 # password verifiers through the test superuser, so the clerks the tests make can log in at once.
-#   pgbouncer.sh start DIR PORT CLUSTER_PORT    pgbouncer.sh stop DIR PORT
+#   pgbouncer.sh start DIR PORT CLUSTER    pgbouncer.sh stop DIR PORT
+# CLUSTER is the cluster's port or its folder (whose "port" file names it); PORT "auto" takes one that is
+# free at that moment. Either way the port is written to DIR/port, where the tests read it.
 set -euo pipefail
 action=$1 dir=$2 port=$3
 bouncer=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
@@ -19,8 +21,11 @@ stop() {
 case "$action" in
 start)
   cluster_port=$4
+  [ -d "$cluster_port" ] && cluster_port=$(cat "$cluster_port/port")
+  [ "$port" = auto ] && port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   stop
   mkdir -p "$dir"
+  echo "$port" >"$dir/port"
   printf '"%s" "%s"\n' "${WX_PG_USER:-wxtest}" "${WX_PG_PASSWORD:-wxtest-only}" >"$dir/users.txt"
   cat >"$dir/pgbouncer.ini" <<INI
 [databases]
