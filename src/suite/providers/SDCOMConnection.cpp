@@ -34,9 +34,9 @@ void SDCOMConnection::close() {
 void SDCOMConnection::openLink(const SessionValues& session) {
     runner_.setLink(DriverConnections::open(session, connectionName_, runner_.traffic()));
     QStringList tables;
-    for (const ProviderSpec& spec : providersOf(serverName_))
-        if (!spec.table.isEmpty() && !tables.contains(spec.table))
-            tables << spec.table;
+    for (const ProviderSpec& provider : providersOf(serverName_))
+        if (!provider.table.isEmpty() && !tables.contains(provider.table))
+            tables << provider.table;
     runner_.link()->readShapesAhead(tables);
 }
 
