@@ -53,6 +53,12 @@ public:
 
     bool empty() const { return packets_.isEmpty(); }
 
+    /// The first packet's read goes with the connection's next read (the run's company).
+    void readFirstAhead() const {
+        if (!packets_.isEmpty() && lines_)
+            readStoredChainLinesAhead(*lines_, packets_.front().company, packets_.front().chains);
+    }
+
     /// The loaded chain's lines as shown, and the stored lines of the packet that holds `key`.
     void load(const QVariant& key) {
         const int packet = packetOf_.value(key.toString(), -1);
@@ -125,6 +131,7 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
         throw platform::DatabaseError(QStringLiteral("No hay conexión para leer las líneas de las cadenas"),
                                       loadedLines->objectName());
     packets->addLoaded();
+    packets->readFirstAhead();
     lineRows.setMaster(&headerRows, kChainKey, kChainKey);
     lineRows.setPacketLoader([packets](const QVariant& key) { packets->load(key); });
 }

@@ -117,6 +117,7 @@ QString TfrmFormaMaestro::deleteQuestion() const {
 void TfrmFormaMaestro::FormCreate(QObject* /*sender*/) {
     DCOMCnction->open(SessionValues{gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas});
     checkReadOnly();
+    readFirstScreenAhead();
     platform::application().tag = company_selector::fill(*CdsGnEmpre, *cmbEmpresa, gStParUsu, gStParEmp);
     if (!created_) {
         bindMaster();
@@ -246,14 +247,7 @@ void TfrmFormaMaestro::openMaster() {
     const QString key = keyField();
     const int company = platform::application().tag;
     saver_->setScope(key, company);
-    if (key.isEmpty()) {
-        DBQbe1->setFixedCondition({});
-    } else {
-        const platform::Field* declared = master->findField(key);
-        const platform::FieldType type = declared ? declared->dataType() : platform::FieldType::Integer;
-        DBQbe1->setFixedCondition(key + QStringLiteral(" = :") + companyParam,
-                                  {{companyParam, type, company}});
-    }
+    setCompanyCondition(*master, company);
     // Listening before the rows are read: nothing saved meanwhile goes untold.
     tellRemote({});
     if (key.isEmpty())
@@ -269,6 +263,31 @@ void TfrmFormaMaestro::openMaster() {
         master->close();
         throw;
     }
+}
+
+void TfrmFormaMaestro::setCompanyCondition(const SClientDataSet& master, int company) {
+    const QString key = keyField();
+    if (key.isEmpty()) {
+        DBQbe1->setFixedCondition({});
+        return;
+    }
+    const platform::Field* declared = master.findField(key);
+    const platform::FieldType type = declared ? declared->dataType() : platform::FieldType::Integer;
+    DBQbe1->setFixedCondition(key + QStringLiteral(" = :") + companyParam, {{companyParam, type, company}});
+}
+
+// The first screen goes with the read of the user's companies, in its round trip: the list of the
+// company the session names, with what its open reads. The open takes it when that company is the
+// one chosen and the list reads what was sent; otherwise it reads again.
+void TfrmFormaMaestro::readFirstScreenAhead() {
+    SClientDataSet* master = masterDataSet();
+    bool named = false;
+    const int company = gStParEmp.trimmed().toInt(&named);
+    if (!master || !named || !isSqlIdentifier(keyField()) || master->active() || !DBQbe1->dataSet())
+        return;
+    setCompanyCondition(*master, company);
+    DBQbe1->prepareQuery({});
+    master->readFirstPacketAhead();
 }
 
 void TfrmFormaMaestro::OwAsignarRptPreview(const QList<QObject*>& components, int high) {

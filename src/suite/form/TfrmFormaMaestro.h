@@ -202,6 +202,9 @@ private:
     void hookMaster(platform::DataSet& master);
     void bindNotes();
     void openMaster();
+    /// The master's condition on the company key field (none without one).
+    void setCompanyCondition(const SClientDataSet& master, int company);
+    void readFirstScreenAhead();
     QString keyField() const;
     void saveOrThrow();
     void tellRenumbered(const QList<int>& numbers) const;
