@@ -75,6 +75,9 @@ public:
             into_.addRow(std::move(row));
         }
         current_ = packet;
+        // The next packet travels while the report lays this one out.
+        if (packet + 1 < packets_.size())
+            sendStoredChainLines(*lines_, packets_[packet + 1].company, packets_[packet + 1].chains);
     }
 
     void addLoaded() {

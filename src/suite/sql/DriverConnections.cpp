@@ -153,6 +153,16 @@ void refuseSuperuser(QSqlDatabase& db, const QString& user) {
             .arg(user));
 }
 
+// libpq's GSSAPI probe costs a round trip at every login where the workstation holds a Kerberos
+// ticket; a site that uses Kerberos sets PGGSSENCMODE in the workstations' environment. TLS stays as
+// libpq's PGSSLMODE says (prefer by default).
+QString postgresConnectOptions() {
+    QString options = QStringLiteral("connect_timeout=10;options='-c row_security=on'");
+    if (qEnvironmentVariableIsEmpty("PGGSSENCMODE"))
+        options += QStringLiteral(";gssencmode=disable");
+    return options;
+}
+
 const char* const kReadOnlySettings[] = {"default_transaction_read_only", "in_hot_standby"};
 
 bool isSuperuser(QSqlDatabase& db) {
@@ -316,8 +326,7 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     // Row security on, over any setting a login gave itself: ALTER ROLE ... SET row_security = off made
     // every later read of a clerk fail. (Each read sets it again inside its transaction, for a pooler
     // that passes no options.)
-    applyPostgresServer(db, session.server,
-                        QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
+    applyPostgresServer(db, session.server, postgresConnectOptions());
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
