@@ -315,8 +315,10 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     auto* driver = new PgDriver;
     driver->setBeforeStatement([this] {
         receiveInFlight();
-        if (outreachUnchecked_) { // a statement before any read: the check goes first, on its own
-            QSqlDatabase db = QSqlDatabase::database(name_, false);
+        // A statement before any read, outside a transaction: the check goes first, on its own. Inside
+        // one (a save's, which sends no client text) it waits for the next read.
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (outreachUnchecked_ && PQtransactionStatus(pgConnectionOf(db)) == PQTRANS_IDLE) {
             outreachUnchecked_ = false;
             traffic_.note(1, 1);
             refuseOutreach(db);
