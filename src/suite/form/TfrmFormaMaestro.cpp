@@ -115,7 +115,11 @@ QString TfrmFormaMaestro::deleteQuestion() const {
 // ---------------------------------------------------------------- start-up
 
 void TfrmFormaMaestro::FormCreate(QObject* /*sender*/) {
-    DCOMCnction->open(SessionValues{gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas});
+    const SessionValues session{gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas};
+    // The listener of the company the session names logs in while the connection does.
+    if (const std::optional<int> company = namedCompany(); company && isSqlIdentifier(keyField()))
+        remote_->prepare(session, *company);
+    DCOMCnction->open(session);
     checkReadOnly();
     readFirstScreenAhead();
     platform::application().tag = company_selector::fill(*CdsGnEmpre, *cmbEmpresa, gStParUsu, gStParEmp);
@@ -276,17 +280,24 @@ void TfrmFormaMaestro::setCompanyCondition(const SClientDataSet& master, int com
     DBQbe1->setFixedCondition(key + QStringLiteral(" = :") + companyParam, {{companyParam, type, company}});
 }
 
+std::optional<int> TfrmFormaMaestro::namedCompany() {
+    bool named = false;
+    const int company = gStParEmp.trimmed().toInt(&named);
+    return named ? std::optional<int>(company) : std::nullopt;
+}
+
 // The first screen goes with the read of the user's companies, in its round trip: the list of the
 // company the session names, with what its open reads. The open takes it when that company is the
 // one chosen and the list reads what was sent; otherwise it reads again.
 void TfrmFormaMaestro::readFirstScreenAhead() {
     SClientDataSet* master = masterDataSet();
-    bool named = false;
-    const int company = gStParEmp.trimmed().toInt(&named);
-    if (!master || !named || !isSqlIdentifier(keyField()) || master->active() || !DBQbe1->dataSet())
+    const std::optional<int> company = namedCompany();
+    if (!master || !company || !isSqlIdentifier(keyField()) || master->active() || !DBQbe1->dataSet())
         return;
-    setCompanyCondition(*master, company);
+    setCompanyCondition(*master, *company);
     DBQbe1->prepareQuery({});
+    // Listening before the rows are read, as openMaster() does: nothing saved meanwhile goes untold.
+    remote_->watch(*DCOMCnction, *company);
     master->readFirstPacketAhead();
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class CompanyChange;
 class MasterDetailSaver;
@@ -205,6 +206,8 @@ private:
     /// The master's condition on the company key field (none without one).
     void setCompanyCondition(const SClientDataSet& master, int company);
     void readFirstScreenAhead();
+    /// The company the session names, if it names one.
+    static std::optional<int> namedCompany();
     QString keyField() const;
     void saveOrThrow();
     void tellRenumbered(const QList<int>& numbers) const;
