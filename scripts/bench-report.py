@@ -23,7 +23,6 @@ RATIOS = [
     ("xlsx export, 10x the data: time", "BM_XlsxExport/10000", "BM_XlsxExport/1000", "time", 11.0),
     ("Window's first screen, 50,000 chains of 20 lines vs their headers alone (SQLite)", "sqlite/chains_with_lines/OpenWindow", "sqlite/headers_alone/OpenWindow", "time", 1.2),
     ("Window's first screen, 50,000 chains of 20 lines vs their headers alone (PostgreSQL)", "postgres/chains_with_lines/OpenWindow", "postgres/headers_alone/OpenWindow", "time", 1.2),
-    ("Value list of 200,000 employees opened vs the plain read of its query: time", "BM_OpenList", "BM_PlainRead", "time", 1.3),
     ("List report of 1,000 rows to PDF, the module's engine vs KReport 3.2: time", "BM_ListReport/module/1000", "BM_ListReport/kreport/1000", "time", 0.7),
     ("List report of 1,000 rows to PDF, the module's engine vs plain QPdfWriter drawing: peak memory", "BM_ListReport/module/1000", "BM_ListReport/plain/1000", "peak_rss_MB", 1.5),
     ("List report of 10,000 rows to PDF, the module's engine vs KReport 3.2: time", "BM_ListReport/module/10000", "BM_ListReport/kreport/10000", "time", 0.7),
@@ -38,6 +37,8 @@ RATIOS = [
 
 # (title, benchmark, counter, limit): the counter must stay at or under the limit.
 COUNTER_LIMITS = [
+    ("Value list of 200,000 employees opened vs the plain read of its query, taken in turns: ratio of the medians",
+     "BM_OpenAgainstPlainRead", "ratio", 1.3),
     ("`--report` PDF of 100,000 chains of 10 lines: peak resident memory (MB)", "BM_BatchReport/chains:100000/xlsx:0", "peak_rss_MB", 150),
     ("`--report` xlsx of 100,000 chains of 10 lines: peak resident memory (MB)", "BM_BatchReport/chains:100000/xlsx:1", "peak_rss_MB", 150),
 ]
@@ -106,7 +107,8 @@ def counter_rows(runs):
             rows.append(f"| {title} | not run | {limit:g} | – |")
             continue
         figure = float(runs[name][counter])
-        rows.append(f"| {title} | {figure:.1f} | {limit:g} | {'yes' if figure <= limit else 'no'} |")
+        shown = f"{figure:.2f}" if figure < 10 else f"{figure:.1f}"
+        rows.append(f"| {title} | {shown} | {limit:g} | {'yes' if figure <= limit else 'no'} |")
     return rows
 
 
