@@ -32,7 +32,14 @@ struct ColumnSearchIndex::Sorting {
 };
 
 ColumnSearchIndex::ColumnSearchIndex() = default;
-ColumnSearchIndex::~ColumnSearchIndex() = default;
+
+// The worker runs this library's code: it ends before the library may be unloaded with its owner.
+ColumnSearchIndex::~ColumnSearchIndex() {
+    for (const std::shared_ptr<Sorting>& sorting : started_) {
+        std::unique_lock lock(sorting->mutex);
+        sorting->done.wait(lock, [&] { return sorting->finished; });
+    }
+}
 
 std::vector<ColumnSearchIndex::Entry> ColumnSearchIndex::read(DataSet& dataSet, const QString& fieldName,
                                                               bool& textual) {
@@ -75,6 +82,11 @@ void ColumnSearchIndex::buildInBackground(DataSet& dataSet, const QString& field
     auto sorting = std::make_shared<Sorting>();
     sorting->entries = read(dataSet, fieldName, textual);
     sorting_ = sorting;
+    std::erase_if(started_, [](const std::shared_ptr<Sorting>& s) {
+        const std::lock_guard lock(s->mutex);
+        return s->finished;
+    });
+    started_.push_back(sorting);
     QThreadPool::globalInstance()->start([sorting, textual] {
         std::vector<Entry> entries = std::move(sorting->entries);
         std::exception_ptr failure;

@@ -49,8 +49,9 @@ private:
     static void sort(std::vector<Entry>& entries, bool textual);
     const std::vector<Entry>& entries() const;
 
-    mutable std::vector<Entry> entries_;       // by key, then by row
-    mutable std::shared_ptr<Sorting> sorting_; // the worker's, while it may still be at work
+    mutable std::vector<Entry> entries_;            // by key, then by row
+    mutable std::shared_ptr<Sorting> sorting_;      // the worker's, while it may still be at work
+    std::vector<std::shared_ptr<Sorting>> started_; // workers not known to be done, this one's included
     const DataSet* dataSet_ = nullptr;
     QString fieldName_;
     mutable int rowCount_ = -1;
