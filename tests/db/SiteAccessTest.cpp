@@ -323,6 +323,10 @@ TEST_F(SiteAccess,
     EXPECT_TRUE(taken.contains(QStringLiteral("dblink_exec(text,text)"))) << taken.join(u' ').toStdString();
     QSqlQuery q(plain());
     expectNothingReached(q, insert);
+    // Passed, the check costs no round trip of its own: it went with the first read.
+    const std::unique_ptr<SDCOMConnection> clean = connect();
+    clean->provider(QStringLiteral("DtsPConsulta")).open(QStringLiteral("SELECT 1 AS X"));
+    EXPECT_EQ(clean->traffic().roundTrips, 1);
     const std::unique_ptr<SDCOMConnection> connection = connect();
     EXPECT_THROW(connection->provider(QStringLiteral("DtsPConsulta")).open(insert), platform::DatabaseError);
     EXPECT_EQ(stored(), 0);
