@@ -216,6 +216,23 @@ void addSaveIdentity(QSqlDatabase& db) {
         exec(db, QStringLiteral("ALTER DATABASE %1 SET %2").arg(database, setting));
 }
 
+bool hasColumn(QSqlDatabase& db, const QString& table, const QString& column) {
+    const QString query =
+        isPostgres(db)
+            ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
+                             "current_schema() AND table_name = LOWER(?) AND column_name = LOWER(?)")
+            : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE UPPER(name) = UPPER(?)");
+    return scalar(db, query, {table, column}).toInt() > 0;
+}
+
+// Version 4: a PostgreSQL save goes in one round trip, the server numbering its new rows; the token's
+// row records those numbers, which the clerk is told after a lost answer.
+void addServerSave(QSqlDatabase& db) {
+    if (!hasColumn(db, QStringLiteral("GN_GRABA"), QStringLiteral("NUM_GRAB")))
+        exec(db, QStringLiteral("ALTER TABLE GN_GRABA ADD COLUMN NUM_GRAB %1")
+                     .arg(isPostgres(db) ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(4000)")));
+}
+
 void recordVersion(QSqlDatabase& db) {
     if (!hasTable(db, kLayoutTable)) {
         exec(db, QStringLiteral("CREATE TABLE GN_ESQUE (VER_ESQU INTEGER NOT NULL)"));
@@ -328,6 +345,7 @@ int applySchema(QSqlDatabase& db, QStringList* taken) {
         if (isPostgres(db) && found < 3)
             closeClerkLeaks(db);
         addSaveIdentity(db);
+        addServerSave(db);
         // Extensions installed after the layout was made bring functions every login may call.
         const QStringList outreach = isPostgres(db) ? takeOutreachFunctions(db) : QStringList();
         if (taken)

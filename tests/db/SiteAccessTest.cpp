@@ -365,7 +365,8 @@ TEST_F(SiteAccess, AClerkCannotHoldAnotherCompanysNumberingLockAndAWaitForItsOwn
                 q.next());
     const std::unique_ptr<SDCOMConnection> connection = connect();
     try {
-        SaveTransaction save(*connection, 1);
+        SaveTransaction save(*connection, 1); // the lock goes with the commit, in its round trip
+        save.commit(SaveTransaction::newToken(), 1);
         ADD_FAILURE() << "the save did not wait for the lock";
     } catch (const WorkstationBusyError& e) {
         EXPECT_EQ(e.message(), busyMessage());
