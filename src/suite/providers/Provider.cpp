@@ -43,6 +43,17 @@ UpdateConflictError notAsReadError(bool changed, const QString& table, const QSt
         provider);
 }
 
+// PostgreSQL: the tables whose rows a clerk deletes through the site's function (see the schema), which
+// takes the row as read and gives how many rows it deleted; empty for a plain DELETE.
+QString deleteFunction(const SqlDialect& dialect, const QString& table) {
+    if (!dialect.isPostgres())
+        return {};
+    for (const char* deleted : {"NM_TIVAR", "GN_NOTAS"})
+        if (table.compare(QLatin1String(deleted), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("WX_DELETE_") + table.toUpper();
+    return {};
+}
+
 // A save's statements: identifiers only from the table's catalogue, quoted by the driver; every value
 // a bound parameter.
 class RowWriter {
@@ -240,8 +251,26 @@ private:
             return s;
         }
         case RowUpdate::Kind::Delete: {
-            Statement s(QStringLiteral("DELETE FROM %1").arg(table_));
-            whereEquals(s, row.original);
+            const QString function = deleteFunction(dialect_, shape_.table);
+            if (function.isEmpty()) {
+                Statement s(QStringLiteral("DELETE FROM %1").arg(table_));
+                whereEquals(s, row.original);
+                return s;
+            }
+            // Every column of the table as read, in the table's order: one row when it deleted one.
+            Statement s(QString{});
+            QStringList marks;
+            for (const QString& column : shape_.columns) {
+                const qsizetype at = indexIn(catalogNames(), column);
+                if (at < 0)
+                    throw platform::DatabaseError(
+                        QStringLiteral("Para borrar de %1 hacen falta todas sus columnas; falta %2")
+                            .arg(shape_.table, column));
+                s.values << value(row.original, at);
+                marks << dialect_.placeholder(int(s.values.size()));
+            }
+            s.text = QStringLiteral("SELECT 1 FROM %1(%2) AS D (N) WHERE D.N > 0")
+                         .arg(function, marks.join(QLatin1Char(',')));
             return s;
         }
         }

@@ -36,7 +36,8 @@ public:
     static PgStatement requireSome(const PgStatement& countQuery);
     /// A statement that fails when `countQuery` counts any row.
     static PgStatement requireNone(const PgStatement& countQuery);
-    /// A statement that fails unless the write `statement` touches a row.
+    /// A statement that fails unless the write `statement` touches a row (or the query `statement`, one
+    /// that writes, gives one).
     static PgStatement requireTouched(const PgStatement& statement);
 
 private:
