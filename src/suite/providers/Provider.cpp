@@ -139,7 +139,7 @@ public:
             PgStatement sent{st->text, st->values};
             if (!insert)
                 sent = SavePipeline::requireTouched(sent);
-            const Statement lookup = keyLookup(row.original);
+            const Statement lookup = insert ? Statement(QString()) : keyLookup(row.original);
             pipeline.add(std::move(sent),
                          [&runner = runner_, dialect = &dialect_, insert, lookup, table,
                           key = keyText(insert ? row.current : row.original), provider](const QSqlError& e) {

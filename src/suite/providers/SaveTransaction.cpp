@@ -89,8 +89,13 @@ void SaveTransaction::commit(const QString& token, const QVariant& company, cons
         unit_->commit(along);
     } catch (const PipelineRefusal& refusal) {
         unit_.reset();
-        if (pipeline_)
-            pipeline_->refused(refusal.at(), refusal.error());
+        try {
+            // Its handler's error (which may read again to tell why), or else the server's.
+            if (pipeline_)
+                pipeline_->refused(refusal.at(), refusal.error());
+        } catch (...) {
+            raise(std::current_exception());
+        }
         raise(std::current_exception());
     } catch (...) {
         raise(std::current_exception());
