@@ -25,6 +25,7 @@ void ReportDataSet::copyShown(platform::DataSet& dataSet, const QString& extraFi
                               const std::function<QVariant(platform::DataSet&, int row)>& extraValue) {
     showing_ = false;
     shown_ = nullptr;
+    followWithUnread({}, {});
     QStringList names;
     for (const platform::Field* field : dataSet.fields())
         names << field->fieldName();
@@ -57,36 +58,80 @@ void ReportDataSet::showRowsOf(platform::DataSet& dataSet, const QString& extraF
     extraField_ = extraField;
     extraValue_ = std::move(extraValue);
     shownRow_ = 0;
+    followWithUnread({}, {});
+}
+
+void ReportDataSet::followWithUnread(UnreadPackets next, std::function<std::size_t()> count) {
+    nextUnread_ = std::move(next);
+    countUnread_ = std::move(count);
+    unread_.clear();
+    unreadStart_ = 0;
+    unreadDone_ = !nextUnread_;
+    listed_.reset();
 }
 
 std::size_t ReportDataSet::listedCount() const {
     if (!showing_)
         return rowCount();
-    return shown_ ? std::size_t(shownCount(*shown_)) : 0;
+    const std::size_t shown = shown_ ? std::size_t(shownCount(*shown_)) : 0;
+    if (!nextUnread_)
+        return shown;
+    if (!listed_)
+        listed_ = shown + (countUnread_ ? countUnread_() : 0);
+    return *listed_;
 }
 
 void ReportDataSet::first() {
     if (!showing_)
         return MemoryDataSource::first();
     shownRow_ = 0;
+    if (nextUnread_) {
+        unread_.clear();
+        unreadStart_ = shown_ ? std::size_t(shownCount(*shown_)) : 0;
+        unreadDone_ = false;
+        reachCurrent();
+    }
 }
 
 void ReportDataSet::next() {
     if (!showing_)
         return MemoryDataSource::next();
-    if (!eof())
-        ++shownRow_;
+    if (eof())
+        return;
+    ++shownRow_;
+    reachCurrent();
+}
+
+void ReportDataSet::reachCurrent() {
+    const auto row = std::size_t(shownRow_);
+    if (!shown_ || row < std::size_t(shownCount(*shown_)))
+        return;
+    while (!unreadDone_ && row >= unreadStart_ + unread_.size()) {
+        const bool firstPacket = unread_.empty() && unreadStart_ == std::size_t(shownCount(*shown_));
+        unreadStart_ += unread_.size();
+        unread_ = nextUnread_(firstPacket);
+        if (unread_.empty()) {
+            unreadDone_ = true;
+            listed_ = unreadStart_;
+        }
+    }
 }
 
 bool ReportDataSet::eof() const {
     if (!showing_)
         return MemoryDataSource::eof();
-    return std::size_t(shownRow_) >= listedCount();
+    const auto row = std::size_t(shownRow_);
+    const std::size_t shown = shown_ ? std::size_t(shownCount(*shown_)) : 0;
+    if (row < shown)
+        return false;
+    return !nextUnread_ || row >= unreadStart_ + unread_.size();
 }
 
 bool ReportDataSet::isEmpty() const {
     if (!showing_)
         return MemoryDataSource::isEmpty();
+    if (shown_ && shownCount(*shown_) > 0)
+        return false;
     return listedCount() == 0;
 }
 
@@ -105,7 +150,32 @@ int ReportDataSet::fieldIndex(const QString& field) const {
 QVariant ReportDataSet::valueAt(int index) const {
     if (!showing_)
         return MemoryDataSource::valueAt(index);
+    return shownValue(shownRow_, index);
+}
+
+QVariant ReportDataSet::shownValue(int row, int index) const {
+    if (row >= shownCount(*shown_))
+        return unread_.at(std::size_t(row) - unreadStart_).value(index);
     if (index == shown_->fieldCount())
-        return extraValue_ ? extraValue_(*shown_, shownRow_) : QVariant();
-    return shown_->valueAt(shownRow_, shown_->field(index));
+        return extraValue_ ? extraValue_(*shown_, row) : QVariant();
+    return shown_->valueAt(row, shown_->field(index));
+}
+
+std::vector<QVariantList> ReportDataSet::rowsAhead(std::size_t count, const QStringList& fields) const {
+    std::vector<QVariantList> rows;
+    if (!showing_ || !shown_ || eof())
+        return rows;
+    QList<int> indexes;
+    for (const QString& field : fields)
+        indexes << fieldIndex(field);
+    const auto shown = std::size_t(shownCount(*shown_));
+    const auto from = std::size_t(shownRow_);
+    const std::size_t end = std::min(from + count, from < shown ? shown : unreadStart_ + unread_.size());
+    for (std::size_t row = from; row < end; ++row) {
+        QVariantList values;
+        for (const int index : indexes)
+            values << (index < 0 ? QVariant() : shownValue(int(row), index));
+        rows.push_back(std::move(values));
+    }
+    return rows;
 }
