@@ -38,8 +38,8 @@ UnreadChainHeaders::UnreadChainHeaders(SClientDataSet& headers)
     : headers_(&headers) {}
 
 void UnreadChainHeaders::start() {
-    after_.clear();
-    done_ = false;
+    after_ = headers_ ? headers_->lastReadKey() : QVector<QVariant>();
+    done_ = after_.isEmpty();
 }
 
 std::vector<QVariantList> UnreadChainHeaders::next() {
@@ -48,10 +48,8 @@ std::vector<QVariantList> UnreadChainHeaders::next() {
         if (!headers_)
             throw platform::Error(QStringLiteral("La ventana de cadenas ya no está abierta"));
         const SClientDataSet::UnreadPacket unread = headers_->readUnread(after_);
-        done_ = !unread.more;
         after_ = unread.lastKey;
-        if (after_.isEmpty())
-            done_ = true;
+        done_ = !unread.more || after_.isEmpty();
         QList<int> columns;
         for (const platform::Field* field : headers_->fields())
             columns << unread.packet.columnIndex(field->fieldName());

@@ -16,13 +16,13 @@ class UnreadChainHeaders {
 public:
     explicit UnreadChainHeaders(SClientDataSet& headers);
 
-    /// The next packet, the first after the list's own rows after start(); empty at the end.
-    std::vector<QVariantList> next();
-    /// Goes back to the first packet.
+    /// Starts after the rows the list holds now: those it reads later are read here too.
     void start();
+    /// The next packet after start(); empty at the end.
+    std::vector<QVariantList> next();
 
 private:
     QPointer<SClientDataSet> headers_;
     QVector<QVariant> after_;
-    bool done_ = false;
+    bool done_ = true;
 };

@@ -112,6 +112,7 @@ void followWithUnreadHeaders(platform::DataSet& headers, ReportDataSet& headerRo
             if (!list)
                 return std::size_t(0);
             UnreadChainHeaders counting(*list);
+            counting.start();
             std::size_t count = 0;
             for (auto rows = counting.next(); !rows.empty(); rows = counting.next())
                 count += rows.size();

@@ -68,16 +68,24 @@ void ReportDataSet::followWithUnread(UnreadPackets next, std::function<std::size
     unreadStart_ = 0;
     unreadDone_ = !nextUnread_;
     listed_.reset();
+    heldRows_ = shown_ ? std::size_t(shownCount(*shown_)) : 0;
+}
+
+// Followed by unread rows, the rows the data set held when the walk began: those it reads later (while
+// the program is idle) come with the unread ones.
+std::size_t ReportDataSet::heldCount() const {
+    if (!shown_)
+        return 0;
+    return nextUnread_ ? heldRows_ : std::size_t(shownCount(*shown_));
 }
 
 std::size_t ReportDataSet::listedCount() const {
     if (!showing_)
         return rowCount();
-    const std::size_t shown = shown_ ? std::size_t(shownCount(*shown_)) : 0;
     if (!nextUnread_)
-        return shown;
+        return heldCount();
     if (!listed_)
-        listed_ = shown + (countUnread_ ? countUnread_() : 0);
+        listed_ = heldCount() + (countUnread_ ? countUnread_() : 0);
     return *listed_;
 }
 
@@ -86,10 +94,13 @@ void ReportDataSet::first() {
         return MemoryDataSource::first();
     shownRow_ = 0;
     if (nextUnread_) {
-        unread_.clear();
-        unreadStart_ = shown_ ? std::size_t(shownCount(*shown_)) : 0;
-        unreadDone_ = false;
-        reachCurrent();
+        // The first packet at once: it follows the rows held now.
+        heldRows_ = shown_ ? std::size_t(shownCount(*shown_)) : 0;
+        unreadStart_ = heldRows_;
+        unread_ = nextUnread_(true);
+        unreadDone_ = unread_.empty();
+        if (unreadDone_)
+            listed_ = heldRows_;
     }
 }
 
@@ -104,12 +115,11 @@ void ReportDataSet::next() {
 
 void ReportDataSet::reachCurrent() {
     const auto row = std::size_t(shownRow_);
-    if (!shown_ || row < std::size_t(shownCount(*shown_)))
+    if (row < heldCount())
         return;
     while (!unreadDone_ && row >= unreadStart_ + unread_.size()) {
-        const bool firstPacket = unread_.empty() && unreadStart_ == std::size_t(shownCount(*shown_));
         unreadStart_ += unread_.size();
-        unread_ = nextUnread_(firstPacket);
+        unread_ = nextUnread_(false);
         if (unread_.empty()) {
             unreadDone_ = true;
             listed_ = unreadStart_;
@@ -121,8 +131,7 @@ bool ReportDataSet::eof() const {
     if (!showing_)
         return MemoryDataSource::eof();
     const auto row = std::size_t(shownRow_);
-    const std::size_t shown = shown_ ? std::size_t(shownCount(*shown_)) : 0;
-    if (row < shown)
+    if (row < heldCount())
         return false;
     return !nextUnread_ || row >= unreadStart_ + unread_.size();
 }
@@ -130,7 +139,7 @@ bool ReportDataSet::eof() const {
 bool ReportDataSet::isEmpty() const {
     if (!showing_)
         return MemoryDataSource::isEmpty();
-    if (shown_ && shownCount(*shown_) > 0)
+    if (heldCount() > 0)
         return false;
     return listedCount() == 0;
 }
@@ -154,7 +163,7 @@ QVariant ReportDataSet::valueAt(int index) const {
 }
 
 QVariant ReportDataSet::shownValue(int row, int index) const {
-    if (row >= shownCount(*shown_))
+    if (std::size_t(row) >= heldCount())
         return unread_.at(std::size_t(row) - unreadStart_).value(index);
     if (index == shown_->fieldCount())
         return extraValue_ ? extraValue_(*shown_, row) : QVariant();
@@ -168,9 +177,9 @@ std::vector<QVariantList> ReportDataSet::rowsAhead(std::size_t count, const QStr
     QList<int> indexes;
     for (const QString& field : fields)
         indexes << fieldIndex(field);
-    const auto shown = std::size_t(shownCount(*shown_));
+    const std::size_t held = heldCount();
     const auto from = std::size_t(shownRow_);
-    const std::size_t end = std::min(from + count, from < shown ? shown : unreadStart_ + unread_.size());
+    const std::size_t end = std::min(from + count, from < held ? held : unreadStart_ + unread_.size());
     for (std::size_t row = from; row < end; ++row) {
         QVariantList values;
         for (const int index : indexes)

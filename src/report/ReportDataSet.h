@@ -41,7 +41,8 @@ public:
     void showRowsOf(platform::DataSet& dataSet, const QString& extraField,
                     std::function<QVariant(platform::DataSet&, int row)> extraValue);
     /// After the rows shown, lists the rows of a list longer than it holds, a packet at a time as the
-    /// report walks them: `next(true)` gives the first packet, `next(false)` the one after the last given,
+    /// report walks them: `next(true)` gives the first packet after the rows the data set holds (asked at
+    /// first(); rows the data set reads later come with these), `next(false)` the one after the last given,
     /// each row a value per field of the data set shown and then the extra value; an empty packet ends.
     /// `count` tells how many rows are still to come from the start, for a count asked before the walk
     /// reached the end. Dropped by showRowsOf and copyShown.
@@ -82,5 +83,7 @@ private:
     std::vector<QVariantList> unread_; // the packet held; its first row is row unreadStart_ of the list
     std::size_t unreadStart_ = 0;
     bool unreadDone_ = true;
+    std::size_t heldRows_ = 0; // the data set's rows when the walk began, when unread rows follow
+    std::size_t heldCount() const;
     mutable std::optional<std::size_t> listed_; // once known
 };

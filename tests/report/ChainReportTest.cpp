@@ -229,7 +229,7 @@ QStringList rowHolding(const report::PreparedReport& prepared, const QString& te
 
 // A company of more chains than one read takes: every chain still lists its own line with its employee's
 // names, in the list's order, and the report never holds more than one packet of lines; the chains the
-// list had not read are read for the report without the list taking them in.
+// list had not read are read for the report.
 TEST_F(ChainReport, ACompanyOfManyChainsIsReadAPacketOfChainsAtATime) {
     const int last = 2109;
     const QString numbers =
@@ -243,10 +243,9 @@ TEST_F(ChainReport, ACompanyOfManyChainsIsReadAPacketOfChainsAtATime) {
                            "DES_CADE, EJE_CUTA) SELECT 12, i, 0, 345 + i % 2, 'K' || i, "
                            "'Cadena ' || i, 'N' FROM n"));
     openChains();
-    const int listed = data.QryNmTivar->recordCount();
+    // The list reads the rest while the preview waits for the clerk; each chain is still listed once.
     ASSERT_FALSE(data.QryNmTivar->allRowsFetched());
     const report::PreparedReport shown = previewReport();
-    EXPECT_EQ(data.QryNmTivar->recordCount(), listed);
     static const QRegularExpression added(QStringLiteral("^Cadena \\d+$"));
     QStringList chains; // the descriptions of the chains added, in the order the report prints them
     for (int page = 0; page < int(shown.pages.size()); ++page)

@@ -167,9 +167,9 @@ platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool
 
 SClientDataSet::UnreadPacket SClientDataSet::readUnread(const QVector<QVariant>& after) const {
     UnreadPacket unread;
-    if (packetKey_.isEmpty() || lastKey_.isEmpty() || (after.isEmpty() && allRowsFetched()))
+    if (packetKey_.isEmpty() || after.isEmpty())
         return unread;
-    const Request r = request(serverFilter_, after.isEmpty() ? &lastKey_ : &after, false);
+    const Request r = request(serverFilter_, &after, false);
     unread.packet = connection().provider(providerName_).open(r.text, r.values);
     unread.more = r.limit > 0 && int(unread.packet.rows.size()) == r.limit;
     if (!unread.packet.rows.empty())

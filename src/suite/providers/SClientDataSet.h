@@ -74,9 +74,11 @@ public:
         QVector<QVariant> lastKey;   // give it back to read the packet after this one
         bool more = false;           // whether rows may follow
     };
-    /// The packet after the row whose packet key is `after`; with `after` empty, the first after the rows
-    /// read here. No rows when every row is here (or the set is read at once).
-    UnreadPacket readUnread(const QVector<QVariant>& after = {}) const;
+    /// The packet after the row whose packet key is `after` (lastReadKey() for the first after the rows
+    /// read here). No rows for a set read at once, or an empty `after`.
+    UnreadPacket readUnread(const QVector<QVariant>& after) const;
+    /// The packet key of the last row read here; empty when every row is here or the set is read at once.
+    QVector<QVariant> lastReadKey() const { return allRowsFetched() ? QVector<QVariant>() : lastKey_; }
     /// The fields of the main table's key, in its order: the order of the list, which placeInOrder
     /// keeps for saved rows. Empty without a main table, for a command that is no single SELECT, or when
     /// a key column is not a field of the set. Raises when the set has no connection.

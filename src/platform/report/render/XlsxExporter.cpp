@@ -150,6 +150,8 @@ public:
                                   (first.size.height() - first.printable.bottom()) * kInchesPerMm);
         worksheet_fit_to_pages(sheet_, 1, 0); // never wider than the paper, should a column grow
         worksheet_gridlines(sheet_, LXW_HIDE_ALL_GRIDLINES);
+        // Numbers written as texts to show over blank cells are meant so: no warning mark on them.
+        worksheet_ignore_errors(sheet_, LXW_IGNORE_NUMBER_STORED_AS_TEXT, "A1:XFD1048576");
     }
 
     void writePage(int index) {
@@ -295,7 +297,8 @@ private:
                       const std::vector<int>& sheetRows) {
         const TextItem& item = page.texts[cell.item];
         const auto row = lxw_row_t(sheetRows[std::size_t(r)]);
-        if (cell.merged() && spreadsOverBlanks(item, cell)) {
+        bool numberAsText = false;
+        if (cell.merged() && spreadsOverBlanks(item, cell, numberAsText)) {
             const int textCol = item.hAlign == HAlign::Right ? cell.lastCol : cell.col;
             for (int c = cell.col; c <= cell.lastCol; ++c) {
                 std::uint8_t sides = FrameAll;
@@ -305,7 +308,7 @@ private:
                     sides &= std::uint8_t(~FrameRight);
                 lxw_format* format = formatFor(item, false, sides);
                 if (c == textCol)
-                    writeValue(row, lxw_col_t(c), cell.text, format);
+                    writeValue(row, lxw_col_t(c), cell.text, format, numberAsText);
                 else
                     worksheet_write_blank(sheet_, row, lxw_col_t(c), format);
             }
@@ -325,30 +328,32 @@ private:
     }
 
     // Whether a box over several columns of one row shows the same without a merge: its text on one
-    // line, left or right aligned, fits in the box (a number, which never runs over its neighbours, in
-    // its own cell), with the room kept for a spreadsheet's slightly different metrics.
-    bool spreadsOverBlanks(const TextItem& item, const XlsxCell& cell) {
+    // line, left or right aligned, fits in the box. A number never shows over its neighbours: one that
+    // its own cell cannot hold is written as a text (`numberAsText`), which does.
+    bool spreadsOverBlanks(const TextItem& item, const XlsxCell& cell, bool& numberAsText) {
         if (cell.lastRow > cell.row || item.hAlign == HAlign::Center || cell.text.contains(QLatin1Char('\n')))
             return false;
+        if (cell.text.isEmpty())
+            return true;
         const auto& xs = columns_.edges();
         const auto width = [&xs](int from, int to) {
             return xs[std::size_t(to) + 1] - xs[std::size_t(from)];
         };
-        double number = 0;
-        const bool isNumber = !settings_.asText && XlsxExporter::numberOf(cell.text, number);
-        const int textCol = item.hAlign == HAlign::Right ? cell.lastCol : cell.col;
-        const double room = isNumber ? width(textCol, textCol) : width(cell.col, cell.lastCol);
-        if (cell.text.isEmpty())
-            return true;
         const FontSpec font = item.font < report_.fonts.size() ? report_.fonts[item.font] : FontSpec{};
-        const double needed = measurer_.lineWidthMm(font, cell.text) + 2 * item.gapPx * kMmPerPixel +
-                              2 * XlsxPrintedAreas::kSlackMm;
-        return needed <= room;
+        const double needed = measurer_.lineWidthMm(font, cell.text) + 2 * item.gapPx * kMmPerPixel;
+        if (needed > width(cell.col, cell.lastCol))
+            return false;
+        double number = 0;
+        const int textCol = item.hAlign == HAlign::Right ? cell.lastCol : cell.col;
+        numberAsText = !settings_.asText && XlsxExporter::numberOf(cell.text, number) &&
+                       needed > width(textCol, textCol);
+        return true;
     }
 
-    void writeValue(lxw_row_t row, lxw_col_t col, const QString& text, lxw_format* format) {
+    void writeValue(lxw_row_t row, lxw_col_t col, const QString& text, lxw_format* format,
+                    bool asText = false) {
         double number = 0;
-        if (!settings_.asText && XlsxExporter::numberOf(text, number))
+        if (!settings_.asText && !asText && XlsxExporter::numberOf(text, number))
             worksheet_write_number(sheet_, row, col, number, format);
         else if (text.isEmpty())
             worksheet_write_blank(sheet_, row, col, format);

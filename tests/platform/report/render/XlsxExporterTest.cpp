@@ -277,8 +277,9 @@ TEST_F(XlsxReadBackTest, KeepsPageBreaksFillsAndEmptyLines) {
 }
 
 // A box over several columns of one row whose text fits on one line is a cell per column, framed on the
-// box's outer sides, its text where its alignment starts: it looks merged without being merged. A
-// centred text, a text that needs more lines and a number wider than its own cell stay merged.
+// box's outer sides, its text where its alignment starts: it looks merged without being merged. A number
+// wider than its own cell goes as a text, which shows over the blanks; a centred text and a text that
+// needs more lines stay merged.
 TEST_F(XlsxReadBackTest, ABoxOverColumnsIsMergedOnlyWhereItsTextCannotRunOverBlanks) {
     report::PreparedReport prepared = sample::chainLikeReport(1);
     report::PreparedPage& page = prepared.pages[0];
@@ -299,7 +300,7 @@ TEST_F(XlsxReadBackTest, ABoxOverColumnsIsMergedOnlyWhereItsTextCannotRunOverBla
     ASSERT_TRUE(report::XlsxExporter().exportTo(prepared, path));
 
     const QString sheet = sheetXml();
-    const auto cellOf = [&sheet](const QString& text) {
+    const auto cellOf = [&sheet](const QString& text) -> QString {
         static const QRegularExpression cell(
             QStringLiteral("<c r=\"([A-Z]+)(\\d+)\"[^>]*>(?:<is><t>|<v>)([^<]*)<"));
         for (auto m = cell.globalMatch(sheet); m.hasNext();) {
@@ -312,14 +313,22 @@ TEST_F(XlsxReadBackTest, ABoxOverColumnsIsMergedOnlyWhereItsTextCannotRunOverBla
     EXPECT_EQ(cellOf(QStringLiteral("izquierda")).left(1), QStringLiteral("A"));
     EXPECT_EQ(cellOf(QStringLiteral("derecha")).left(1), QStringLiteral("F"));
     EXPECT_EQ(cellOf(QStringLiteral("7")).left(1), QStringLiteral("D"));
+    // The number that fits its cell stays a number; the wider one arrives as a text.
+    const auto holds = [&sheet, &cellOf](const QString& text, const QString& value) {
+        return QRegularExpression(QStringLiteral("<c r=\"%1\" s=\"\\d+\"%2").arg(cellOf(text), value))
+            .match(sheet)
+            .hasMatch();
+    };
+    EXPECT_TRUE(holds(QStringLiteral("7"), QStringLiteral("><v>7</v>")));
+    EXPECT_TRUE(holds(QStringLiteral("123456789"), QStringLiteral(" t=\"inlineStr\"><is><t>123456789<")));
+    EXPECT_EQ(cellOf(QStringLiteral("123456789")).left(1), QStringLiteral("A"));
     QStringList merged;
     static const QRegularExpression mergePattern(QStringLiteral("<mergeCell ref=\"([A-Z]+\\d+):"));
     for (auto m = mergePattern.globalMatch(sheet); m.hasNext();)
         merged << m.next().captured(1);
     merged.sort();
     QStringList expected{cellOf(QStringLiteral("centrado")),
-                         cellOf(QStringLiteral("un texto que necesita varias líneas")),
-                         cellOf(QStringLiteral("123456789"))};
+                         cellOf(QStringLiteral("un texto que necesita varias líneas"))};
     expected.sort();
     EXPECT_EQ(merged, expected) << sheet.toStdString();
 
