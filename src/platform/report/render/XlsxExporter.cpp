@@ -328,7 +328,7 @@ private:
     }
 
     // Whether a box over several columns of one row shows the same without a merge: its text on one
-    // line, left or right aligned, fits in the box. A number never shows over its neighbours: one that
+    // line, left or right aligned, ends within the box. A number never shows over its neighbours: one that
     // its own cell cannot hold is written as a text (`numberAsText`), which does.
     bool spreadsOverBlanks(const TextItem& item, const XlsxCell& cell, bool& numberAsText) {
         if (cell.lastRow > cell.row || item.hAlign == HAlign::Center || cell.text.contains(QLatin1Char('\n')))
@@ -340,7 +340,8 @@ private:
             return xs[std::size_t(to) + 1] - xs[std::size_t(from)];
         };
         const FontSpec font = item.font < report_.fonts.size() ? report_.fonts[item.font] : FontSpec{};
-        const double needed = measurer_.lineWidthMm(font, cell.text) + 2 * item.gapPx * kMmPerPixel;
+        // The text starts after the inner gap of its side and must end within the box.
+        const double needed = measurer_.lineWidthMm(font, cell.text) + item.gapPx * kMmPerPixel;
         if (needed > width(cell.col, cell.lastCol))
             return false;
         double number = 0;
