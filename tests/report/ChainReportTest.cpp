@@ -243,8 +243,13 @@ TEST_F(ChainReport, ACompanyOfManyChainsIsReadAPacketOfChainsAtATime) {
                            "DES_CADE, EJE_CUTA) SELECT 12, i, 0, 345 + i % 2, 'K' || i, "
                            "'Cadena ' || i, 'N' FROM n"));
     openChains();
-    // The list reads the rest while the preview waits for the clerk; each chain is still listed once.
+    // Counted before the report walks them, the chains the list has not read are counted too.
     ASSERT_FALSE(data.QryNmTivar->allRowsFetched());
+    rep.IniciarReporte(rep.frxReport1, QStringLiteral("WNmTivar"), &dts, QStringLiteral("-"));
+    QVariant before;
+    rep.frxReport1GetValue(QStringLiteral("NumeroRegistros"), before);
+    EXPECT_EQ(before.toInt(), last - 9 + 3);
+    // The list reads the rest while the preview waits for the clerk; each chain is still listed once.
     const report::PreparedReport shown = previewReport();
     static const QRegularExpression added(QStringLiteral("^Cadena \\d+$"));
     QStringList chains; // the descriptions of the chains added, in the order the report prints them
