@@ -49,13 +49,6 @@ void readStoredChainLinesAhead(const SClientDataSet& lines, int company, const Q
             .readAhead(statement(chains.size()), statementParams(company, chains));
 }
 
-void sendStoredChainLines(const SClientDataSet& lines, int company, const QList<double>& chains) {
-    if (!chains.isEmpty() && lines.remoteServer() != nullptr)
-        lines.remoteServer()
-            ->provider(lines.providerName())
-            .answerReady(statement(chains.size()), statementParams(company, chains));
-}
-
 std::vector<QVariantList> readStoredChainLines(const SClientDataSet& lines, int company,
                                                const QList<double>& chains) {
     if (chains.isEmpty())

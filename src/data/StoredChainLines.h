@@ -19,6 +19,3 @@ std::vector<QVariantList> readStoredChainLines(const SClientDataSet& lines, int 
 /// Sends that read with the connection's next read, in its round trip: the readStoredChainLines() of the
 /// same chains that follows takes its answer. Nothing without a connection.
 void readStoredChainLinesAhead(const SClientDataSet& lines, int company, const QList<double>& chains);
-/// Sends that read now: the link carries it while the program goes on, and the readStoredChainLines()
-/// of the same chains that follows waits only for what is left of its round trip.
-void sendStoredChainLines(const SClientDataSet& lines, int company, const QList<double>& chains);
