@@ -231,6 +231,52 @@ TEST_F(ChainFixture, NewLineTakesTheNextConsecutiveOfItsChain) {
     }
 }
 
+// A number at the column's limit: the next one is refused in words instead of wrapping round to a
+// negative number the server would store. Lines both as the loaded lines give it and as the server does
+// (the header being edited, the loaded lines no longer tell).
+TEST_F(ChainFixture, NoNumberPastTheColumnsLimit) {
+    const struct {
+        const char* what;
+        const char* row; // chain, consecutive
+        std::function<void()> start;
+        const char* words;
+    } cases[] = {
+        {"header", "2147483647, -1", [&] { m.QryNmTivar->append(); },
+         "Las cadenas de esta empresa llegaron al número más alto"},
+        {"loaded lines", "2, 2147483647", [&] { m.QryDetNmTivar->append(); },
+         "La cadena 2 llegó al consecutivo más alto"},
+        {"server", "2, 2147483647",
+         [&] {
+             m.QryNmTivar->edit();
+             m.QryDetNmTivar->append();
+         },
+         "La cadena 2 llegó al consecutivo más alto"},
+    };
+    for (const auto& c : cases) {
+        const QString row = QString::fromLatin1(c.row);
+        db.exec(
+            QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS) VALUES (12, %1)").arg(row));
+        openOnChain(2);
+        const int chains = m.QryNmTivar->recordCount();
+        const int lines = m.QryDetNmTivar->recordCount();
+        try {
+            c.start();
+            ADD_FAILURE() << c.what << ": numbered " << m.QryNmTivarCOD_CADE->asInteger() << "/"
+                          << m.QryDetNmTivarCOD_CONS->asInteger();
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.words))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("2.147.483.647"))) << e.what();
+        }
+        EXPECT_NE(m.QryDetNmTivar->state(), DataSetState::Insert) << c.what;
+        EXPECT_EQ(m.QryDetNmTivar->recordCount(), lines) << c.what;
+        m.QryNmTivar->cancel();
+        EXPECT_EQ(m.QryNmTivar->recordCount(), chains) << c.what;
+        m.QryNmTivar->close();
+        db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_EMPR = 12 AND COD_CADE = %1 AND COD_CONS = %2")
+                    .arg(row.section(u',', 0, 0), row.section(u',', 1).trimmed()));
+    }
+}
+
 TEST_F(ChainFixture, FirstLineOfAChainNotYetOnTheServerIsOne) {
     m.QryNmTivar->open();
     m.QryNmTivar->append();
