@@ -47,11 +47,12 @@ Field* addField(DataSet* dataSet, const QString& name, FieldType type, int size 
     return field;
 }
 
-// A numeric condition value as decimal SQL text. A negative number goes as "= -n": a bare leading minus
-// would read as an operator expression and turn the condition into arithmetic.
+// A numeric condition value as decimal SQL text, with the digits that give the same double back (15 would
+// round a 16-digit identification to another one). A negative number goes as "= -n": a bare leading
+// minus would read as an operator expression and turn the condition into arithmetic.
 QString numberCondition(const Field* field) {
     const double value = field->asFloat();
-    const QString text = QString::number(value, 'g', 15);
+    const QString text = QString::number(value, 'g', 17);
     return value < 0 ? QStringLiteral("= ") + text : text;
 }
 

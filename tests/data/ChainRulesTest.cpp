@@ -406,6 +406,29 @@ INSTANTIATE_TEST_SUITE_P(
         ContractCase{"negative_employee_is_no_wildcard", -345, QStringLiteral("0044"), kNoContract}),
     [](const ::testing::TestParamInfo<ContractCase>& p) { return std::string(p.param.name); });
 
+// Employee codes of up to 16 digits (as many as a double holds exactly) reach the lookups whole: the
+// contract check passes and the names show, with no other employee's in their place.
+TEST_F(ChainFixture, ALongIdentificationIsLookedUpExactly) {
+    db.exec("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) VALUES "
+            "(12, 1234567890123456, 'LARGA', 'CEDULA'), (12, 1234567890123460, 'OTRA', 'PERSONA')");
+    db.exec(
+        "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI) VALUES (12, 1234567890123456, '0046', "
+        "'A')");
+    // Read with the chain's lines, then written into a new one.
+    db.exec(
+        "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL) VALUES (12, 2, 0, 1234567890123460), "
+        "(12, 2, 1, 1234567890123456)");
+    openOnChain(2);
+    ASSERT_EQ(m.QryDetNmTivar->recordCount(), 2);
+    EXPECT_EQ(m.QryDetNmTivar->valueAt(0, m.QryDetNmTivarDtfNomEmpl).toString(), QStringLiteral("OTRA"));
+    EXPECT_EQ(m.QryDetNmTivar->valueAt(1, m.QryDetNmTivarDtfNomEmpl).toString(), QStringLiteral("LARGA"));
+    m.QryDetNmTivar->append();
+    m.QryDetNmTivarCOD_EMPL->setAsString(QStringLiteral("1234567890123456"));
+    EXPECT_EQ(m.QryDetNmTivarDtfNomEmpl->asString(), QStringLiteral("LARGA"));
+    EXPECT_NO_THROW(m.QryDetNmTivarNRO_CONT->setAsString(QStringLiteral("0046")));
+    EXPECT_NO_THROW(m.QryDetNmTivar->post());
+}
+
 // Posting a line checks it whatever was written since: only an employee with one of the employee's
 // active contracts of the company is stored; a line nothing was written into is dropped.
 struct PostCase {
