@@ -246,6 +246,32 @@ platform::Param TWSDBQbe::param(const QbeCriterion& c, const QString& name) cons
         return {name, c.type, date.startOfDay()};
     }
     default:
+        if (const QVariant code = shownCode(c); code.isValid())
+            return {name, c.type, code};
         return {name, c.type, c.valor};
     }
+}
+
+// A column the list shows through a lookup (EJE_CUTA "S" as "SI"): the word the clerk sees there stands
+// for its code. Any other text is compared as typed.
+QVariant TWSDBQbe::shownCode(const QbeCriterion& c) const {
+    if (!dataSet_ || isLike(c.op))
+        return {};
+    for (const platform::Field* f : dataSet_->fields()) {
+        if (f->fieldKind() != platform::FieldKind::Lookup ||
+            f->keyFields().compare(c.fieldName, Qt::CaseInsensitive) != 0 || !f->lookupDataSet() ||
+            !f->lookupDataSet()->active())
+            continue;
+        platform::DataSet& codes = *f->lookupDataSet();
+        const platform::Field* key = codes.findField(f->lookupKeyFields());
+        const platform::Field* shown = codes.findField(f->lookupResultField());
+        if (!key || !shown)
+            continue;
+        for (int row = 0; row < codes.recordCount(); ++row)
+            if (shown->textOf(codes.valueAt(row, shown))
+                    .trimmed()
+                    .compare(c.valor.trimmed(), Qt::CaseInsensitive) == 0)
+                return codes.valueAt(row, key);
+    }
+    return {};
 }
