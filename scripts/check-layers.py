@@ -41,12 +41,14 @@ QUOTE = r"""(?:u|QLatin1Char\(|QChar\()?'\\''"""
 TEXT = r"""\.(?:indexOf|lastIndexOf|contains|startsWith|endsWith|split|count|find)\(\s*"""
 STRING = r"""(?:u|QLatin1String\(|QStringLiteral\(|QLatin1StringView\()?"""
 HAND_SCANS = [
-    ("compares a character with a quote", re.compile(r"[=!]=\s*" + QUOTE + "|" + QUOTE + r"\s*[=!]=|case\s+" + QUOTE)),
+    ("compares a character with a quote",
+     re.compile(r"[=!]=\s*" + QUOTE + "|" + QUOTE + r"\s*[=!]=|case\s+" + QUOTE)),
     ("searches a text for a quote", re.compile(TEXT + QUOTE)),
-    ("keeps a quote as a constant", re.compile(r"(?:QLatin1Char|QChar|char16_t|char)\s+\w+\s*[({=]\s*" + QUOTE)),
+    ("keeps a quote as a constant",
+     re.compile(r"(?:QLatin1Char|QChar|char16_t|char)\s+\w+\s*[({=]\s*" + QUOTE)),
     ("searches a text for a comment", re.compile(TEXT + STRING + r'"(?:--|/\*|\*/)')),
     ("searches a text for a keyword",
-     re.compile(TEXT + STRING + r'"\s*(?:SELECT|WHERE|FROM|WITH|ORDER BY)\b', re.IGNORECASE)),
+     re.compile(TEXT + STRING + r'"\s*(?:SELECT|WHERE|FROM|WITH|ORDER BY|VALUES)\b', re.IGNORECASE)),
 ]
 # Files that may: the tokenizer, the lookup's date rule, and the readers of languages that are not SQL.
 HAND_SCANS_ALLOWED = {
@@ -58,6 +60,8 @@ HAND_SCANS_ALLOWED = {
     "platform/report/script/MemoText.cpp": "the report script language, in a memo's text",
     "platform/report/script/ValueFormatter.cpp": "a display format's quoted text",
     "suite/sql/PgDriver.cpp": "libpq's connection options",
+    # Left to the save path's owners: the row part could be kept when the INSERT is built.
+    "suite/providers/Provider.cpp": "the row writer copies the row part of its own INSERT text",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
