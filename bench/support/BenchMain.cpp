@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <vector>
 
 namespace bench {
@@ -14,10 +15,16 @@ std::vector<std::function<void()>>& shutdownHooks() {
     static std::vector<std::function<void()>> hooks;
     return hooks;
 }
+bool failed = false;
 } // namespace
 
 void onShutdown(std::function<void()> fn) {
     shutdownHooks().push_back(std::move(fn));
+}
+
+void fail(const std::string& why) {
+    std::fprintf(stderr, "FAILED: %s\n", why.c_str());
+    failed = true;
 }
 
 } // namespace bench
@@ -32,5 +39,5 @@ int main(int argc, char** argv) {
     for (const auto& fn : bench::shutdownHooks())
         fn();
     benchmark::Shutdown();
-    return 0;
+    return bench::failed ? 1 : 0;
 }
