@@ -67,20 +67,20 @@ LIVE = [
 
 # (title, benchmark): many workstations saving new chains of 3 lines at once, a process each.
 WORKSTATIONS = [
-    ("16 of one company, 20 ms link", "workstations/20ms_link/one_company"),
-    ("16 of a company each, 20 ms link", "workstations/20ms_link/separate_companies"),
-    ("32 of one company, loopback", "workstations/loopback/one_company"),
+    ("16 of one company, 20 ms link", "workstations/20ms_link/one_company/manual_time"),
+    ("16 of a company each, 20 ms link", "workstations/20ms_link/separate_companies/manual_time"),
+    ("32 of one company, loopback", "workstations/loopback/one_company/manual_time"),
     ("Through PgBouncer (transaction pooling), server max_connections 50, one company",
-     "workstations/pgbouncer/one_company"),
+     "workstations/pgbouncer/one_company/manual_time"),
 ]
 # (title, numerator, denominator or None, counter, goal, at least): the counter (or the ratio of the two)
 # against its goal.
 WORKSTATION_GOALS = [
-    ("20 ms link: saves/s of 16 on one company vs 16 on a company each", "workstations/20ms_link/one_company",
-     "workstations/20ms_link/separate_companies", "saves_per_s", 0.8, True),
-    ("20 ms link: median save, 16 on one company (ms)", "workstations/20ms_link/one_company", None,
+    ("20 ms link: saves/s of 16 on one company vs 16 on a company each", "workstations/20ms_link/one_company/manual_time",
+     "workstations/20ms_link/separate_companies/manual_time", "saves_per_s", 0.8, True),
+    ("20 ms link: median save, 16 on one company (ms)", "workstations/20ms_link/one_company/manual_time", None,
      "median_save_ms", 200.0, False),
-    ("Loopback: saves/s of 32 on one company (2 x 154)", "workstations/loopback/one_company", None,
+    ("Loopback: saves/s of 32 on one company (2 x 154)", "workstations/loopback/one_company/manual_time", None,
      "saves_per_s", 308.0, True),
 ]
 
@@ -89,8 +89,8 @@ def workstation_rows(runs):
     rows = ["", "## Many workstations", "",
             "Each workstation a process of its own, logged in as a clerk with a connection of its own (over the "
             "20 ms link, a relay of its own), types new chains of 3 lines through the chain data module and saves "
-            "each with one press through the window's saver; the save's time is the press alone, the saves a "
-            "second count the typing too. Lock waiting and idle in transaction: the database's sessions in "
+            "each with one press through the window's saver; the saves a second count the typing too, the "
+            "save's time does not. Lock waiting and idle in transaction: the database's sessions in "
             "that state, sampled every 100 ms (the second is a lock held while the server waits for a client). "
             "A refused press (the busy message) is pressed again and counted; the save's time runs from the first "
             "press. Check: every chain told saved is stored once, whole, under the number told; through the "
@@ -104,7 +104,7 @@ def workstation_rows(runs):
             rows.append(f"| {title} | not run | – | – | – | – | – | – | – | – | – |")
             continue
         if b.get("error_occurred"):
-            rows.append(f"| {title} | – | – | – | – | – | – | – | – | – | FAILED: {b.get('error_message', '')} |")
+            rows.append(f"| {title} | – | – | – | – | – | – | – | – | – | FAILED: {b.get('error_message', '').replace('|', '/')} |")
             continue
         n = b.get("workstations", 0)
         chains = b.get("saves", 0) / n if n else 0

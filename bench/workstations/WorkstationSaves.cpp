@@ -6,7 +6,9 @@
 //   SAVED <chain number> <description> <milliseconds from the first press> <round trips>
 // and at the end DONE <first typing started> <last save ended> (steady clock in nanoseconds: the
 // system's monotonic clock, the same in every process).
-// Session from the environment: WX_WS_SERVER, WX_WS_ALIAS, WX_WS_USER, WX_PASSWORD.
+// Session from the environment: WX_WS_SERVER, WX_WS_ALIAS, WX_WS_USER, WX_PASSWORD. With WX_WS_TRACE
+// set it also says SENT <statement> for each statement its first save sends (to see where a save's
+// round trips go).
 // Arguments: TAG COMPANY CHAINS LINES EMPLOYEE:CONTRACT...
 
 #include "WindowLinks.h"
@@ -16,6 +18,7 @@
 #include "suite/form/MasterDetailSaver.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/sql/DriverConnections.h"
 
 #include <QApplication>
 #include <chrono>
@@ -115,6 +118,9 @@ int main(int argc, char** argv) {
         say(QStringLiteral("READY"));
         std::string go;
         std::getline(std::cin, go);
+        if (qEnvironmentVariableIsSet("WX_WS_TRACE"))
+            DriverConnections::setStatementHook(
+                [](const QString& text) { say(QStringLiteral("SENT ") + text.simplified().left(160)); });
         const Clock::time_point start = Clock::now();
         Clock::time_point end = start;
         for (int i = 1; i <= chains; ++i) {
@@ -140,6 +146,7 @@ int main(int argc, char** argv) {
                 }
             }
             end = Clock::now();
+            DriverConnections::setStatementHook({});
             say(QStringLiteral("SAVED %1 %2 %3 %4")
                     .arg(ws.chainNumber())
                     .arg(description)
