@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -286,6 +287,9 @@ void runOnce(benchmark::State& state, const Run& run) {
                  out);
         }
         checkStored(site, run, out);
+        // With WX_WS_TRACE set the workstations say what their first save sent: the first one's, shown.
+        if (qEnvironmentVariableIsSet("WX_WS_TRACE") && !said.empty())
+            std::fprintf(stderr, "%s\n", said[0].join(u'\n').toUtf8().constData());
 
         const double wall = out.lastEnd > out.firstStart ? double(out.lastEnd - out.firstStart) / 1e9 : 0.0;
         state.SetIterationTime(wall);
