@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release preset, runs every benchmark (SQLite, and PostgreSQL on a throwaway cluster) and
 # writes their figures and ratios to build/release/benchmarks.md; docs/benchmarks.md is updated from it
-# by hand, on purpose. WX_BENCH_PG_PORT fixes the cluster's port (default: one free when it starts).
+# by hand, on purpose. WX_BENCH_PG_PORT fixes the cluster's port (default: one free when it starts);
+# WX_BENCH_ONLY="bench_a bench_b" runs only the binaries named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -28,16 +29,19 @@ failed=
 for b in build/release/bin/bench_* build/release/bin/data_chain_move build/release/bin/report_*bench build/release/bin/slow_link_bench; do
   [ -x "$b" ] || continue
   name=$(basename "$b")
+  [ -z "${WX_BENCH_ONLY:-}" ] || [[ " $WX_BENCH_ONLY " == *" $name "* ]] || continue
   echo "== $name"
   "$b" --benchmark_out="$out/$name.json" --benchmark_out_format=json || failed="$failed $name"
 done
 # 200 workstation processes (fewer on a small machine) through PgBouncer, the server at 50 connections.
-WX_PG_MAX_CONNECTIONS=50 bash tests/support/pg-cluster.sh start "$pooled" auto >/dev/null
-bash tests/support/pgbouncer.sh start "$bouncer" auto "$pooled" >/dev/null
-echo "== bench_workstations (PgBouncer)"
-WX_PG_PORT=$(cat "$pooled/port") WX_PG_POOLER_PORT=$(cat "$bouncer/port") build/release/bin/bench_workstations \
-  --benchmark_out="$out/bench_workstations_pgbouncer.json" --benchmark_out_format=json ||
-  failed="$failed bench_workstations(PgBouncer)"
+if [ -z "${WX_BENCH_ONLY:-}" ] || [[ " $WX_BENCH_ONLY " == *" bench_workstations "* ]]; then
+  WX_PG_MAX_CONNECTIONS=50 bash tests/support/pg-cluster.sh start "$pooled" auto >/dev/null
+  bash tests/support/pgbouncer.sh start "$bouncer" auto "$pooled" >/dev/null
+  echo "== bench_workstations (PgBouncer)"
+  WX_PG_PORT=$(cat "$pooled/port") WX_PG_POOLER_PORT=$(cat "$bouncer/port") build/release/bin/bench_workstations \
+    --benchmark_out="$out/bench_workstations_pgbouncer.json" --benchmark_out_format=json ||
+    failed="$failed bench_workstations(PgBouncer)"
+fi
 python3 scripts/bench-report.py "$out" build/release/benchmarks.md
 echo "Figures written to build/release/benchmarks.md"
 if [ -n "${failed:-}" ]; then
