@@ -83,7 +83,7 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     TestDatabase fresh(false);
     SetupRun first = setup(fresh, {QStringLiteral("schema")});
     ASSERT_EQ(first.code, 0) << first.output.toStdString();
-    EXPECT_TRUE(first.output.contains(QStringLiteral("versión 3 (estaba en la 0)")))
+    EXPECT_TRUE(first.output.contains(QStringLiteral("versión 4 (estaba en la 0)")))
         << first.output.toStdString();
     const QStringList layout = layoutOf(fresh);
     SetupRun second = setup(fresh, {QStringLiteral("schema")});
@@ -109,6 +109,16 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     QSqlDatabase second2 = fresh.sql();
     EXPECT_EQ(site::applySchema(second2), 2);
     EXPECT_EQ(layoutOf(fresh), layout);
+
+    // A site of version 3 keeps no numbers beside its tokens. (SQLite writes an added column into the
+    // table's text differently from a table made with it.)
+    fresh.exec(QStringLiteral("ALTER TABLE GN_GRABA DROP COLUMN NUM_GRAB"));
+    fresh.exec(QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = 3"));
+    EXPECT_EQ(site::applySchema(second2), 3);
+    EXPECT_EQ(fresh.scalar(QStringLiteral("SELECT COUNT(NUM_GRAB) FROM GN_GRABA")).toInt(), 0);
+    if (fresh.isPostgres()) {
+        EXPECT_EQ(layoutOf(fresh), layout);
+    }
 }
 
 TEST(SiteSchema, DemoGivesItsCompaniesToTheLoginUserAndRefusesAFilledDatabase) {
