@@ -3,6 +3,7 @@
 # writes their figures and ratios to build/release/benchmarks.md; docs/benchmarks.md is updated from it
 # by hand, on purpose. WX_BENCH_PG_PORT fixes the cluster's port (default: one free when it starts);
 # WX_BENCH_ONLY="bench_a bench_b" runs only the binaries named.
+# WX_BENCH_DB_DIR keeps the batch report's databases there, made once and used again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --bench

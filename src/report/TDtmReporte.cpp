@@ -158,8 +158,7 @@ void TDtmReporte::takeRunValues(const QString& nombProg, platform::DataSource* d
         FDBNmTivar->reset({});
         FDBDetNmTivar->reset({});
     }
-    // What the report lists, a chain being inserted included.
-    FNumeroRegistros = std::int32_t(FDBNmTivar->listedCount());
+    FNumeroRegistros = 0; // counted when asked: the chains the list has not read are counted then
     FstNombProg = nombProg;
     FstCodiUsua = userCode_ ? userCode_() : gStCodiUsua;
 }
@@ -182,9 +181,12 @@ void TDtmReporte::frxReport1GetValue(const QString& VarName, QVariant& Value) {
         Value = FstTituloReporte;
     else if (VarName == QLatin1String("DescReporte"))
         Value = FstDescReporte;
-    else if (VarName == QLatin1String("NumeroRegistros"))
+    else if (VarName == QLatin1String("NumeroRegistros")) {
+        // What the report lists, a chain being inserted included; known without a read once the report
+        // has walked them.
+        FNumeroRegistros = std::int32_t(FDBNmTivar->listedCount());
         Value = QVariant::fromValue<std::int32_t>(FNumeroRegistros);
-    else if (VarName == QLatin1String("Empresa"))
+    } else if (VarName == QLatin1String("Empresa"))
         Value = QVariant::fromValue<std::int32_t>(platform::application().tag);
 }
 
