@@ -220,7 +220,9 @@ QString TDtmReporte::exportChainReport(const QString& path) {
         // The window falls back to the login's first company; a file named for the company asked for
         // must not hold another's chains.
         const QString asked = gStParEmp.trimmed();
-        if (!asked.isEmpty() && asked != QString::number(platform::application().tag))
+        bool numeric = false;
+        const int askedCode = asked.toInt(&numeric);
+        if (!asked.isEmpty() && (!numeric || askedCode != platform::application().tag))
             throw platform::Error(
                 QStringLiteral("El usuario «%1» no tiene asignada la empresa %2: no se generó el informe.")
                     .arg(gStParUsu, asked));
