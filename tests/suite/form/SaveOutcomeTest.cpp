@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -26,12 +27,7 @@ protected:
         db.exec(QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR) VALUES (1, 'Uno')"));
         db.exec(QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', 1)")
                     .arg(db.session().user));
-        for (const char* row : {"1, -1, -1, '-1'", "1, 0, 101, '0042'", "2, -1, -1, '-1'"})
-            db.exec(QStringLiteral(
-                        "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
-                        "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, 'Previa', 'N', 'ADMIN', "
-                        "'2024-03-15 09:30:00', 'A')")
-                        .arg(QLatin1String(row)));
+        fillChains();
         const testsupport::TestSession& s = db.session();
         relay = std::make_unique<fixtures::TcpRelay>("127.0.0.1", s.server.section(u':', 1).toUShort());
         gStProtocolo = s.protocol;
@@ -47,6 +43,16 @@ protected:
     }
 
     void TearDown() override { DriverConnections::setStatementHook({}); }
+
+    void fillChains() const {
+        db.exec(QStringLiteral("DELETE FROM NM_TIVAR"));
+        for (const char* row : {"1, -1, -1, '-1'", "1, 0, 101, '0042'", "2, -1, -1, '-1'"})
+            db.exec(QStringLiteral(
+                        "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
+                        "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, 'Previa', 'N', 'ADMIN', "
+                        "'2024-03-15 09:30:00', 'A')")
+                        .arg(QLatin1String(row)));
+    }
 
     int count(const QString& where) const {
         return db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 1 AND ") + where)
@@ -291,3 +297,50 @@ TEST_F(SaveOutcome, ASaveWhoseWorkstationWentQuietHoldsNoLockMeanwhile) {
 }
 
 } // namespace
+
+// After a lost answer, the next save tells a chain's number only for a chain the lost save added: a
+// deletion or an edit that landed is not announced as a chain stored under some number.
+TEST_F(SaveOutcome, ALostCommitThatAddedNoChainTellsNoChainNumberWhenItLanded) {
+    const struct {
+        const char* change;
+        std::function<void(ChainForm&)> act; // ends with a save whose answer is lost
+        QString stored;                      // what the server then holds
+        int rows;
+    } cases[] = {
+        {"chain 1 deleted with its line",
+         [](ChainForm& f) {
+             ASSERT_TRUE(f.QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+             EXPECT_ANY_THROW(f.deleteCurrent()); // as the key's handler, which shows it
+         },
+         QStringLiteral("COD_CADE = 1"), 0},
+        {"chain 2's description edited",
+         [](ChainForm& f) {
+             ASSERT_TRUE(f.QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
+             f.QryNmTivar->edit();
+             f.QryNmTivar->fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("Editada"));
+             f.QryNmTivar->post();
+             f.save();
+         },
+         QStringLiteral("COD_CADE = 2 AND DES_CADE = 'Editada'"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        fillChains();
+        form = std::make_unique<ChainForm>(db);
+        form->create();
+        const int dropped = relay->commitsDropped();
+        relay->dropAfterCommit(true);
+        c.act(*form);
+        relay->dropAfterCommit(false);
+        ASSERT_EQ(relay->commitsDropped(), dropped + 1);
+        ASSERT_EQ(count(c.stored), c.rows);
+        ASSERT_TRUE(form->hasPendingChanges());
+        messages.clear();
+
+        EXPECT_TRUE(form->save());
+
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+        EXPECT_EQ(count(c.stored), c.rows);
+        EXPECT_FALSE(form->hasPendingChanges());
+    }
+}
