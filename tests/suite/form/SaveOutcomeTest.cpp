@@ -344,3 +344,31 @@ TEST_F(SaveOutcome, ALostCommitThatAddedNoChainTellsNoChainNumberWhenItLanded) {
         EXPECT_FALSE(form->hasPendingChanges());
     }
 }
+
+TEST_F(SaveOutcome, ALostCommitWhoseLinesWereRenumberedTakesTheServersConsecutives) {
+    ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+    form->addLine(601, QStringLiteral("0061"));
+    form->addLine(602, QStringLiteral("0062"));
+    // Another workstation takes the consecutive the first line was typed with.
+    db.exec(
+        QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
+                       "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, 1, 700, '0070', 'Previa', "
+                       "'N', 'OTRO', '2024-03-15 09:30:00', 'A')"));
+    relay->dropAfterCommit(true);
+    EXPECT_FALSE(form->save());
+    relay->dropAfterCommit(false);
+    messages.clear();
+
+    EXPECT_TRUE(form->save()) << messages.texts().join(u'\n').toStdString();
+
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 1 AND COD_CONS > -1")), 4);
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 1 AND COD_CONS = 2 AND COD_EMPL = 601")), 1);
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 1 AND COD_CONS = 3 AND COD_EMPL = 602")), 1);
+    QStringList shown;
+    for (int row = 0; row < form->QryDetNmTivar->recordCount(); ++row)
+        shown << form->QryDetNmTivar
+                     ->valueAt(row, form->QryDetNmTivar->fieldByName(QStringLiteral("COD_CONS")))
+                     .toString();
+    EXPECT_EQ(shown, (QStringList{"0", "2", "3"}));
+    EXPECT_FALSE(form->hasPendingChanges());
+}
