@@ -307,8 +307,17 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
                                  [number](const Renumbered& r) { return r.to == number; }))
                     told.append({number, number});
             }
+    const bool addedMasters = master_ && master_->active() && !unsavedInsertedRows(*master_).isEmpty();
     for (const auto& [ds, delta] : doubt.sent)
         ds->takeAsSaved(ds->delta());
+    // The landed rows' notice came from the session that was lost, as another workstation's would: the
+    // list may have read them meanwhile beside the typed ones. Read again, each stored row stands once.
+    if (addedMasters)
+        try {
+            master_->readChanges(platform::RowMergeMode::All);
+        } catch (const platform::Error&) {
+            // The save is resolved; the list reads the rows again with the next notice or refresh.
+        }
     return true;
 }
 

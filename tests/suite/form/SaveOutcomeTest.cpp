@@ -372,3 +372,29 @@ TEST_F(SaveOutcome, ALostCommitWhoseLinesWereRenumberedTakesTheServersConsecutiv
     EXPECT_EQ(shown, (QStringList{"0", "2", "3"}));
     EXPECT_FALSE(form->hasPendingChanges());
 }
+
+// The notice of a save whose answer was lost comes from the session that was lost, as another
+// workstation's would: the list reads the chains again while the typed chain waits to be resolved.
+TEST_F(SaveOutcome, TheListReadAgainAfterALostCommitStillHoldsTheTypedChainOnce) {
+    typeChain();
+    relay->dropAfterCommit(true);
+    EXPECT_FALSE(form->save());
+    relay->dropAfterCommit(false);
+    const auto listed = [&](int chain) {
+        int n = 0;
+        for (int row = 0; row < form->QryNmTivar->recordCount(); ++row)
+            n += form->QryNmTivar->valueAt(row, form->QryNmTivar->fieldByName(QStringLiteral("COD_CADE")))
+                     .toInt() == chain;
+        return n;
+    };
+
+    form->QryNmTivar->readChanges(platform::RowMergeMode::AllButCurrent);
+    ASSERT_EQ(listed(3), 2); // the stored copy beside the typed one, until the save is resolved
+    messages.clear();
+    EXPECT_TRUE(form->save()) << messages.texts().join(u'\n').toStdString();
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("La cadena quedó grabada con el número 3")});
+    expectStoredOnceAs3();
+    EXPECT_EQ(listed(3), 1);
+    EXPECT_FALSE(form->hasPendingChanges());
+}
