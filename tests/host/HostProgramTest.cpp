@@ -131,6 +131,11 @@ TEST(HostProgram, RefusesABadCommandLineInSpanishWithItsOwnStatus) {
         {{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--report"),
           QStringLiteral("x.pdf")},
          "--server: falta el archivo"},
+        {{QStringLiteral("--server"), QStringLiteral("x.db"), QStringLiteral("--company"),
+          QStringLiteral("1")},
+         "--user: falta el código del usuario"},
+        {{QStringLiteral("--server"), QStringLiteral("x.db"), QStringLiteral("--user"), QStringLiteral(" ")},
+         "--user: falta el código del usuario"},
     };
     for (const auto& c : cases) {
         const HostRun run = runHost(c.arguments);
