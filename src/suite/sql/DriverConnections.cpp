@@ -3,6 +3,7 @@
 #include "suite/sql/NativeHandle.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/PgDriver.h"
 #include "suite/sql/PgOutreach.h"
 #include "suite/sql/PgReader.h"
@@ -28,8 +29,10 @@
 
 namespace {
 
+// The engine's own words (English, from libpq) go to the details only.
 [[noreturn]] void openFailed(const QSqlError& error) {
-    throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") + error.text());
+    const QString engineText = error.text().trimmed();
+    throw platform::DatabaseError(openFailedMessage(engineText), engineText);
 }
 
 bool fileIdentity(const QString& file, quint64& device, quint64& inode) {
@@ -236,7 +239,8 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     // Row security on, over any setting a login gave itself: ALTER ROLE ... SET row_security = off made
     // every later read of a clerk fail. (Each read sets it again inside its transaction, for a pooler
     // that passes no options.)
-    applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
+    applyPostgresServer(db, session.server,
+                        QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
