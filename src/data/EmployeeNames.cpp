@@ -30,6 +30,15 @@ void EmployeeNames::readAhead(SDCOMConnection& connection, int company, std::opt
     connection.provider(kProvider).readAhead(text, params);
 }
 
+void EmployeeNames::readAheadAfter(SDCOMConnection& connection, const QString& sourceText,
+                                   const platform::ParamList& sourceParams) {
+    QString text;
+    const platform::ParamList params = request(0, 0.0, text);
+    connection.provider(kProvider).readAheadAfter(sourceText, sourceParams, text, params,
+                                                  {{QStringLiteral("EMPRESA"), QStringLiteral("COD_EMPR")},
+                                                   {QStringLiteral("CADENA"), QStringLiteral("COD_CADE")}});
+}
+
 void EmployeeNames::fetch(SDCOMConnection& connection, int company, std::optional<double> chain) {
     QString text;
     const platform::ParamList params = request(company, chain, text);

@@ -26,6 +26,10 @@ public:
     /// Sends that fetch with the connection's next read, whose round trip it then shares.
     static void readAhead(SDCOMConnection& connection, int company,
                           std::optional<double> chain = std::nullopt);
+    /// As readAhead for the chain of the first row of the read of `sourceText` with `sourceParams`, which
+    /// goes in the same round trip (its COD_EMPR and COD_CADE).
+    static void readAheadAfter(SDCOMConnection& connection, const QString& sourceText,
+                               const platform::ParamList& sourceParams);
     void clear();
     /// Whether a fetch filled this since the last clear.
     bool fetched() const { return fetched_; }

@@ -33,7 +33,21 @@ QString statement(qsizetype chains) {
         .arg(kFirstName, kLastName, marks.join(QStringLiteral(", ")));
 }
 
+platform::ParamList statementParams(int company, const QList<double>& chains) {
+    platform::ParamList params{{QStringLiteral("COD_EMPR"), platform::FieldType::SmallInt, company}};
+    for (qsizetype i = 0; i < chains.size(); ++i)
+        params.append({QStringLiteral("CADENA%1").arg(i), platform::FieldType::Float, chains[i]});
+    return params;
+}
+
 } // namespace
+
+void readStoredChainLinesAhead(const SClientDataSet& lines, int company, const QList<double>& chains) {
+    if (!chains.isEmpty() && lines.remoteServer() != nullptr)
+        lines.remoteServer()
+            ->provider(lines.providerName())
+            .readAhead(statement(chains.size()), statementParams(company, chains));
+}
 
 std::vector<QVariantList> readStoredChainLines(const SClientDataSet& lines, int company,
                                                const QList<double>& chains) {
@@ -42,11 +56,9 @@ std::vector<QVariantList> readStoredChainLines(const SClientDataSet& lines, int 
     if (lines.remoteServer() == nullptr)
         throw platform::DatabaseError(QStringLiteral("No hay conexión para leer las líneas de las cadenas"),
                                       lines.objectName());
-    platform::ParamList params{{QStringLiteral("COD_EMPR"), platform::FieldType::SmallInt, company}};
-    for (qsizetype i = 0; i < chains.size(); ++i)
-        params.append({QStringLiteral("CADENA%1").arg(i), platform::FieldType::Float, chains[i]});
-    const platform::DataPacket packet =
-        lines.remoteServer()->provider(lines.providerName()).open(statement(chains.size()), params);
+    const platform::DataPacket packet = lines.remoteServer()
+                                            ->provider(lines.providerName())
+                                            .open(statement(chains.size()), statementParams(company, chains));
 
     QList<int> columns;
     for (const platform::Field* field : lines.fields())

@@ -16,3 +16,6 @@ class SClientDataSet;
 /// connection.
 std::vector<QVariantList> readStoredChainLines(const SClientDataSet& lines, int company,
                                                const QList<double>& chains);
+/// Sends that read with the connection's next read, in its round trip: the readStoredChainLines() of the
+/// same chains that follows takes its answer. Nothing without a connection.
+void readStoredChainLinesAhead(const SClientDataSet& lines, int company, const QList<double>& chains);

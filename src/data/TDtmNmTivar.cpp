@@ -110,8 +110,18 @@ void TDtmNmTivar::buildMaster() {
     QryNmTivardtfEjeCuta = addField(QryNmTivar, QStringLiteral("dtfEjeCuta"), FieldType::String, 2,
                                     QStringLiteral("Ejecutado"), FieldKind::Lookup);
 
-    // The lines the open's after-open reads, with the parameters they have, share the open's round trip.
-    QryNmTivar->beforeOpen = [this](DataSet&) { QryDetNmTivar->readAhead(); };
+    // What the open's after-open and after-scroll read share the list's round trip: the lines with the
+    // parameters they have, and the lines of the list's first chain with their names.
+    QryNmTivar->setListOrderHint(
+        {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADE"), QStringLiteral("COD_CONS")});
+    QryNmTivar->beforeFirstRead = [this](const QString& text, const platform::ParamList& values) {
+        QryDetNmTivar->readAhead();
+        QryDetNmTivar->readAheadAfter(text, values,
+                                      {{QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPR")},
+                                       {QStringLiteral("COD_CADE"), QStringLiteral("COD_CADE")}});
+        if (SDCOMConnection* connection = QryNmTivar->remoteServer())
+            EmployeeNames::readAheadAfter(*connection, text, values);
+    };
     QryNmTivar->afterOpen = [this](DataSet& d) { QryNmTivarAfterOpen(d); };
     QryNmTivar->afterEdit = [this](DataSet& d) { QryNmTivarAfterEdit(d); };
     QryNmTivar->onNewRecord = [this](DataSet& d) { QryNmTivarNewRecord(d); };

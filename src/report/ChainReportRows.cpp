@@ -54,25 +54,20 @@ public:
         into_.clearRows();
         held_.clear();
         addLoaded();
-        const std::vector<QVariantList> ahead = headers_.rowsAhead(
-            kChainsPerPacket, {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADE"), kChainKey});
-        if (ahead.empty())
-            return;
-        const int company = ahead.front().at(0).toInt();
-        QList<double> chains;
-        for (const QVariantList& chain : ahead) {
-            if (chain.at(0).toInt() != company)
-                break;
-            const QString chainKeyText = chain.at(2).toString();
-            held_.insert(chainKeyText);
-            if (chainKeyText != loadedKey_)
-                chains.append(chain.at(1).toDouble());
-        }
+        const Packet packet = packetAtCurrent();
+        held_ = packet.keys;
         const int chainColumn = lines_->findField(QStringLiteral("COD_CADE"))->index();
-        for (QVariantList& row : readStoredChainLines(*lines_, company, chains)) {
-            row << chainKey(company, row.at(chainColumn));
+        for (QVariantList& row : readStoredChainLines(*lines_, packet.company, packet.chains)) {
+            row << chainKey(packet.company, row.at(chainColumn));
             into_.addRow(std::move(row));
         }
+    }
+
+    /// The first packet's read goes with the connection's next read (the run's company).
+    void readFirstAhead() const {
+        const Packet packet = packetAtCurrent();
+        if (lines_)
+            readStoredChainLinesAhead(*lines_, packet.company, packet.chains);
     }
 
     void addLoaded() {
@@ -81,6 +76,31 @@ public:
     }
 
 private:
+    struct Packet {
+        int company = 0;
+        QList<double> chains; // whose stored lines are read
+        QSet<QString> keys;   // of every chain of the packet, the loaded one included
+    };
+
+    /// From the headers' current chain on, the next chains of its company at hand, up to a packet.
+    Packet packetAtCurrent() const {
+        Packet packet;
+        const std::vector<QVariantList> ahead = headers_.rowsAhead(
+            kChainsPerPacket, {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADE"), kChainKey});
+        if (ahead.empty())
+            return packet;
+        packet.company = ahead.front().at(0).toInt();
+        for (const QVariantList& chain : ahead) {
+            if (chain.at(0).toInt() != packet.company)
+                break;
+            const QString chainKeyText = chain.at(2).toString();
+            packet.keys.insert(chainKeyText);
+            if (chainKeyText != loadedKey_)
+                packet.chains.append(chain.at(1).toDouble());
+        }
+        return packet;
+    }
+
     QPointer<SClientDataSet> lines_;
     const ReportDataSet& headers_;
     ReportDataSet& into_;
@@ -153,6 +173,7 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
                                       loadedLines->objectName());
     auto packets = std::make_shared<LinePackets>(*loadedLines, headerRows, lineRows, loadedKey, loadedListed);
     packets->addLoaded();
+    packets->readFirstAhead();
     lineRows.setMaster(&headerRows, kChainKey, kChainKey);
     lineRows.setPacketLoader([packets](const QVariant& key) { packets->load(key); });
 }

@@ -149,8 +149,6 @@ void TDtmReporte::IniciarReporte(report::Report* PFrxReporte, const QString& Pst
 }
 
 void TDtmReporte::takeRunValues(const QString& nombProg, platform::DataSource* dts) {
-    openCompany();
-    FDBGnEmpre->copyShown(*QryGnEmpre);
     platform::DataSet* listed = dts != nullptr ? dts->dataSet() : chainHeaders_.data();
     if (listed != nullptr) {
         copyChainRows(*listed, chainLines_, *FDBNmTivar, *FDBDetNmTivar);
@@ -158,6 +156,9 @@ void TDtmReporte::takeRunValues(const QString& nombProg, platform::DataSource* d
         FDBNmTivar->reset({});
         FDBDetNmTivar->reset({});
     }
+    // After the chains: their first lines come in the company's round trip.
+    openCompany();
+    FDBGnEmpre->copyShown(*QryGnEmpre);
     FNumeroRegistros = 0; // counted when asked: the chains the list has not read are counted then
     FstNombProg = nombProg;
     FstCodiUsua = userCode_ ? userCode_() : gStCodiUsua;

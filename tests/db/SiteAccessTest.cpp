@@ -300,34 +300,40 @@ TEST_F(SiteAccess, NotesThroughTheModuleAreTheClerksCompaniesAndTheirNumbersTheD
 TEST_F(SiteAccess,
        FunctionsThatReachOutOfTheDatabaseAreTakenFromClerksAndTheModuleRefusesASiteThatGivesThem) {
     db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"));
-    try {
-        connect();
-        ADD_FAILURE() << "the module started with dblink in a clerk's reach";
-    } catch (const platform::DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("dblink"))) << e.message().toStdString();
-    }
+    const QString insert = QStringLiteral("SELECT dblink_exec('dbname=%1', 'INSERT INTO NM_TIVAR (COD_EMPR, "
+                                          "COD_CADE, COD_CONS) VALUES (1, 901, -1)')")
+                               .arg(login.alias);
+    const auto stored = [&] {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_CADE = 901")).toInt();
+    };
+    // The check goes in the first read's transaction, ahead of it: that read never runs.
+    const auto refusedAtFirstRead = [&](const QString& text, const QString& named) {
+        try {
+            connect()->provider(QStringLiteral("DtsPConsulta")).open(text);
+            ADD_FAILURE() << "the module read with " << named.toStdString() << " in a clerk's reach";
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(named)) << e.message().toStdString();
+        }
+    };
+    refusedAtFirstRead(insert, QStringLiteral("dblink"));
+    EXPECT_EQ(stored(), 0);
     QSqlDatabase admin = db.sql();
     QStringList taken;
     site::applySchema(admin, &taken);
     EXPECT_TRUE(taken.contains(QStringLiteral("dblink_exec(text,text)"))) << taken.join(u' ').toStdString();
-    const QString insert = QStringLiteral("SELECT dblink_exec('dbname=%1', 'INSERT INTO NM_TIVAR (COD_EMPR, "
-                                          "COD_CADE, COD_CONS) VALUES (1, 901, -1)')")
-                               .arg(login.alias);
     QSqlQuery q(plain());
     expectNothingReached(q, insert);
+    // Passed, the check costs no round trip of its own: it went with the first read.
+    const std::unique_ptr<SDCOMConnection> clean = connect();
+    clean->provider(QStringLiteral("DtsPConsulta")).open(QStringLiteral("SELECT 1 AS X"));
+    EXPECT_EQ(clean->traffic().roundTrips, 1);
     const std::unique_ptr<SDCOMConnection> connection = connect();
     EXPECT_THROW(connection->provider(QStringLiteral("DtsPConsulta")).open(insert), platform::DatabaseError);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_CADE = 901")).toInt(), 0);
+    EXPECT_EQ(stored(), 0);
 
     // A grant given by hand afterwards is named at the next start.
     db.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION dblink_connect_u(text) TO %1").arg(login.user));
-    try {
-        connect();
-        ADD_FAILURE() << "the module started with dblink_connect_u in the clerk's reach";
-    } catch (const platform::DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("dblink_connect_u(text)")))
-            << e.message().toStdString();
-    }
+    refusedAtFirstRead(QStringLiteral("SELECT 1"), QStringLiteral("dblink_connect_u(text)"));
     db.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION dblink_connect_u(text) FROM %1").arg(login.user));
 }
 

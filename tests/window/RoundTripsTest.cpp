@@ -116,12 +116,13 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         int reads;       // statements of the work itself
         int oneOffs = 0; // round trips that carry one statement of their own, outside a read's transaction
     } cases[] = {
-        // PostgreSQL: the functions reaching out of the database that the login may call; the user's
-        // companies with the written tables' shapes; the chain list's first packet with the lines opened
-        // with the parameters they had; the first chain's lines with their names. SQLite: the file's
-        // tables, the journal, the catalogue and the longest picture, the companies, the list's key in the
-        // catalogue (two reads), its first packet, the lines twice and the names.
-        {"opening", opening, pg ? 4 : 11, pg ? 7 : 11, pg ? 1 : 0},
+        // PostgreSQL, in one round trip: the user's companies with the written tables' shapes, the
+        // chain list's first packet of the company the session names, the lines opened with the
+        // parameters they had, and the lines of the list's first chain with their names, taken from its
+        // first row on the server. SQLite: the file's tables, the journal, the catalogue and the longest
+        // picture, the companies, the list's key in the catalogue (two reads), its first packet, the
+        // lines twice and the names.
+        {"opening", opening, pg ? 1 : 11, pg ? 6 : 11},
         // The lines of the chain and their names.
         {"small move", smallMove, pg ? 1 : 2, 2},
         {"long move", longMove, pg ? 1 : 2, 2},
@@ -130,8 +131,9 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         {"line insert", lineInsert, 0, 0},
         // The value list's two opens, the picked employee's names, the contract check.
         {"pick", pick, 4, 4},
-        // The company, the lines of every listed chain and their names.
-        {"report of 1,000 chains", reportRun, 3, 3},
+        // The company, the lines of every listed chain and their names, a thousand chains a read: the
+        // first thousand in the company's round trip (the list holds a few more).
+        {"report of 1,000 chains", reportRun, pg ? 2 : 3, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.sent.roundTrips, c.roundTrips) << c.action << ": " << c.sent.statements << " statements";

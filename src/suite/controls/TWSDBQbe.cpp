@@ -121,6 +121,11 @@ void TWSDBQbe::setFixedCondition(const QString& condition, const platform::Param
 }
 
 void TWSDBQbe::Kquery(const QString& condition) {
+    prepareQuery(condition);
+    requireDataSet().open();
+}
+
+void TWSDBQbe::prepareQuery(const QString& condition) {
     SClientDataSet& ds = requireDataSet();
     ds.close();
     QString text = baseQuery_ + condition;
@@ -140,7 +145,6 @@ void TWSDBQbe::Kquery(const QString& condition) {
             target.type = p.type;
             target.value = p.value;
         }
-    ds.open();
 }
 
 QList<QbeField> TWSDBQbe::criteriaFields() const {

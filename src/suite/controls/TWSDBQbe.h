@@ -37,6 +37,8 @@ public:
     /// the criteria, binds their parameters and opens it. Errors of the provider leave the set closed;
     /// an Abort from the set's close (its owner kept unsaved changes) leaves everything as it was.
     void Kquery(const QString& condition);
+    /// As Kquery, without opening the set.
+    void prepareQuery(const QString& condition);
     /// A condition ANDed into every query, with its parameters (by name); empty text removes it.
     void setFixedCondition(const QString& condition, const platform::ParamList& params = {});
 

@@ -65,6 +65,10 @@ void RemoteChanges::watch(SDCOMConnection& connection, const QVariant& company) 
     watcher_->watch(connection, company);
 }
 
+void RemoteChanges::prepare(const SessionValues& session, const QVariant& company) {
+    watcher_->prepare(session, company);
+}
+
 void RemoteChanges::stop() {
     later_->stop();
     watcher_->stop();

@@ -13,6 +13,7 @@ class ChainsWatcher;
 class MasterDetailSaver;
 class QTimer;
 class SDCOMConnection;
+struct SessionValues;
 
 /// Brings what other workstations save into the open master form. At each notice of its ChainsWatcher
 /// the master reads its rows again in place (new rows at their place, gone rows out, changed rows
@@ -36,6 +37,8 @@ public:
     ~RemoteChanges() override;
 
     /// Follows the company's chains on the connection's database, instead of what it followed before.
+    /// See ChainsWatcher::prepare.
+    void prepare(const SessionValues& session, const QVariant& company);
     void watch(SDCOMConnection& connection, const QVariant& company);
     void stop();
     /// Reads what changed now (what a notice runs once the form is free).

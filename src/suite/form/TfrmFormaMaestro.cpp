@@ -120,8 +120,13 @@ QString TfrmFormaMaestro::cancelQuestion() const {
 // ---------------------------------------------------------------- start-up
 
 void TfrmFormaMaestro::FormCreate(QObject* /*sender*/) {
-    DCOMCnction->open(SessionValues{gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas});
+    const SessionValues session{gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas};
+    // The listener of the company the session names logs in while the connection does.
+    if (const std::optional<int> company = namedCompany(); company && isSqlIdentifier(keyField()))
+        remote_->prepare(session, *company);
+    DCOMCnction->open(session);
     checkReadOnly();
+    readFirstScreenAhead();
     platform::application().tag = company_selector::fill(*CdsGnEmpre, *cmbEmpresa, gStParUsu, gStParEmp);
     if (!created_) {
         bindMaster();
@@ -251,14 +256,7 @@ void TfrmFormaMaestro::openMaster() {
     const QString key = keyField();
     const int company = platform::application().tag;
     saver_->setScope(key, company);
-    if (key.isEmpty()) {
-        DBQbe1->setFixedCondition({});
-    } else {
-        const platform::Field* declared = master->findField(key);
-        const platform::FieldType type = declared ? declared->dataType() : platform::FieldType::Integer;
-        DBQbe1->setFixedCondition(key + QStringLiteral(" = :") + companyParam,
-                                  {{companyParam, type, company}});
-    }
+    setCompanyCondition(*master, company);
     // Listening before the rows are read: nothing saved meanwhile goes untold.
     tellRemote({});
     if (key.isEmpty())
@@ -274,6 +272,38 @@ void TfrmFormaMaestro::openMaster() {
         master->close();
         throw;
     }
+}
+
+void TfrmFormaMaestro::setCompanyCondition(const SClientDataSet& master, int company) {
+    const QString key = keyField();
+    if (key.isEmpty()) {
+        DBQbe1->setFixedCondition({});
+        return;
+    }
+    const platform::Field* declared = master.findField(key);
+    const platform::FieldType type = declared ? declared->dataType() : platform::FieldType::Integer;
+    DBQbe1->setFixedCondition(key + QStringLiteral(" = :") + companyParam, {{companyParam, type, company}});
+}
+
+std::optional<int> TfrmFormaMaestro::namedCompany() {
+    bool named = false;
+    const int company = gStParEmp.trimmed().toInt(&named);
+    return named ? std::optional<int>(company) : std::nullopt;
+}
+
+// The first screen goes with the read of the user's companies, in its round trip: the list of the
+// company the session names, with what its open reads. The open takes it when that company is the
+// one chosen and the list reads what was sent; otherwise it reads again.
+void TfrmFormaMaestro::readFirstScreenAhead() {
+    SClientDataSet* master = masterDataSet();
+    const std::optional<int> company = namedCompany();
+    if (!master || !company || !isSqlIdentifier(keyField()) || master->active() || !DBQbe1->dataSet())
+        return;
+    setCompanyCondition(*master, *company);
+    DBQbe1->prepareQuery({});
+    // Listening before the rows are read, as openMaster() does: nothing saved meanwhile goes untold.
+    remote_->watch(*DCOMCnction, *company);
+    master->readFirstPacketAhead();
 }
 
 void TfrmFormaMaestro::OwAsignarRptPreview(const QList<QObject*>& components, int high) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class CompanyChange;
 class MasterDetailSaver;
@@ -204,6 +205,11 @@ private:
     void hookMaster(platform::DataSet& master);
     void bindNotes();
     void openMaster();
+    /// The master's condition on the company key field (none without one).
+    void setCompanyCondition(const SClientDataSet& master, int company);
+    void readFirstScreenAhead();
+    /// The company the session names, if it names one.
+    static std::optional<int> namedCompany();
     QString keyField() const;
     void saveOrThrow();
     void tellRenumbered(const QList<int>& numbers) const;

@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 #include "suite/providers/ChainsChannel.h"
 #include "suite/providers/SDCOMConnection.h"
+#include "suite/session/SessionValues.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
@@ -11,12 +12,54 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <libpq-fe.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int firstRetryMs = 250;
 constexpr int lastRetryMs = 4000;
+
+// Keepalives: a network that goes silent ends the connection within a minute or so. Throws
+// platform::DatabaseError for a server setting that names no server.
+QList<std::pair<QByteArray, QByteArray>> listenerKeywords(const SessionValues& session) {
+    QList<std::pair<QByteArray, QByteArray>> keywords = postgresServerKeywords(session.server);
+    keywords += {{"dbname", session.alias.toUtf8()},
+                 {"user", session.user.toUtf8()},
+                 {"password", session.password.toUtf8()},
+                 {"connect_timeout", "10"},
+                 {"keepalives_idle", "30"},
+                 {"keepalives_interval", "10"},
+                 {"keepalives_count", "3"}};
+    if (qEnvironmentVariableIsEmpty("PGGSSENCMODE")) // as the module's own login
+        keywords += {{"gssencmode", "disable"}};
+    return keywords;
+}
+
+QStringList sessionKey(const SessionValues& session, const QVariant& company) {
+    return {session.server, session.alias, session.user, company.toString()};
+}
+
+// A connection listening on `channel`, or null.
+pg_conn* connectAndListen(const QList<std::pair<QByteArray, QByteArray>>& keywords,
+                          const QByteArray& listen) {
+    std::vector<const char*> names;
+    std::vector<const char*> values;
+    for (const auto& [name, value] : keywords) {
+        names.push_back(name.constData());
+        values.push_back(value.constData());
+    }
+    names.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(names.data(), values.data(), 0);
+    PGresult* result = PQstatus(conn) == CONNECTION_OK ? PQexec(conn, listen.constData()) : nullptr;
+    const bool listening = result && PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    if (listening)
+        return conn;
+    PQfinish(conn);
+    return nullptr;
+}
 
 } // namespace
 
@@ -28,9 +71,54 @@ ChainsWatcher::ChainsWatcher(QObject* parent)
 
 ChainsWatcher::~ChainsWatcher() {
     dropListener();
+    dropPrepared();
+}
+
+void ChainsWatcher::prepare(const SessionValues& session, const QVariant& company) {
+    dropPrepared();
+    if (session.protocol.trimmed().toLower() != QLatin1String("postgresql"))
+        return;
+    QList<std::pair<QByteArray, QByteArray>> keywords;
+    try {
+        keywords = listenerKeywords(session);
+    } catch (const platform::DatabaseError&) {
+        return; // the module's own open tells
+    }
+    const QVariant watched = std::exchange(company_, company);
+    const QByteArray text = listenText();
+    company_ = watched;
+    preparedFor_ = sessionKey(session, company);
+    prepared_ = std::async(std::launch::async, [keywords, text] { return connectAndListen(keywords, text); });
+}
+
+void ChainsWatcher::dropPrepared() {
+    if (prepared_.valid())
+        if (pg_conn* conn = prepared_.get())
+            PQfinish(conn);
+    preparedFor_.clear();
+}
+
+bool ChainsWatcher::takePrepared() {
+    if (!prepared_.valid())
+        return false;
+    const bool same = connection_ && preparedFor_ == sessionKey(connection_->session(), company_);
+    pg_conn* conn = prepared_.get();
+    preparedFor_.clear();
+    if (!conn)
+        return false;
+    if (!same) {
+        PQfinish(conn);
+        return false;
+    }
+    listener_ = conn;
+    connected_ = true;
+    return true;
 }
 
 void ChainsWatcher::watch(SDCOMConnection& connection, const QVariant& company) {
+    // Already listening for that company on that connection (the first screen started it).
+    if (postgres_ && connection_ == &connection && company_ == company && listener_ && connected_ && !lost_)
+        return;
     stop();
     connection_ = &connection;
     company_ = company;
@@ -66,31 +154,29 @@ void ChainsWatcher::listen(bool wait) {
     dropListener();
     if (!connection_)
         return;
-    const SessionValues& session = connection_->session();
+    if (wait && takePrepared()) {
+        if (!watchSocket(true)) {
+            dropListener();
+            retryLater();
+        }
+        return;
+    }
     QList<std::pair<QByteArray, QByteArray>> keywords;
     try {
-        keywords = postgresServerKeywords(session.server);
+        keywords = listenerKeywords(connection_->session());
     } catch (const platform::DatabaseError&) {
         retryLater();
         return;
     }
-    // Keepalives: a network that goes silent ends the connection within a minute or so.
-    keywords += {{"dbname", session.alias.toUtf8()},
-                 {"user", session.user.toUtf8()},
-                 {"password", session.password.toUtf8()},
-                 {"connect_timeout", "10"},
-                 {"keepalives_idle", "30"},
-                 {"keepalives_interval", "10"},
-                 {"keepalives_count", "3"}};
-    std::vector<const char*> names;
-    std::vector<const char*> values;
-    for (const auto& [name, value] : std::as_const(keywords)) {
-        names.push_back(name.constData());
-        values.push_back(value.constData());
-    }
-    names.push_back(nullptr);
-    values.push_back(nullptr);
     if (!wait) {
+        std::vector<const char*> names;
+        std::vector<const char*> values;
+        for (const auto& [name, value] : std::as_const(keywords)) {
+            names.push_back(name.constData());
+            values.push_back(value.constData());
+        }
+        names.push_back(nullptr);
+        values.push_back(nullptr);
         listener_ = PQconnectStartParams(names.data(), values.data(), 0);
         if (!listener_ || PQstatus(listener_) == CONNECTION_BAD) {
             dropListener();
@@ -100,11 +186,8 @@ void ChainsWatcher::listen(bool wait) {
         connecting(PGRES_POLLING_WRITING);
         return;
     }
-    listener_ = PQconnectdbParams(names.data(), values.data(), 0);
-    PGresult* result =
-        PQstatus(listener_) == CONNECTION_OK ? PQexec(listener_, listenText().constData()) : nullptr;
-    const bool listening = result && PQresultStatus(result) == PGRES_COMMAND_OK;
-    PQclear(result);
+    listener_ = connectAndListen(keywords, listenText());
+    const bool listening = listener_ != nullptr;
     connected_ = listening;
     if (!listening || !watchSocket(true)) {
         dropListener();

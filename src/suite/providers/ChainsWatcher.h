@@ -7,12 +7,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <future>
 
 class QSocketNotifier;
 class QTimer;
 class SDCOMConnection;
+struct SessionValues;
 struct pg_conn;
 
 /// Tells when other workstations changed a company's chains, without reading them. On PostgreSQL it
@@ -36,6 +39,10 @@ public:
 
     /// Watches `company` on the database of `connection` (open), instead of what was watched before.
     void watch(SDCOMConnection& connection, const QVariant& company);
+    /// PostgreSQL: starts connecting and listening for `company` under `session` now, on a thread of its
+    /// own, so that the login of the connection it will watch goes at the same time; the watch() of that
+    /// company on a connection of the same session takes it (waiting for it if need be).
+    void prepare(const SessionValues& session, const QVariant& company);
     void stop();
     bool lost() const { return lost_; }
     /// SQLite: how many times the change counter was read (the idle cost).
@@ -49,6 +56,9 @@ Q_SIGNALS:
 
 private:
     void listen(bool wait);
+    /// The prepared listener, when it is for the watched connection and company and it listens.
+    bool takePrepared();
+    void dropPrepared();
     QByteArray listenText() const;
     void connecting(int polling);
     void startListening();
@@ -72,4 +82,6 @@ private:
     qint64 counter_ = -1;
     bool lost_ = false;
     int counterReads_ = 0;
+    std::future<pg_conn*> prepared_;
+    QStringList preparedFor_;
 };

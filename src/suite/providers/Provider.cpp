@@ -368,6 +368,35 @@ void Provider::readAhead(const QString& commandText, const platform::ParamList& 
         link.readAhead(command.text(link.dialect()), command.values(params, link.dialect()));
 }
 
+void Provider::readAheadAfter(const QString& sourceText, const platform::ParamList& sourceParams,
+                              const QString& commandText, const platform::ParamList& params,
+                              const QList<std::pair<QString, QString>>& bound) {
+    if (!connection_.isOpen() || SqlCommand(commandText).hasSeveralStatements() ||
+        SqlCommand(sourceText).hasSeveralStatements())
+        return;
+    StatementRunner& runner = connection_.runner();
+    DriverConnections& link = *runner.link();
+    if (runner.insideWrite() || !link.dialect().isPostgres())
+        return;
+    const SqlComments comments = link.dialect().comments();
+    const SqlCommand source(sourceText, comments);
+    const SqlCommand command(commandText, comments);
+    // A bound parameter holds a value of its type: the first row's is read in that type.
+    platform::ParamList typed = params;
+    QVector<FirstRowValue> positions;
+    for (const auto& [name, column] : bound) {
+        const qsizetype at = command.names().indexOf(name, 0);
+        if (at < 0)
+            return;
+        for (platform::Param& p : typed)
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+                p.value = 1;
+        positions.append({int(at), column});
+    }
+    link.readAheadAfter(source.text(link.dialect()), source.values(sourceParams, link.dialect()),
+                        command.text(link.dialect()), command.values(typed, link.dialect()), positions);
+}
+
 bool Provider::answerReady(const QString& commandText, const platform::ParamList& params) {
     if (!connection_.isOpen() || SqlCommand(commandText).hasSeveralStatements())
         return true;

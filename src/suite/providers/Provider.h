@@ -45,6 +45,12 @@ public:
     /// Sends that open with the connection's next read, in its round trip; the open() of the same text
     /// and parameters that follows takes its answer. Nothing when the connection has no link open.
     void readAhead(const QString& commandText, const platform::ParamList& params = {});
+    /// As readAhead, for an open whose parameters named in `bound` (parameter, column) take their values
+    /// from the first row of the open of `sourceText` with `sourceParams`, read in the same round trip
+    /// (see DriverConnections::readAheadAfter).
+    void readAheadAfter(const QString& sourceText, const platform::ParamList& sourceParams,
+                        const QString& commandText, const platform::ParamList& params,
+                        const QList<std::pair<QString, QString>>& bound);
     /// Whether that open() answers without waiting for the server (see DriverConnections::answerReady,
     /// which sends it now when it is not on its way yet). True when the connection has no link open.
     bool answerReady(const QString& commandText, const platform::ParamList& params = {});

@@ -54,6 +54,10 @@ platform::DataPacket SClientDataSet::fetchPacket() {
     // The rows the client filter would hide stay on the server; the filter still decides what shows.
     const ServerFilter filter = serverFilterOf(*this, commandText_);
     packetKey_ = packetKey();
+    if (beforeFirstRead) {
+        const Request first = request(filter, false, false);
+        beforeFirstRead(first.text, first.values);
+    }
     platform::DataPacket packet = readPacket(filter, false);
     serverFilter_ = filter;
     return packet;
@@ -132,24 +136,24 @@ QStringList SClientDataSet::listOrder() {
 }
 
 SClientDataSet::Request SClientDataSet::request(const ServerFilter& filter, const QVector<QVariant>* afterKey,
-                                                bool all) const {
+                                                bool all, const QStringList& packetKey) const {
     Request r{{}, params().list() + filter.params, 0};
     QStringList conditions;
     if (!filter.condition.isEmpty())
         conditions.append(filter.condition);
     if (afterKey) {
         QStringList marks;
-        for (int i = 0; i < packetKey_.size(); ++i) {
+        for (int i = 0; i < packetKey.size(); ++i) {
             const QString name = QStringLiteral("WxClave%1").arg(i + 1);
-            r.values.append({name, fieldByName(packetKey_.at(i))->dataType(), afterKey->at(i)});
+            r.values.append({name, fieldByName(packetKey.at(i))->dataType(), afterKey->at(i)});
             marks.append(QLatin1Char(':') + name);
         }
-        conditions.append(QLatin1Char('(') + packetKey_.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
+        conditions.append(QLatin1Char('(') + packetKey.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
                           marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
-    const bool inPackets = !packetKey_.isEmpty();
+    const bool inPackets = !packetKey.isEmpty();
     r.limit = inPackets && !all ? packetRecords_ : 0;
-    r.text = narrowedCommand(commandText_, conditions, inPackets ? packetKey_ : QStringList(), r.limit);
+    r.text = narrowedCommand(commandText_, conditions, inPackets ? packetKey : QStringList(), r.limit);
     return r;
 }
 
@@ -185,6 +189,28 @@ void SClientDataSet::readAhead() {
     // As fetchPacket() reads it: at once, with the filter's condition.
     const Request r = request(serverFilterOf(*this, commandText_), false, true);
     remoteServer_->provider(providerName_).readAhead(r.text, r.values);
+}
+
+void SClientDataSet::readAheadAfter(const QString& sourceText, const platform::ParamList& sourceParams,
+                                    const QList<std::pair<QString, QString>>& bound) {
+    if (providerName_.isEmpty() || !remoteServer_ || !remoteServer_->isOpen() || packetRecords_ > 0)
+        return;
+    const Request r = request(serverFilterOf(*this, commandText_), false, true);
+    remoteServer_->provider(providerName_).readAheadAfter(sourceText, sourceParams, r.text, r.values, bound);
+}
+
+void SClientDataSet::readFirstPacketAhead() {
+    if (providerName_.isEmpty() || !remoteServer_ || !remoteServer_->isOpen() || active())
+        return;
+    QStringList key;
+    if (packetRecords_ > 0 && !sMainTable_.isEmpty() && isSingleSelect(commandText_))
+        key = remoteServer_->link().knowsShape(sMainTable_) ? listOrder() : listOrderHint_;
+    if (packetRecords_ > 0 && key.isEmpty())
+        return;
+    const Request r = request(serverFilterOf(*this, commandText_), nullptr, false, key);
+    remoteServer_->provider(providerName_).readAhead(r.text, r.values);
+    if (beforeFirstRead)
+        beforeFirstRead(r.text, r.values);
 }
 
 void SClientDataSet::filterChanged() {

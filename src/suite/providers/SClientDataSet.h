@@ -61,6 +61,22 @@ public:
     /// Sends what the next open reads with the connection's next read, in its round trip (a set read in
     /// packets is not read ahead). Nothing without a provider or an open connection.
     void readAhead();
+    /// As readAhead, for an open whose parameters named in `bound` (parameter, column) the server takes
+    /// from the first row of the read of `sourceText` with `sourceParams` in the same round trip: the
+    /// lines of a list's first row, read with the list.
+    void readAheadAfter(const QString& sourceText, const platform::ParamList& sourceParams,
+                        const QList<std::pair<QString, QString>>& bound);
+    /// Sends what the next open reads first (its first packet, or every row) with the connection's next
+    /// read, before the open: the open takes it if it then reads the same. Before the catalogue gave the
+    /// main table's key, the packets are taken in the order of listOrderHint().
+    void readFirstPacketAhead();
+    /// The main table's key as the module expects the catalogue to give it (field names); see
+    /// readFirstPacketAhead.
+    const QStringList& listOrderHint() const { return listOrderHint_; }
+    void setListOrderHint(const QStringList& key) { listOrderHint_ = key; }
+    /// Called with the text and values of the read of the first packet (or of every row) before it is
+    /// sent or read ahead: reads that go in its round trip are read ahead here.
+    std::function<void(const QString& text, const platform::ParamList& values)> beforeFirstRead;
     /// Closes and opens again, staying on the row with the same values where it still exists.
     void refresh();
     /// Reads the rows again as the last open read them (its command, parameters and server condition)
@@ -108,9 +124,14 @@ private:
         int limit = 0;
     };
     Request request(const ServerFilter& filter, bool afterLastKey, bool all) const {
-        return request(filter, afterLastKey ? &lastKey_ : nullptr, all);
+        return request(filter, afterLastKey ? &lastKey_ : nullptr, all, packetKey_);
     }
-    Request request(const ServerFilter& filter, const QVector<QVariant>* afterKey, bool all) const;
+    Request request(const ServerFilter& filter, const QVector<QVariant>* afterKey, bool all) const {
+        return request(filter, afterKey, all, packetKey_);
+    }
+    /// In the order of `packetKey` (none: every row at once).
+    Request request(const ServerFilter& filter, const QVector<QVariant>* afterKey, bool all,
+                    const QStringList& packetKey) const;
     /// The packet key's values of a row of those columns, in the fields' types.
     QVector<QVariant> packetKeyOf(const QVector<QVariant>& values,
                                   const QVector<platform::ColumnInfo>& columns) const;
@@ -132,6 +153,7 @@ private:
     ServerFilter serverFilter_;
     int packetRecords_ = -1;
     QStringList packetKey_;
+    QStringList listOrderHint_;
     QVector<QVariant> lastKey_;
     QVector<platform::ColumnInfo> packetColumns_;
     /// Keys of rows saved from here while packets were still to come.

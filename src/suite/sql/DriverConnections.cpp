@@ -9,11 +9,13 @@
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
 #include "suite/sql/SqlFailure.h"
+#include "suite/sql/SqlTokens.h"
 #include "suite/sql/SqliteReader.h"
 #include "suite/sql/SqliteUnicodeFunctions.h"
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
@@ -154,14 +156,27 @@ void refuseSuperuser(QSqlDatabase& db, const QString& user) {
             .arg(user));
 }
 
+// libpq's GSSAPI probe costs a round trip at every login where the workstation holds a Kerberos
+// ticket; a site that uses Kerberos sets PGGSSENCMODE in the workstations' environment. TLS stays as
+// libpq's PGSSLMODE says (prefer by default).
+QString postgresConnectOptions() {
+    QString options = QStringLiteral("connect_timeout=10;options='-c row_security=on'");
+    if (qEnvironmentVariableIsEmpty("PGGSSENCMODE"))
+        options += QStringLiteral(";gssencmode=disable");
+    return options;
+}
+
 const char* const kReadOnlySettings[] = {"default_transaction_read_only", "in_hot_standby"};
+
+bool isSuperuser(QSqlDatabase& db) {
+    const char* superuser = PQparameterStatus(pgConnectionOf(db), "is_superuser");
+    return superuser && qstrcmp(superuser, "on") == 0;
+}
 
 // Client text runs with the login's rights: a function that opens a connection or a file would take
 // it past the read-only transaction and the company policies (wxsetup's schema step takes them away).
+// Asked once the first read's check failed: it names the function and closes the connection.
 void refuseOutreach(QSqlDatabase& db) {
-    const char* superuser = PQparameterStatus(pgConnectionOf(db), "is_superuser");
-    if (superuser && qstrcmp(superuser, "on") == 0)
-        return; // development only: a superuser reaches the server whatever it is given
     QStringList callable;
     try {
         callable = outreachFunctions(db);
@@ -178,6 +193,73 @@ void refuseOutreach(QSqlDatabase& db) {
                        "desde una consulta: el módulo no trabaja así. El administrador debe quitársela "
                        "(«wxsetup ... schema», vea docs/site-setup.md).")
             .arg(callable.first()));
+}
+
+// The read `read` with its `bound` values taken from the first row of `source`, read again as a
+// sub-query: its other values keep their order, the source's follow them. Empty when the source is no
+// single query or a value or column cannot be bound.
+std::optional<PgRead> boundRead(const PgRead& read, const PgRead& source,
+                                const QVector<FirstRowValue>& bound) {
+    const auto placeholder = [](const SqlToken& t, qsizetype count) -> int {
+        if (t.kind != SqlToken::Kind::Word || t.text.size() < 2 || t.text.front() != u'$')
+            return -1;
+        bool ok = false;
+        const int n = t.text.mid(1).toInt(&ok);
+        return ok && n >= 1 && n <= count ? n : -1;
+    };
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const SqlTokens sourceTokens = sqlTokens(source.text, SqlComments::Nested);
+    if (!sqlIsSingleQuery(sourceTokens))
+        return std::nullopt;
+    QHash<int, QString> columnOf; // 1-based placeholder -> column
+    for (const FirstRowValue& b : bound) {
+        if (b.value < 0 || b.value >= read.values.size() || !plainName.match(b.column).hasMatch())
+            return std::nullopt;
+        columnOf.insert(b.value + 1, b.column);
+    }
+    PgRead out;
+    QVector<int> renumbered(read.values.size() + 1, 0);
+    for (int k = 1; k <= read.values.size(); ++k)
+        if (!columnOf.contains(k)) {
+            out.values << read.values.at(k - 1);
+            renumbered[k] = int(out.values.size());
+        }
+    const int offset = int(out.values.size());
+    QString sub;
+    for (const SqlToken& t : sourceTokens) {
+        const int n = placeholder(t, source.values.size());
+        sub += n > 0 ? QStringLiteral("$%1").arg(offset + n) : t.text.toString();
+    }
+    out.values += source.values;
+    for (const SqlToken& t : sqlTokens(read.text, SqlComments::Nested)) {
+        const int n = placeholder(t, read.values.size());
+        if (n < 0)
+            out.text += t.text;
+        else if (columnOf.contains(n))
+            out.text +=
+                QStringLiteral("(SELECT wx_first.%1 FROM (%2) wx_first LIMIT 1)").arg(columnOf.value(n), sub);
+        else
+            out.text += QStringLiteral("$%1").arg(renumbered[n]);
+    }
+    return out;
+}
+
+// The values of `read` as the first row of `source` gives them, in the types `read` holds; false when
+// there is no such row or a value is null or of another kind.
+bool takeFirstRow(PgRead& read, const std::optional<platform::DataPacket>& source,
+                  const QVector<FirstRowValue>& bound) {
+    if (!source || source->rows.empty())
+        return false;
+    for (const FirstRowValue& b : bound) {
+        const int column = source->columnIndex(b.column);
+        if (column < 0)
+            return false;
+        QVariant value = source->rows.front().value(column);
+        if (value.isNull() || !value.convert(read.values.at(b.value).metaType()))
+            return false;
+        read.values[b.value] = value;
+    }
+    return true;
 }
 
 } // namespace
@@ -234,13 +316,22 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     // Our own driver: nothing is sent after the login, and nothing the module relies on is kept in the
     // session (each read sets what it needs inside its transaction), so a pooler may share the server.
     auto* driver = new PgDriver;
-    driver->setBeforeStatement([this] { receiveInFlight(); });
+    driver->setBeforeStatement([this] {
+        receiveInFlight();
+        // A statement before any read, outside a transaction: the check goes first, on its own. Inside
+        // one (a save's, which sends no client text) it waits for the next read.
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (outreachUnchecked_ && PQtransactionStatus(pgConnectionOf(db)) == PQTRANS_IDLE) {
+            outreachUnchecked_ = false;
+            traffic_.note(1, 1);
+            refuseOutreach(db);
+        }
+    });
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name_);
     // Row security on, over any setting a login gave itself: ALTER ROLE ... SET row_security = off made
     // every later read of a clerk fail. (Each read sets it again inside its transaction, for a pooler
     // that passes no options.)
-    applyPostgresServer(db, session.server,
-                        QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
+    applyPostgresServer(db, session.server, postgresConnectOptions());
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
@@ -249,8 +340,8 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     if (!opened)
         openFailed(db.lastError());
     refuseSuperuser(db, session.user);
-    refuseOutreach(db);
-    traffic_.note(1, 1);
+    // A superuser (development only) reaches the server whatever it is given.
+    outreachUnchecked_ = !isSuperuser(db);
 }
 
 DriverConnections::~DriverConnections() {
@@ -300,9 +391,10 @@ bool DriverConnections::answerReady(const QString& text, const QVector<QVariant>
     if (inFlight_) // on its way: the read waits only for what is left of its round trip
         return true;
     try {
-        traffic_.note(5, 1);
+        const QString guard = pendingGuard();
+        traffic_.note(5 + (guard.isEmpty() ? 0 : 1), 1);
         inFlight_ = std::make_unique<PgReadFrame>(pgLink(), dialect_.beginReadOnly(),
-                                                  std::vector<PgRead>{read}, bounds_, false);
+                                                  std::vector<PgRead>{read}, bounds_, false, guard);
     } catch (const SqlFailure&) {
         return true; // the read itself tells what is wrong
     }
@@ -315,6 +407,7 @@ void DriverConnections::receiveInFlight() const {
     const std::unique_ptr<PgReadFrame> frame = std::move(inFlight_);
     frame->receive();
     PgReadFrame::close(pgLink(), frame->unlocked(), false);
+    settleGuard(*frame);
     try {
         std::vector<std::optional<platform::DataPacket>> answers = frame->answers();
         early_.emplace(frame->reads().front(), std::move(*answers.front()));
@@ -323,28 +416,48 @@ void DriverConnections::receiveInFlight() const {
     }
 }
 
+QString DriverConnections::pendingGuard() const {
+    return outreachUnchecked_ ? outreachGuard() : QString();
+}
+
+void DriverConnections::settleGuard(const PgReadFrame& frame) const {
+    if (!frame.guarded() || !outreachUnchecked_)
+        return;
+    if (!frame.guardFailed()) {
+        outreachUnchecked_ = false;
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    traffic_.note(1, 1);
+    refuseOutreach(db); // else the frame's failure is told as a read's
+}
+
 // The frame, sent at once even with a read on its way: the server answers that one first.
 std::vector<std::optional<platform::DataPacket>> DriverConnections::sendAndReceive(std::vector<PgRead> frame,
                                                                                    bool insideWrite) const {
     pg_conn* conn = pgLink();
-    if (!inFlight_)
-        return readPostgres(QSqlDatabase::database(name_, false), dialect_.beginReadOnly(), frame, bounds_,
-                            insideWrite);
     const std::unique_ptr<PgReadFrame> before = std::move(inFlight_);
     std::unique_ptr<PgReadFrame> asked;
     try {
-        asked = std::make_unique<PgReadFrame>(conn, dialect_.beginReadOnly(), frame, bounds_, insideWrite);
+        asked = std::make_unique<PgReadFrame>(conn, dialect_.beginReadOnly(), frame, bounds_, insideWrite,
+                                              pendingGuard());
     } catch (...) {
-        before->receive();
-        PgReadFrame::close(conn, before->unlocked(), false);
+        if (before) {
+            before->receive();
+            PgReadFrame::close(conn, before->unlocked(), false);
+        }
         throw;
     }
-    before->receive();
+    if (before)
+        before->receive();
     asked->receive();
-    PgReadFrame::close(conn, before->unlocked() && asked->unlocked(), insideWrite);
-    if (!before->failed()) {
+    PgReadFrame::close(conn, (!before || before->unlocked()) && asked->unlocked(), insideWrite);
+    if (before)
+        settleGuard(*before);
+    settleGuard(*asked);
+    if (before && !before->failed()) {
         early_.emplace(before->reads().front(), std::move(*before->answers().front()));
-    } else if (asked->failed()) {
+    } else if (before && asked->failed()) {
         // The read ahead may have left its transaction failed for the one behind it: ask again alone.
         return readPostgres(QSqlDatabase::database(name_, false), dialect_.beginReadOnly(), frame, bounds_,
                             insideWrite);
@@ -352,9 +465,23 @@ std::vector<std::optional<platform::DataPacket>> DriverConnections::sendAndRecei
     return asked->answers();
 }
 
+bool DriverConnections::isKept(const PgRead& read) const {
+    return std::any_of(kept_.begin(), kept_.end(), [&](const auto& kept) {
+        return kept.first.text == read.text && kept.first.values == read.values;
+    });
+}
+
 void DriverConnections::readAhead(const QString& text, const QVector<QVariant>& values) {
-    if (dialect_.isPostgres())
-        ahead_.push_back({text, values});
+    if (dialect_.isPostgres() && !isKept({text, values}))
+        ahead_.push_back({{text, values}, std::nullopt, {}});
+}
+
+void DriverConnections::readAheadAfter(const QString& sourceText, const QVector<QVariant>& sourceValues,
+                                       const QString& text, const QVector<QVariant>& values,
+                                       const QVector<FirstRowValue>& bound) {
+    const PgRead source{sourceText, sourceValues};
+    if (dialect_.isPostgres() && !isKept(source))
+        ahead_.push_back({{text, values}, source, bound});
 }
 
 platform::DataPacket DriverConnections::readFrame(const PgRead& asked, bool insideWrite) const {
@@ -374,23 +501,49 @@ platform::DataPacket DriverConnections::readFrame(const PgRead& asked, bool insi
             return packet;
         }
     }
+    // Each read of the frame as the server runs it, and as its answer is kept; a read whose values come
+    // from an earlier one's first row goes only behind that one.
     std::vector<PgRead> frame{asked};
-    const qsizetype shapesAt = shapesAhead_ < 0 ? -1 : shapesAhead_ + 1;
-    frame.insert(frame.end(), std::make_move_iterator(ahead_.begin()), std::make_move_iterator(ahead_.end()));
+    std::vector<Ahead> keys{{asked, std::nullopt, {}}};
+    std::vector<int> sourceAt{-1};
+    for (Ahead& a : ahead_) {
+        int at = -1;
+        if (a.source) {
+            for (size_t j = 0; j < keys.size() && at < 0; ++j)
+                if (keys[j].read.text == a.source->text && keys[j].read.values == a.source->values)
+                    at = int(j);
+            std::optional<PgRead> bound =
+                at < 0 ? std::nullopt : boundRead(a.read, frame[size_t(at)], a.bound);
+            if (!bound)
+                continue;
+            frame.push_back(std::move(*bound));
+        } else {
+            frame.push_back(a.read);
+        }
+        keys.push_back(std::move(a));
+        sourceAt.push_back(at);
+    }
     ahead_.clear();
-    shapesAhead_ = -1;
+    shapesAhead_ = false;
     kept_.clear();
     // Begin read-only (a savepoint inside a save), its settings, the statements, the rollback and the
-    // locks' release, pipelined.
-    traffic_.note(4 + int(frame.size()), 1);
+    // locks' release, pipelined; the login's check with the first.
+    traffic_.note(4 + int(frame.size()) + (pendingGuard().isEmpty() ? 0 : 1), 1);
     std::vector<std::optional<platform::DataPacket>> answers = sendAndReceive(frame, insideWrite);
+    std::vector<bool> keep(answers.size(), false);
+    for (size_t i = 1; i < answers.size(); ++i)
+        keep[i] =
+            answers[i] &&
+            (keys[i].shapes ||
+             (!insideWrite &&
+              (sourceAt[i] < 0 || takeFirstRow(keys[i].read, answers[size_t(sourceAt[i])], keys[i].bound))));
     for (size_t i = 1; i < answers.size(); ++i) {
-        if (!answers[i])
+        if (!keep[i])
             continue;
-        if (qsizetype(i) == shapesAt)
+        if (keys[i].shapes)
             keepShapes(*answers[i]);
-        else if (!insideWrite)
-            kept_.emplace_back(std::move(frame[i]), std::move(*answers[i]));
+        else
+            kept_.emplace_back(std::move(keys[i].read), std::move(*answers[i]));
     }
     return std::move(*answers.front());
 }
@@ -420,10 +573,10 @@ void DriverConnections::readShapesAhead(const QStringList& tables) {
     for (const QString& table : tables)
         if (!shapes_.contains(table.toUpper()))
             names << dialect_.catalogName(table);
-    if (!dialect_.isPostgres() || names.isEmpty() || shapesAhead_ >= 0)
+    if (!dialect_.isPostgres() || names.isEmpty() || shapesAhead_)
         return;
-    shapesAhead_ = qsizetype(ahead_.size());
-    ahead_.push_back({shapesQuery(int(names.size())), names});
+    shapesAhead_ = true;
+    ahead_.push_back({{shapesQuery(int(names.size())), names}, std::nullopt, {}, true});
 }
 
 void DriverConnections::keepShapes(const platform::DataPacket& catalogue) const {

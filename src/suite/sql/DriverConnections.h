@@ -28,6 +28,13 @@ struct TableShape {
     QStringList key;
 };
 
+/// A value of a read sent ahead that the server takes from the first row of an earlier read of the same
+/// round trip: `value` is its position among the read's values, `column` the earlier read's column.
+struct FirstRowValue {
+    int value;
+    QString column;
+};
+
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
 /// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions
 /// (under a savepoint while a write transaction is open).
@@ -57,6 +64,13 @@ public:
     /// another round trip goes, or the read-write connection is taken (see readWrite()), is dropped. On
     /// SQLite, which has no link, nothing.
     void readAhead(const QString& text, const QVector<QVariant>& values);
+    /// As readAhead, for a read whose `bound` values come from the first row of the read of `sourceText`
+    /// and `sourceValues`, which must go in the same round trip before it (else it is not sent): the
+    /// server reads them there. `values` holds a value of the right type at each bound position; the
+    /// answer is kept under the values the first row gave, as the read asked later names them. Nothing
+    /// when the source's answer is already here (the read came with it) or when it has no first row.
+    void readAheadAfter(const QString& sourceText, const QVector<QVariant>& sourceValues, const QString& text,
+                        const QVector<QVariant>& values, const QVector<FirstRowValue>& bound);
     /// False when a read of that text and those values was not on its way: on PostgreSQL it is sent now,
     /// and its answer read once it is asked for (or before anything else uses the connection), so the
     /// link carries it while the program goes on; a read asked for meanwhile goes at once behind it
@@ -68,6 +82,8 @@ public:
     /// Columns and key of a table; platform::DatabaseError for a table without either.
     /// `insideWrite` as for read(), should the catalogue be read.
     const TableShape& shape(const QString& table, bool insideWrite);
+    /// Whether the table's shape is known without asking.
+    bool knowsShape(const QString& table) const { return shapes_.contains(table.toUpper()); }
     /// False once the SQLite file was removed or replaced: writing on would go to a file nobody sees.
     bool stillReachable() const;
     /// Whether the database refuses every write, as known without a statement: a SQLite file that
@@ -96,6 +112,11 @@ private:
     std::vector<std::optional<platform::DataPacket>> sendAndReceive(std::vector<PgRead> frame,
                                                                     bool insideWrite) const;
     void keepShapes(const platform::DataPacket& catalogue) const;
+    bool isKept(const PgRead& read) const;
+    /// The check of the login's reach out of the database (see PgOutreach), while it has not passed.
+    QString pendingGuard() const;
+    /// After a frame that carried the check: refuses the login when it failed for that reason.
+    void settleGuard(const PgReadFrame& frame) const;
     /// Closes and removes the Qt connections of this link.
     void closeAll() const;
 
@@ -112,10 +133,18 @@ private:
     SqliteReadGuard::Widths widths_; // SQLite only: measured at the open, kept for a reopen
     mutable QHash<QString, TableShape> shapes_;
     /// Reads to send with the next one, and the answers of those sent that nobody took yet.
-    mutable std::vector<PgRead> ahead_;
+    struct Ahead {
+        PgRead read;
+        std::optional<PgRead> source;
+        QVector<FirstRowValue> bound;
+        bool shapes = false;
+    };
+    mutable std::vector<Ahead> ahead_;
     mutable std::vector<std::pair<PgRead, platform::DataPacket>> kept_;
-    /// The position in ahead_ of the catalogue's read of shapes, -1 when none is queued.
-    mutable qsizetype shapesAhead_ = -1;
+    mutable bool shapesAhead_ = false;
+    /// PostgreSQL: the login's reach out of the database is checked in the first read's transaction,
+    /// before anything of it runs.
+    mutable bool outreachUnchecked_ = false;
     /// A read on its way (see answerReady), and the answer of one received before it was asked for.
     mutable std::unique_ptr<PgReadFrame> inFlight_;
     mutable std::optional<std::pair<PgRead, platform::DataPacket>> early_;

@@ -16,3 +16,7 @@ WX_EXPORT const QStringList& outreachExtensions();
 /// may execute, each as the server names it ("dblink_exec(text)"), in name order. Throws
 /// std::runtime_error with the driver's text.
 WX_EXPORT QStringList outreachFunctions(const QSqlDatabase& db, const QString& role = {});
+
+/// A query that fails when the connection's own login may execute one of those functions, and returns
+/// nothing otherwise: sent before reads in their transaction, it keeps them from running on such a login.
+QString outreachGuard();

@@ -154,15 +154,17 @@ struct PgReadFrame::State {
     PgResult error;
     std::vector<TextOutcome> outcomes;
     std::vector<PgResult> errors;
+    bool guardFailed = false;
     bool unlocked = false;
     bool received = false;
 };
 
 PgReadFrame::PgReadFrame(pg_conn* conn, const QString& beginReadOnly, std::vector<PgRead> reads,
-                         const QueryBounds& bounds, bool insideWrite)
+                         const QueryBounds& bounds, bool insideWrite, const QString& guard)
     : conn_(conn)
     , reads_(std::move(reads))
     , bounds_(bounds)
+    , guarded_(!guard.isEmpty())
     , state_(std::make_unique<State>()) {
     const PgRead& asked = reads_.front();
     if (!isPostgresQueryText(asked.text))
@@ -197,6 +199,8 @@ PgReadFrame::PgReadFrame(pg_conn* conn, const QString& beginReadOnly, std::vecto
                    "set_config('transaction_read_only', 'on', true), "
                    "set_config('DateStyle', 'ISO', true), set_config('row_security', 'on', true)"),
                {QString::number(bounds.timeoutMs)});
+    if (guarded_)
+        sendOk_ = sendOk_ && pgSend(conn, guard.toUtf8(), {});
     for (size_t i : sent_)
         sendOk_ = sendOk_ && pgSend(conn, reads_[i].text.toUtf8(), reads_[i].values);
     sendOk_ = sendOk_ && pgSend(conn, end, {}) && pgSend(conn, kUnlockAll, {}) && PQpipelineSync(conn) == 1 &&
@@ -214,6 +218,11 @@ void PgReadFrame::receive() {
         return;
     collect(conn_, st.error);
     collect(conn_, st.error);
+    if (guarded_) {
+        const bool before = bool(st.error);
+        collect(conn_, st.error);
+        st.guardFailed = !before && st.error;
+    }
     for (size_t k = 0; k < sent_.size(); ++k)
         st.outcomes[k] = readText(conn_, bounds_, st.errors[k]);
     collect(conn_, st.error);
@@ -257,12 +266,15 @@ bool PgReadFrame::unlocked() const {
     return state_->unlocked;
 }
 
-std::vector<std::optional<platform::DataPacket>> readPostgres(const QSqlDatabase& db,
-                                                              const QString& beginReadOnly,
-                                                              const std::vector<PgRead>& reads,
-                                                              const QueryBounds& bounds, bool insideWrite) {
+bool PgReadFrame::guardFailed() const {
+    return state_->guardFailed;
+}
+
+std::vector<std::optional<platform::DataPacket>>
+readPostgres(const QSqlDatabase& db, const QString& beginReadOnly, const std::vector<PgRead>& reads,
+             const QueryBounds& bounds, bool insideWrite, const QString& guard) {
     PGconn* conn = pgConnectionOf(db);
-    PgReadFrame frame(conn, beginReadOnly, reads, bounds, insideWrite);
+    PgReadFrame frame(conn, beginReadOnly, reads, bounds, insideWrite, guard);
     frame.receive();
     PgReadFrame::close(conn, frame.unlocked(), insideWrite);
     return frame.answers();

@@ -39,10 +39,12 @@ struct PgRead {
 /// native code "WX001", one past a bound with "WX002". Inside a write transaction (`insideWrite`) they
 /// run between a savepoint and the rollback to it instead, so they neither end that transaction nor
 /// leave anything in it. Throws SqlFailure.
-std::vector<std::optional<platform::DataPacket>> readPostgres(const QSqlDatabase& db,
-                                                              const QString& beginReadOnly,
-                                                              const std::vector<PgRead>& reads,
-                                                              const QueryBounds& bounds, bool insideWrite);
+///
+/// A `guard` query goes before the reads in the same transaction: when it fails, none of them runs (the
+/// frame's first failure is then the guard's, see PgReadFrame::guardFailed).
+std::vector<std::optional<platform::DataPacket>>
+readPostgres(const QSqlDatabase& db, const QString& beginReadOnly, const std::vector<PgRead>& reads,
+             const QueryBounds& bounds, bool insideWrite, const QString& guard = {});
 
 /// Reads sent as readPostgres() sends them, whose answers are read later: the link carries them while
 /// the program goes on. Frames sent one after another on a connection are received in that order; once
@@ -51,7 +53,7 @@ class PgReadFrame {
 public:
     /// Sends the reads; throws SqlFailure as readPostgres() does before anything is sent.
     PgReadFrame(pg_conn* conn, const QString& beginReadOnly, std::vector<PgRead> reads,
-                const QueryBounds& bounds, bool insideWrite);
+                const QueryBounds& bounds, bool insideWrite, const QString& guard = {});
     ~PgReadFrame();
     PgReadFrame(const PgReadFrame&) = delete;
     PgReadFrame& operator=(const PgReadFrame&) = delete;
@@ -62,6 +64,9 @@ public:
     /// After receive(): whether the first read failed (its answers() then throws).
     bool failed() const;
     bool unlocked() const;
+    bool guarded() const { return guarded_; }
+    /// After receive(): whether a guard was sent and failed (nothing after it ran).
+    bool guardFailed() const;
     /// Leaves the pipeline and ends what a failure left open (the frames' rollback and lock release).
     static void close(pg_conn* conn, bool unlocked, bool insideWrite);
     /// After receive() and close(): the answers as readPostgres() returns them.
@@ -74,5 +79,6 @@ private:
     QueryBounds bounds_;
     std::vector<size_t> sent_;
     bool sendOk_ = false;
+    bool guarded_ = false;
     std::unique_ptr<State> state_;
 };

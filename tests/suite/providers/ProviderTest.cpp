@@ -126,6 +126,62 @@ TEST_F(ProviderOpen, BindsParametersByNameOrPosition) {
                  platform::DatabaseError);
 }
 
+// A read that needs the first row of another goes in that one's round trip: the server takes the values
+// from that row, and the answer serves the read asked with them, as the server itself would answer it.
+TEST_F(ProviderOpen, AReadBoundToAnotherOnesFirstRowGoesInItsRoundTrip) {
+    if (!db.isPostgres())
+        GTEST_SKIP() << "SQLite has no link to share";
+    seedHeader(5);
+    seedHeader(7, QStringLiteral("Siete"));
+    db.exec(QStringLiteral(
+        "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS) VALUES (1, 7, 0), (1, 7, 1), (1, 5, 0)"));
+    // Marks that are no placeholders (in a literal, a comment) stay as they are.
+    const QString list =
+        QStringLiteral("SELECT COD_EMPR, COD_CADE, '$1' AS T FROM NM_TIVAR /* $2 */ WHERE COD_EMPR = :E AND "
+                       "COD_CONS = -1 ORDER BY COD_CADE DESC");
+    const QString detail = QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = :COD_EMPR AND COD_CADE = "
+                                          ":COD_CADE AND COD_CONS > :DESDE ORDER BY COD_CONS");
+    const auto detailOf = [](int company, double chain) {
+        return platform::ParamList{{QStringLiteral("COD_EMPR"), FieldType::SmallInt, company},
+                                   {QStringLiteral("COD_CADE"), FieldType::Float, chain},
+                                   {QStringLiteral("DESDE"), FieldType::Integer, -1}};
+    };
+    const QList<std::pair<QString, QString>> bound{{QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPR")},
+                                                   {QStringLiteral("COD_CADE"), QStringLiteral("COD_CADE")}};
+    Provider& lines = provider("DtsPDetNmTivar");
+    Provider& lookup = provider("DtsPConsulta");
+    const DataPacket direct = lines.open(detail, detailOf(1, 7));
+    ASSERT_EQ(direct.rows.size(), 2u);
+    const struct {
+        const char* what;
+        int company;     // of the list
+        double asked;    // the chain the lines are asked for afterwards
+        int roundTrips;  // of asking them
+        size_t lineRows; // what they answer
+    } cases[] = {
+        {"the first row's chain", 1, 7, 0, 2},
+        {"another chain", 1, 5, 1, 1},
+        {"a list without rows", 99, 7, 1, 2},
+    };
+    for (const auto& c : cases) {
+        const platform::ParamList listValues{{QStringLiteral("E"), FieldType::SmallInt, c.company}};
+        lines.readAheadAfter(list, listValues, detail, detailOf(0, 0), bound);
+        const qint64 before = connection->traffic().roundTrips;
+        const DataPacket first = lookup.open(list, listValues);
+        EXPECT_EQ(connection->traffic().roundTrips - before, 1) << c.what;
+        if (!first.rows.empty()) {
+            EXPECT_EQ(first.rows.front().at(2), QVariant(QStringLiteral("$1"))) << c.what;
+        }
+        const qint64 asked = connection->traffic().roundTrips;
+        const DataPacket answer = lines.open(detail, detailOf(c.company == 99 ? 1 : c.company, c.asked));
+        EXPECT_EQ(connection->traffic().roundTrips - asked, c.roundTrips) << c.what;
+        ASSERT_EQ(answer.rows.size(), c.lineRows) << c.what;
+        if (c.asked == 7) {
+            EXPECT_EQ(answer.rows, direct.rows) << c.what;
+        }
+    }
+}
+
 TEST_F(ProviderOpen, HostileValuesStayValues) {
     seedHeader(1);
     const QString hostile = QStringLiteral("x' OR '1'='1");
