@@ -75,6 +75,69 @@ LIVE = [
 ]
 
 
+# (title, benchmark): many workstations saving new chains of 3 lines at once, a process each.
+WORKSTATIONS = [
+    ("16 of one company, 20 ms link", "workstations/20ms_link/one_company/manual_time"),
+    ("16 of a company each, 20 ms link", "workstations/20ms_link/separate_companies/manual_time"),
+    ("32 of one company, loopback", "workstations/loopback/one_company/manual_time"),
+    ("Through PgBouncer (transaction pooling), server max_connections 50, one company",
+     "workstations/pgbouncer/one_company/manual_time"),
+]
+# (title, numerator, denominator or None, counter, goal, at least): the counter (or the ratio of the two)
+# against its goal.
+WORKSTATION_GOALS = [
+    ("20 ms link: saves/s of 16 on one company vs 16 on a company each", "workstations/20ms_link/one_company/manual_time",
+     "workstations/20ms_link/separate_companies/manual_time", "saves_per_s", 0.8, True),
+    ("20 ms link: median save, 16 on one company (ms)", "workstations/20ms_link/one_company/manual_time", None,
+     "median_save_ms", 200.0, False),
+    ("Loopback: saves/s of 32 on one company (2 x 154)", "workstations/loopback/one_company/manual_time", None,
+     "saves_per_s", 308.0, True),
+]
+
+
+def workstation_rows(runs):
+    rows = ["", "## Many workstations", "",
+            "Each workstation a process of its own, logged in as a clerk with a connection of its own (over the "
+            "20 ms link, a relay of its own), types new chains of 3 lines through the chain data module and saves "
+            "each with one press through the window's saver; the saves a second count the typing too, the "
+            "save's time does not. Lock waiting and idle in transaction: the database's sessions in "
+            "that state, sampled every 100 ms (the second is a lock held while the server waits for a client). "
+            "A refused press (the busy message) is pressed again and counted; the save's time runs from the first "
+            "press. Check: every chain told saved is stored once, whole, under the number told; through the "
+            "pooler, none refused.", "",
+            "| Run | Workstations x chains | Saves/s | Median save | p90 save | Round trips a save | "
+            "Lock waiting | Idle in transaction | Refused presses | Load (1 min) | Check |",
+            "|---|---|---|---|---|---|---|---|---|---|---|"]
+    for title, name in WORKSTATIONS:
+        b = runs.get(name)
+        if b is None:
+            rows.append(f"| {title} | not run | – | – | – | – | – | – | – | – | – |")
+            continue
+        if b.get("error_occurred"):
+            rows.append(f"| {title} | – | – | – | – | – | – | – | – | – | FAILED: {b.get('error_message', '').replace('|', '/')} |")
+            continue
+        n = b.get("workstations", 0)
+        chains = b.get("saves", 0) / n if n else 0
+        rows.append(f"| {title} | {n:g} x {chains:g} | {b.get('saves_per_s', 0):.1f} | "
+                    f"{b.get('median_save_ms', 0):.1f} ms | {b.get('p90_save_ms', 0):.1f} ms | "
+                    f"{b.get('round_trips_per_save', 0):.2f} | {b.get('lock_waiting_avg', 0):.1f} | "
+                    f"{b.get('idle_in_transaction_avg', 0):.1f} | {b.get('refused', 0):g} | "
+                    f"{b.get('load_1min', 0):.1f} | "
+                    f"{'passed' if b.get('faults', 1) == 0 else 'FAILED'} |")
+    rows += ["", "| Goal | Figure | Goal | Met |", "|---|---|---|---|"]
+    for title, num, den, counter, goal, at_least in WORKSTATION_GOALS:
+        if num not in runs or (den is not None and den not in runs) or counter not in runs[num]:
+            rows.append(f"| {title} | not run | {'≥' if at_least else '<'} {goal:g} | – |")
+            continue
+        figure = float(runs[num][counter])
+        if den is not None:
+            base = float(runs[den].get(counter, 0))
+            figure = figure / base if base > 0 else 0.0
+        met = figure >= goal if at_least else figure < goal
+        rows.append(f"| {title} | {figure:.2f} | {'≥' if at_least else '<'} {goal:g} | {'yes' if met else 'no'} |")
+    return rows
+
+
 def count(run, counter):
     value = run.get(counter)
     return f"{value:g}" if isinstance(value, (int, float)) else "–"
@@ -181,6 +244,7 @@ def main(folder, target):
     lines += limit_rows(runs)
     lines += counter_rows(runs)
     lines += live_rows(runs)
+    lines += workstation_rows(runs)
     lines += ["", "## Every figure", "", "| Binary | Benchmark | Time | Counters |", "|---|---|---|---|"]
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index", "binary", "short",

@@ -2,6 +2,7 @@
 # Builds the release preset, runs every benchmark (SQLite, and PostgreSQL on a throwaway cluster) and
 # writes their figures and ratios to build/release/benchmarks.md; docs/benchmarks.md is updated from it
 # by hand, on purpose. WX_BENCH_PG_PORT fixes the cluster's port (default: one free when it starts);
+# WX_BENCH_ONLY="bench_a bench_b" runs only the binaries named.
 # WX_BENCH_DB_DIR keeps the batch report's databases there, made once and used again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,16 +18,38 @@ rm -rf "$out" && mkdir -p "$out"
 # A cluster of this checkout's own, in /tmp where the postgres user reaches it.
 cluster=/tmp/wx-pg-bench-$(realpath build/release | sha1sum | cut -c1-12)
 bash tests/support/pg-cluster.sh start "$cluster" "${WX_BENCH_PG_PORT:-auto}" >/dev/null
-trap 'bash tests/support/pg-cluster.sh stop "$cluster" auto' EXIT
+# A second cluster with few connections and PgBouncer in front of it, for the pooled workstations.
+pooled=$cluster-pooled bouncer=$cluster-bouncer
+cleanup() {
+  bash tests/support/pgbouncer.sh stop "$bouncer" auto || true
+  bash tests/support/pg-cluster.sh stop "$pooled" auto || true
+  bash tests/support/pg-cluster.sh stop "$cluster" auto
+}
+trap cleanup EXIT
 port=$(cat "$cluster/port")
 # The throwaway cluster has only its superuser.
 export WX_PG_HOST=127.0.0.1 WX_PG_PORT=$port WX_PG_USER=wxtest WX_PG_PASSWORD=wxtest-only WX_PG_DB=wxtest WX_ALLOW_SUPERUSER=1
 export QT_QPA_PLATFORM=offscreen
+failed=
 for b in build/release/bin/bench_* build/release/bin/data_chain_move build/release/bin/report_*bench build/release/bin/slow_link_bench; do
   [ -x "$b" ] || continue
   name=$(basename "$b")
+  [ -z "${WX_BENCH_ONLY:-}" ] || [[ " $WX_BENCH_ONLY " == *" $name "* ]] || continue
   echo "== $name"
-  "$b" --benchmark_out="$out/$name.json" --benchmark_out_format=json
+  "$b" --benchmark_out="$out/$name.json" --benchmark_out_format=json || failed="$failed $name"
 done
+# 200 workstation processes (fewer on a small machine) through PgBouncer, the server at 50 connections.
+if [ -z "${WX_BENCH_ONLY:-}" ] || [[ " $WX_BENCH_ONLY " == *" bench_workstations "* ]]; then
+  WX_PG_MAX_CONNECTIONS=50 bash tests/support/pg-cluster.sh start "$pooled" auto >/dev/null
+  bash tests/support/pgbouncer.sh start "$bouncer" auto "$pooled" >/dev/null
+  echo "== bench_workstations (PgBouncer)"
+  WX_PG_PORT=$(cat "$pooled/port") WX_PG_POOLER_PORT=$(cat "$bouncer/port") build/release/bin/bench_workstations \
+    --benchmark_out="$out/bench_workstations_pgbouncer.json" --benchmark_out_format=json ||
+    failed="$failed bench_workstations(PgBouncer)"
+fi
 python3 scripts/bench-report.py "$out" build/release/benchmarks.md
 echo "Figures written to build/release/benchmarks.md"
+if [ -n "${failed:-}" ]; then
+  echo "Benchmarks that failed their checks:$failed" >&2
+  exit 1
+fi

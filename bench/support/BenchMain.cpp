@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <vector>
 
 namespace bench {
@@ -19,6 +20,7 @@ std::vector<std::function<void()>>& shutdownHooks() {
     static std::vector<std::function<void()>> hooks;
     return hooks;
 }
+bool failed = false;
 } // namespace
 
 void beforeRun(std::function<void()> fn) {
@@ -27,6 +29,11 @@ void beforeRun(std::function<void()> fn) {
 
 void onShutdown(std::function<void()> fn) {
     shutdownHooks().push_back(std::move(fn));
+}
+
+void fail(const std::string& why) {
+    std::fprintf(stderr, "FAILED: %s\n", why.c_str());
+    failed = true;
 }
 
 } // namespace bench
@@ -43,5 +50,5 @@ int main(int argc, char** argv) {
     for (const auto& fn : bench::shutdownHooks())
         fn();
     benchmark::Shutdown();
-    return 0;
+    return bench::failed ? 1 : 0;
 }

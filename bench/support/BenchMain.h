@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace bench {
 
@@ -11,5 +12,9 @@ void beforeRun(std::function<void()> fn);
 /// Runs `fn` after the benchmarks and before the application object goes: for fixtures that hold
 /// widgets, connections or a database server's session.
 void onShutdown(std::function<void()> fn);
+
+/// Says why on the standard error and makes the binary end with status 1 after the benchmarks: for a
+/// benchmark whose check of what it did failed.
+void fail(const std::string& why);
 
 } // namespace bench

@@ -8,6 +8,7 @@
 #   pg-cluster.sh standby DIR PORT PRIMARY_PORT    pg-cluster.sh promote DIR PORT
 # standby makes a streaming standby of the cluster on PRIMARY_PORT with pg_basebackup and starts it;
 # the primary then commits only once the standby has applied, so the standby reads every commit.
+# WX_PG_MAX_CONNECTIONS sets the server's max_connections (200 unless told).
 set -euo pipefail
 action=$1 dir=$2 port=$3
 [ "$port" = auto ] && [ "$action" != start ] && port=$(cat "$dir/port" 2>/dev/null || echo none)
@@ -20,7 +21,7 @@ as_owner() {
 
 serve() {
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=200" start
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c max_connections=${WX_PG_MAX_CONNECTIONS:-200}" start
 }
 
 # A loopback port nothing listens on now: the kernel's pick for a socket bound to port 0.

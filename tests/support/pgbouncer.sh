@@ -41,6 +41,7 @@ auth_query = SELECT usename, passwd FROM pg_catalog.pg_shadow WHERE usename = \$
 pool_mode = transaction
 max_client_conn = 1000
 default_pool_size = ${WX_PGBOUNCER_POOL:-20}
+max_db_connections = ${WX_PGBOUNCER_POOL:-20}
 server_reset_query =
 ignore_startup_parameters = options
 logfile = $dir/pgbouncer.log
