@@ -7,6 +7,7 @@
 #include "suite/sql/PgOutreach.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
+#include "suite/sql/SiteLayout.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/SqliteReader.h"
 #include "suite/sql/SqliteUnicodeFunctions.h"
@@ -84,20 +85,30 @@ const QStringList kChainTables = {QStringLiteral("GN_EMPRE"), QStringLiteral("GN
                                   QStringLiteral("BI_EMPLE"), QStringLiteral("NM_CONTR"),
                                   QStringLiteral("NM_TIVAR")};
 
-void refuseForeignFile(const QString& name, const QString& file) {
+// Refuses a file without them, and returns its layout version, read with its tables where it has the
+// table of versions (1 otherwise).
+int readChainFile(const QString& name, const QString& file) {
     QStringList missing = kChainTables;
     bool readable = false;
+    int layout = 1;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(sqliteUri(file, "ro"));
         db.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        QSqlQuery tables(db);
-        readable = db.open() &&
-                   tables.exec(QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'table'"));
-        while (readable && tables.next())
-            missing.removeAll(tables.value(0).toString());
-        tables.finish();
+        const QString tables =
+            QStringLiteral("SELECT UPPER(name), NULL FROM sqlite_master WHERE type = 'table'");
+        QSqlQuery q(db);
+        readable = db.open() && (q.exec(tables + QStringLiteral(" UNION ALL SELECT NULL, MAX(VER_ESQU) FROM "
+                                                                "GN_ESQUE")) ||
+                                 q.exec(tables));
+        while (readable && q.next()) {
+            if (q.value(0).isNull())
+                layout = q.value(1).toInt();
+            else
+                missing.removeAll(q.value(0).toString());
+        }
+        q.finish();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -115,6 +126,7 @@ void refuseForeignFile(const QString& name, const QString& file) {
                            "tablas %2. ")
                 .arg(file, missing.join(QStringLiteral(", "))) +
             needs);
+    return layout;
 }
 
 // Several workstations share the file through the write-ahead log. Switching a file to it needs the
@@ -153,28 +165,33 @@ void refuseSuperuser(QSqlDatabase& db, const QString& user) {
 
 const char* const kReadOnlySettings[] = {"default_transaction_read_only", "in_hot_standby"};
 
-// Client text runs with the login's rights: a function that opens a connection or a file would take
-// it past the read-only transaction and the company policies (wxsetup's schema step takes them away).
-void refuseOutreach(QSqlDatabase& db) {
-    const char* superuser = PQparameterStatus(pgConnectionOf(db), "is_superuser");
-    if (superuser && qstrcmp(superuser, "on") == 0)
-        return; // development only: a superuser reaches the server whatever it is given
-    QStringList callable;
+// The layout the module works with, and no function that opens a connection or a file within the
+// login's reach: client text runs with the login's rights, and such a function would take it past the
+// read-only transaction and the company policies (wxsetup's schema step takes them away).
+void refuseSite(QSqlDatabase& db) {
+    PgSiteState site;
     try {
-        callable = outreachFunctions(db);
+        site = pgSiteState(db);
     } catch (const std::runtime_error& e) {
         db.close();
         throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") +
                                       QString::fromUtf8(e.what()));
     }
-    if (callable.isEmpty())
-        return;
+    try {
+        refuseOtherLayout(site.layout);
+    } catch (const platform::DatabaseError&) {
+        db.close();
+        throw;
+    }
+    const char* superuser = PQparameterStatus(pgConnectionOf(db), "is_superuser");
+    if (site.outreach.isEmpty() || (superuser && qstrcmp(superuser, "on") == 0))
+        return; // development only: a superuser reaches the server whatever it is given
     db.close();
     throw platform::DatabaseError(
         QStringLiteral("El usuario puede ejecutar la función %1, que abre conexiones o archivos del servidor "
                        "desde una consulta: el módulo no trabaja así. El administrador debe quitársela "
                        "(«wxsetup ... schema», vea docs/site-setup.md).")
-            .arg(callable.first()));
+            .arg(site.outreach.first()));
 }
 
 } // namespace
@@ -210,7 +227,7 @@ void DriverConnections::openSqlite(const SessionValues& session) {
     file_ = session.server;
     if (!fileIdentity(file_, device_, inode_))
         throw platform::DatabaseError(QStringLiteral("No existe la base de datos: ") + file_);
-    refuseForeignFile(name_ + QStringLiteral("-check"), file_);
+    refuseOtherLayout(readChainFile(name_ + QStringLiteral("-check"), file_));
     QSqlDatabase db = addSqlite(name_, file_, false, bounds_.saveWaitMs);
     useWriteAheadLog(db, dialect_);
     readOnlyName_ = name_ + QStringLiteral("-ro");
@@ -236,7 +253,8 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     // Row security on, over any setting a login gave itself: ALTER ROLE ... SET row_security = off made
     // every later read of a clerk fail. (Each read sets it again inside its transaction, for a pooler
     // that passes no options.)
-    applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
+    applyPostgresServer(db, session.server,
+                        QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
@@ -245,7 +263,7 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     if (!opened)
         openFailed(db.lastError());
     refuseSuperuser(db, session.user);
-    refuseOutreach(db);
+    refuseSite(db);
     traffic_.note(1, 1);
 }
 
