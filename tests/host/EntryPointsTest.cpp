@@ -244,14 +244,14 @@ TEST_F(EntryPoints, AFailedWindowLeavesTheLoadAndTheUnloadFreesTheDataModules) {
 
 TEST_F(EntryPoints, LoadsAndUnloadsKeepNoMemoryWithTheWindowShownOrNot) {
     // Shown, the window also paints: its icons went into Qt's pixmap cache under keys of icons that die
-    // with it, 7.8 KB a cycle (9 KB in all). What is left shown, about 3.7 KB a cycle with the window's
-    // menus, palettes and focusable buttons, stays inside Qt's pixmap cache, bounded by its limit
-    // (heaptrack finds it under the style's and the icons' cached pixmaps; with the cache's limit at 0
-    // a shown cycle keeps under 2 KB).
+    // with it, 7.8 KB a cycle (9 KB in all), which the unload now clears; then the names the style gave
+    // the headers' pictures, which held the grids' palettes, new at each load, and which the cache keeps
+    // past a clear, 2.5 KB a cycle. Both now keep under 100 bytes a cycle (15 to 96 measured), the same
+    // bound as the hidden cycle's holds them with twice that margin at least.
     const struct {
         bool shown;
         long long bound;
-    } runs[] = {{false, 64LL * 1024}, {true, 300LL * 5 * 1024}};
+    } runs[] = {{false, 64LL * 1024}, {true, 64LL * 1024}};
     for (const auto& [shown, bound] : runs) {
         SCOPED_TRACE(shown ? "shown" : "not shown");
         const auto cycle = [&] {
