@@ -253,8 +253,7 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     // Row security on, over any setting a login gave itself: ALTER ROLE ... SET row_security = off made
     // every later read of a clerk fail. (Each read sets it again inside its transaction, for a pooler
     // that passes no options.)
-    applyPostgresServer(db, session.server,
-                        QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
+    applyPostgresServer(db, session.server, QStringLiteral("connect_timeout=10;options='-c row_security=on'"));
     db.setDatabaseName(session.alias);
     db.setUserName(session.user);
     db.setPassword(session.password);
