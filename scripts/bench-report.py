@@ -23,7 +23,12 @@ RATIOS = [
     ("xlsx export, 10x the data: time", "BM_XlsxExport/10000", "BM_XlsxExport/1000", "time", 11.0),
     ("Window's first screen, 50,000 chains of 20 lines vs their headers alone (SQLite)", "sqlite/chains_with_lines/OpenWindow", "sqlite/headers_alone/OpenWindow", "time", 1.2),
     ("Window's first screen, 50,000 chains of 20 lines vs their headers alone (PostgreSQL)", "postgres/chains_with_lines/OpenWindow", "postgres/headers_alone/OpenWindow", "time", 1.2),
-    ("Value list of 200,000 employees opened vs the plain read of its query: time", "BM_OpenList", "BM_PlainRead", "time", 1.3),
+    ("List report of 1,000 rows to PDF, the module's engine vs KReport 3.2: time", "BM_ListReport/module/1000", "BM_ListReport/kreport/1000", "time", 0.7),
+    ("List report of 1,000 rows to PDF, the module's engine vs plain QPdfWriter drawing: peak memory", "BM_ListReport/module/1000", "BM_ListReport/plain/1000", "peak_rss_MB", 1.5),
+    ("List report of 10,000 rows to PDF, the module's engine vs KReport 3.2: time", "BM_ListReport/module/10000", "BM_ListReport/kreport/10000", "time", 0.7),
+    ("List report of 10,000 rows to PDF, the module's engine vs plain QPdfWriter drawing: peak memory", "BM_ListReport/module/10000", "BM_ListReport/plain/10000", "peak_rss_MB", 1.5),
+    ("List report of 100,000 rows to PDF, the module's engine vs KReport 3.2: time", "BM_ListReport/module/100000", "BM_ListReport/kreport/100000", "time", 0.7),
+    ("List report of 100,000 rows to PDF, the module's engine vs plain QPdfWriter drawing: peak memory", "BM_ListReport/module/100000", "BM_ListReport/plain/100000", "peak_rss_MB", 1.5),
     ("`--report` PDF, 100,000 chains vs 10,000: time", "BM_BatchReport/chains:100000/xlsx:0", "BM_BatchReport/chains:10000/xlsx:0", "time", 11.0),
     ("`--report` PDF, 100,000 chains vs 10,000: peak memory", "BM_BatchReport/chains:100000/xlsx:0", "BM_BatchReport/chains:10000/xlsx:0", "peak_rss_MB", 1.2),
     ("`--report` xlsx, 100,000 chains vs 10,000: time", "BM_BatchReport/chains:100000/xlsx:1", "BM_BatchReport/chains:10000/xlsx:1", "time", 11.0),
@@ -32,6 +37,8 @@ RATIOS = [
 
 # (title, benchmark, counter, limit): the counter must stay at or under the limit.
 COUNTER_LIMITS = [
+    ("Value list of 200,000 employees opened vs the plain read of its query, taken in turns: ratio of the medians",
+     "BM_OpenAgainstPlainRead", "ratio", 1.3),
     ("`--report` PDF of 100,000 chains of 10 lines: peak resident memory (MB)", "BM_BatchReport/chains:100000/xlsx:0", "peak_rss_MB", 150),
     ("`--report` xlsx of 100,000 chains of 10 lines: peak resident memory (MB)", "BM_BatchReport/chains:100000/xlsx:1", "peak_rss_MB", 150),
 ]
@@ -100,7 +107,8 @@ def counter_rows(runs):
             rows.append(f"| {title} | not run | {limit:g} | – |")
             continue
         figure = float(runs[name][counter])
-        rows.append(f"| {title} | {figure:.1f} | {limit:g} | {'yes' if figure <= limit else 'no'} |")
+        shown = f"{figure:.2f}" if figure < 10 else f"{figure:.1f}"
+        rows.append(f"| {title} | {shown} | {limit:g} | {'yes' if figure <= limit else 'no'} |")
     return rows
 
 
@@ -134,6 +142,10 @@ def load(folder):
             name = b["name"].replace("/iterations:" + str(b.get("iterations")), "") if "/iterations:" in b["name"] else b["name"]
             name = name.split("/iterations:")[0].split("/min_time:")[0]
             runs[name] = dict(b, binary=path.stem, short=name)
+            # Benchmarks timed by hand carry "/manual_time" after their iterations: found by either name.
+            bare = name.replace("/manual_time", "")
+            if bare != name:
+                runs.setdefault(bare, runs[name])
     return runs
 
 
@@ -171,6 +183,8 @@ def main(folder, target):
             "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index", "binary", "short",
             "aggregate_name", "error_occurred", "error_message"}
     for name, b in runs.items():
+        if name != b["short"]:
+            continue  # the bare name of a benchmark timed by hand: listed once, under its own
         counters = ", ".join(f"{k}={v:.4g}" if isinstance(v, float) else f"{k}={v}"
                              for k, v in b.items() if k not in skip)
         lines.append(f"| {b['binary']} | {name} | {human(b)} | {counters} |")

@@ -4,9 +4,13 @@
 # by hand, on purpose. WX_BENCH_PG_PORT fixes the cluster's port (default: one free when it starts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --bench
 cmake --preset release
 cmake --build --preset release
+# KReport is Qt 5: its runner is a project of its own, never linked with the module's Qt 6 code.
+cmake -S bench/peer_kreport -B build/peer_kreport -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build/peer_kreport
+export WX_KREPORT_LIST_RUNNER=$PWD/build/peer_kreport/kreport_list_run
 out=build/release/bench-results
 rm -rf "$out" && mkdir -p "$out"
 # A cluster of this checkout's own, in /tmp where the postgres user reaches it.

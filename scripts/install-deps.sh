@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the module needs to build, run and test. Idempotent.
+# Installs every Debian package the module needs to build, run and test. Idempotent. With --bench, also
+# what only scripts/bench.sh needs (KReport on Qt 5 for the peer comparison), which CI does not install.
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +15,12 @@ PACKAGES=(
   binutils sqlite3 libsqlite3-dev python3 util-linux
   lintian file dpkg-dev debhelper devscripts
 )
+
+# The peer report engine, a separate Qt 5 project under bench/peer_kreport.
+BENCH_PACKAGES=(qtbase5-dev libkreport3-dev)
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=("${BENCH_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

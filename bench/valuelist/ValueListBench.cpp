@@ -1,6 +1,7 @@
-// The value list over 200,000 active contracts on SQLite: opening it (both queries, the field combo and
-// its search index, the first showing) against the plain read of the same query, and a three-letter
-// incremental search on the surname column, one that finds its row early and one that finds nothing.
+// The value list over 200,000 active contracts on SQLite: opening it (both queries, the field combo, the
+// reading of its search index, whose sorting goes to a worker thread, the first showing) against the
+// plain read of the same query, and a three-letter incremental search on the surname column, one that
+// finds its row early and one that finds nothing.
 #include "DemoDatabase.h"
 #include "host/ModuleObjects.h"
 #include "host/ModuleServer.h"
@@ -13,6 +14,7 @@
 #include "valuelist/TCaptura.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
 
@@ -93,28 +96,70 @@ void BM_OpenList(benchmark::State& state) {
 }
 
 // The same query read plainly, every value copied out: what opening the list cannot be faster than.
-void BM_PlainRead(benchmark::State& state) {
-    Fixture& f = fixture();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
-    db.setDatabaseName(f.file());
-    db.open();
-    std::size_t rows = 0;
-    for (auto _ : state) {
-        std::vector<QVector<QVariant>> values;
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.exec(kListQuery);
-        const int columns = q.record().count();
-        while (q.next()) {
-            QVector<QVariant> row(columns);
-            for (int c = 0; c < columns; ++c)
-                row[c] = q.value(c);
-            values.push_back(std::move(row));
-        }
-        rows = values.size();
-        benchmark::DoNotOptimize(values.data());
+std::size_t plainRead(QSqlDatabase& db) {
+    std::vector<QVector<QVariant>> values;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(kListQuery);
+    const int columns = q.record().count();
+    while (q.next()) {
+        QVector<QVariant> row(columns);
+        for (int c = 0; c < columns; ++c)
+            row[c] = q.value(c);
+        values.push_back(std::move(row));
     }
+    benchmark::DoNotOptimize(values.data());
+    return values.size();
+}
+
+QSqlDatabase plainConnection(const Fixture& f) {
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("plain"), false);
+    if (!db.isValid()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        db.setDatabaseName(f.file());
+    }
+    db.open();
+    return db;
+}
+
+void BM_PlainRead(benchmark::State& state) {
+    QSqlDatabase db = plainConnection(fixture());
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = plainRead(db);
     state.counters["rows"] = double(rows);
+}
+
+double millisecondsOf(const std::function<void()>& run) {
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The opening and the plain read taken in turns, so that both meet the same load of a shared machine:
+// the ratio of their medians.
+void BM_OpenAgainstPlainRead(benchmark::State& state) {
+    Fixture& f = fixture();
+    QSqlDatabase db = plainConnection(f);
+    std::vector<double> opens, reads;
+    for (auto _ : state) {
+        const bool openFirst = opens.size() % 2 == 0;
+        if (openFirst)
+            opens.push_back(millisecondsOf([&] { f.open({}); }));
+        reads.push_back(millisecondsOf([&] { plainRead(db); }));
+        if (!openFirst)
+            opens.push_back(millisecondsOf([&] { f.open({}); }));
+    }
+    state.counters["open_ms"] = median(opens);
+    state.counters["plain_read_ms"] = median(reads);
+    state.counters["ratio"] = median(opens) / median(reads);
 }
 
 void searchBench(benchmark::State& state, const QString& typed) {
@@ -145,5 +190,6 @@ void BM_SearchNothingFound(benchmark::State& state) {
 
 BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAgainstPlainRead)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_SearchFoundEarly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNothingFound)->Unit(benchmark::kMillisecond);

@@ -188,8 +188,9 @@ void TCaptura::buildSearchBar() {
     CmbCampos->setDropDownCount(15);
     connect(CmbCampos, &QComboBox::activated, this,
             [this] { platform::guarded([this] { CmbCamposClick(CmbCampos); }); });
-    // Indexed at the first idle moment, once the list shows: the opening does not wait for it, and a
-    // key typed before it builds the index itself.
+    // Indexed at the first idle moment, once the list shows, its sorting on a worker thread: the
+    // opening does not wait for it; a key typed before the values are read builds the index itself,
+    // one typed while they are sorted waits for the worker.
     connect(CmbCampos, &QComboBox::currentIndexChanged, this, [this] {
         QTimer::singleShot(0, this, [this] { platform::guarded([this] { indexChosenColumn(); }); });
     });
@@ -468,7 +469,7 @@ void TCaptura::indexChosenColumn() {
     if (!CdsTmp->active() || CdsTmp->findField(column) == nullptr)
         searchIndex_.clear();
     else if (!searchIndex_.covers(*CdsTmp, column))
-        searchIndex_.build(*CdsTmp, column);
+        searchIndex_.buildInBackground(*CdsTmp, column);
 }
 
 void TCaptura::showSearchResult(const QString& typed, bool found) {

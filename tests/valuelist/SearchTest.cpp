@@ -5,6 +5,7 @@
 #include "suite/providers/SClientDataSet.h"
 #include "valuelist/DllUForm.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,27 @@ TEST_F(Search, TypedPrefixFindsTheFirstMatchingSurnameInAnyCase) {
         d.BitBtn2->click();
     });
     EXPECT_TRUE(found.startsWith(QLatin1String("gar"), Qt::CaseInsensitive)) << found.toStdString();
+    EXPECT_EQ(currentRow, expectedRow);
+}
+
+// The chosen column's index, sorted on a worker thread once the list shows, finds the same row as one
+// a key builds.
+TEST_F(Search, ColumnIndexedWhileTheListShowsFindsTheFirstMatch) {
+    int expectedRow = -1, currentRow = -1;
+    openWith([&](TCaptura& d) {
+        const platform::Field* surname = d.CdsTmp->fieldByName(QStringLiteral("APE_EMPL"));
+        for (int r = 0; r < d.CdsTmp->recordCount() && expectedRow < 0; ++r)
+            if (d.CdsTmp->valueAt(r, surname)
+                    .toString()
+                    .startsWith(QLatin1String("gar"), Qt::CaseInsensitive))
+                expectedRow = r;
+        chooseColumn(d, 1);
+        QCoreApplication::processEvents(); // the idle moment: the index is read and handed to the worker
+        QTest::keyClicks(d.edtBusqueda, QStringLiteral("Gar"));
+        currentRow = d.CdsTmp->recNo() - 1;
+        d.BitBtn2->click();
+    });
+    EXPECT_GE(expectedRow, 0);
     EXPECT_EQ(currentRow, expectedRow);
 }
 

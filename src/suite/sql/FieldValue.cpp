@@ -1,6 +1,7 @@
 #include "suite/sql/FieldValue.h"
 
 #include <QDateTime>
+#include <limits>
 
 using platform::FieldType;
 
@@ -110,6 +111,19 @@ QVariant toFieldValue(const QVariant& value, FieldType type) {
         return dateTimeFromText(value.toString());
     if (type == FieldType::DateTime && value.metaType().id() == QMetaType::QDate)
         return QDateTime(value.toDate(), QTime(0, 0));
+    // SQLite gives every integer as a 64-bit one: the common case of a large read, done without
+    // QVariant's conversion table (which gives the same int).
+    if (target.id() == QMetaType::Int && value.metaType().id() == QMetaType::LongLong) {
+        const qlonglong n = value.toLongLong();
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return QVariant(int(n));
+    }
     QVariant converted = value;
     return converted.convert(target) ? converted : value;
+}
+
+QVariant toFieldValue(QVariant&& value, FieldType type) {
+    if (!value.isNull() && value.metaType() == metaTypeOf(type))
+        return std::move(value);
+    return toFieldValue(std::as_const(value), type);
 }
