@@ -246,12 +246,13 @@ TEST_F(EntryPoints, LoadsAndUnloadsKeepNoMemoryWithTheWindowShownOrNot) {
     // Shown, the window also paints: its icons went into Qt's pixmap cache under keys of icons that die
     // with it, 7.8 KB a cycle (9 KB in all), which the unload now clears; then the names the style gave
     // the headers' pictures, which held the grids' palettes, new at each load, and which the cache keeps
-    // past a clear, 2.5 KB a cycle. Both now keep under 100 bytes a cycle (15 to 96 measured), the same
-    // bound as the hidden cycle's holds them with twice that margin at least.
+    // past a clear, 2.5 KB a cycle. What is left shown is glibc's count moving, -3 to 214 bytes a cycle
+    // over 14 runs (the hidden cycle 25 to 67): 1 KB a cycle is five times the most seen and 2.5 times
+    // under the names' cost.
     const struct {
         bool shown;
         long long bound;
-    } runs[] = {{false, 64LL * 1024}, {true, 64LL * 1024}};
+    } runs[] = {{false, 64LL * 1024}, {true, 300LL * 1024}};
     for (const auto& [shown, bound] : runs) {
         SCOPED_TRACE(shown ? "shown" : "not shown");
         const auto cycle = [&] {
