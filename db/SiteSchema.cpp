@@ -220,6 +220,76 @@ void addSaveIdentity(QSqlDatabase& db) {
         exec(db, QStringLiteral("ALTER DATABASE %1 SET %2").arg(database, setting));
 }
 
+bool hasColumn(QSqlDatabase& db, const QString& table, const QString& column) {
+    const QString query =
+        isPostgres(db)
+            ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
+                             "current_schema() AND table_name = LOWER(?) AND column_name = LOWER(?)")
+            : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE UPPER(name) = UPPER(?)");
+    return scalar(db, query, {table, column}).toInt() > 0;
+}
+
+// The policies' conditions for the owner acting for a clerk (in the site's functions): the login is
+// the session's user.
+QString forSessionUser(QString condition) {
+    return condition.replace(QStringLiteral("CURRENT_USER"), QStringLiteral("SESSION_USER"));
+}
+
+// Every lock mode past ROW EXCLUSIVE (which stops other writers or readers of the whole table) needs the
+// table-level UPDATE, DELETE or TRUNCATE privilege. The clerks keep UPDATE on the columns only, and
+// delete through a function of the owner's, under the same rules applied to the owner for the session's
+// login; nothing else runs as the owner.
+void closeTableLocks(QSqlDatabase& db) {
+    const QString owner = quoted(db, ownerRole(db));
+    const QString clerks = quoted(db, clerkGroup(db));
+    const struct {
+        QString table;
+        QString updatable; // columns the clerks may update; empty: as they are
+        QString rows;      // the rows a clerk may delete
+    } tables[] = {
+        {QStringLiteral("NM_TIVAR"),
+         QStringLiteral("COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, EJE_CUTA, ACT_USUA, "
+                        "ACT_HORA, ACT_ESTA"),
+         kGivenCompanies},
+        {QStringLiteral("GN_NOTAS"), QString(), kNotesOfGivenCompanies + QStringLiteral(" AND ") + kOwnNote},
+    };
+    for (const auto& t : tables) {
+        const QString function = QStringLiteral("WX_DELETE_") + t.table;
+        if (scalar(db, QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE proname = LOWER(?)"), {function})
+                .toInt() == 0)
+            for (const QString& statement : demo::schemaStatements(db))
+                if (statement.contains(QStringLiteral("CREATE FUNCTION ") + function + QLatin1Char('(')))
+                    exec(db, statement);
+        QStringList statements{
+            QStringLiteral("ALTER FUNCTION %1 SECURITY DEFINER").arg(function),
+            QStringLiteral("ALTER FUNCTION %1 OWNER TO %2").arg(function, owner),
+            QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM PUBLIC").arg(function),
+            QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(function, clerks),
+            QStringLiteral("REVOKE DELETE, TRUNCATE ON %1 FROM %2").arg(t.table, clerks),
+            QStringLiteral("ALTER TABLE %1 FORCE ROW LEVEL SECURITY").arg(t.table),
+            QStringLiteral("DROP POLICY IF EXISTS WX_FOR_THE_SESSIONS_CLERK ON %1").arg(t.table),
+            QStringLiteral("CREATE POLICY WX_FOR_THE_SESSIONS_CLERK ON %1 FOR ALL TO %2 USING (%3)")
+                .arg(t.table, owner, forSessionUser(t.rows)),
+        };
+        if (!t.updatable.isEmpty())
+            statements << QStringLiteral("REVOKE UPDATE ON %1 FROM %2").arg(t.table, clerks)
+                       << QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3").arg(t.updatable, t.table, clerks);
+        for (const QString& statement : std::as_const(statements))
+            exec(db, statement);
+    }
+}
+
+// Version 4: a PostgreSQL save goes in one round trip, the server numbering its new rows; the token's
+// row records those numbers, which the clerk is told after a lost answer. On PostgreSQL also no clerk
+// can lock a table the module writes past ROW EXCLUSIVE.
+void addServerSave(QSqlDatabase& db) {
+    if (!hasColumn(db, QStringLiteral("GN_GRABA"), QStringLiteral("NUM_GRAB")))
+        exec(db, QStringLiteral("ALTER TABLE GN_GRABA ADD COLUMN NUM_GRAB %1")
+                     .arg(isPostgres(db) ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(4000)")));
+    if (isPostgres(db))
+        closeTableLocks(db);
+}
+
 // The schema file's statement that creates or replaces `name` (one definition for a new database and an
 // upgrade).
 QString schemaStatementCreating(const QSqlDatabase& db, const QString& name) {
@@ -350,6 +420,7 @@ int applySchema(QSqlDatabase& db, QStringList* taken) {
             showLayoutVersion(db);
         }
         addSaveIdentity(db);
+        addServerSave(db);
         // Extensions installed after the layout was made bring functions every login may call.
         const QStringList outreach = isPostgres(db) ? takeOutreachFunctions(db) : QStringList();
         if (taken)

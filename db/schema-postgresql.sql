@@ -90,10 +90,12 @@ CREATE TABLE GN_NOTAS (
 CREATE INDEX GN_NOTAS_FORM ON GN_NOTAS (NOM_FORM, CAM_LLAV, VAL_LLAV);
 
 -- One row per save, written in the save's own transaction: after a lost answer to its commit the
--- workstation asks whether its token is here instead of judging the rows by their content.
+-- workstation asks whether its token is here instead of judging the rows by their content. NUM_GRAB:
+-- the numbers the server gave the save's new rows, for the clerk to be told after a lost answer.
 CREATE TABLE GN_GRABA (
   TOK_GRAB VARCHAR(36) NOT NULL PRIMARY KEY,
-  COD_EMPR SMALLINT NOT NULL
+  COD_EMPR SMALLINT NOT NULL,
+  NUM_GRAB TEXT
 );
 
 -- A company's numbering lock: a save locks its company's row, which row-level security shows to that
@@ -101,6 +103,13 @@ CREATE TABLE GN_GRABA (
 CREATE TABLE GN_BLOQU (
   COD_EMPR SMALLINT NOT NULL PRIMARY KEY
 );
+
+-- Deletes go through these functions, which take the row as it was read (its key and every column, in
+-- the table's order) and give how many rows they deleted: on a site they run as the tables' owner
+-- under the clerk's row rules, so that no clerk needs the table's DELETE privilege, which would also
+-- let them lock the whole table.
+CREATE FUNCTION WX_DELETE_NM_TIVAR(SMALLINT, INTEGER, INTEGER, DOUBLE PRECISION, VARCHAR, VARCHAR, CHAR, VARCHAR, TIMESTAMP, CHAR) RETURNS BIGINT LANGUAGE sql SET search_path = pg_catalog, public AS 'WITH D AS (DELETE FROM NM_TIVAR WHERE COD_EMPR = $1 AND COD_CADE = $2 AND COD_CONS = $3 AND COD_EMPL IS NOT DISTINCT FROM $4 AND NRO_CONT IS NOT DISTINCT FROM $5 AND DES_CADE IS NOT DISTINCT FROM $6 AND EJE_CUTA IS NOT DISTINCT FROM $7 AND ACT_USUA IS NOT DISTINCT FROM $8 AND ACT_HORA IS NOT DISTINCT FROM $9 AND ACT_ESTA IS NOT DISTINCT FROM $10 RETURNING 1) SELECT COUNT(*) FROM D';
+CREATE FUNCTION WX_DELETE_GN_NOTAS(INTEGER, VARCHAR, VARCHAR, VARCHAR, VARCHAR, TIMESTAMP, VARCHAR, CHAR) RETURNS BIGINT LANGUAGE sql SET search_path = pg_catalog, public AS 'WITH D AS (DELETE FROM GN_NOTAS WHERE COD_NOTA = $1 AND NOM_FORM IS NOT DISTINCT FROM $2 AND CAM_LLAV IS NOT DISTINCT FROM $3 AND VAL_LLAV IS NOT DISTINCT FROM $4 AND COD_USUA IS NOT DISTINCT FROM $5 AND FEC_NOTA IS NOT DISTINCT FROM $6 AND TEX_NOTA IS NOT DISTINCT FROM $7 AND IND_ALER IS NOT DISTINCT FROM $8 RETURNING 1) SELECT COUNT(*) FROM D';
 
 CREATE TABLE GN_ERROR (
   COD_ERRO INTEGER NOT NULL PRIMARY KEY,

@@ -88,10 +88,13 @@ CREATE TABLE GN_NOTAS (
 CREATE INDEX GN_NOTAS_FORM ON GN_NOTAS (NOM_FORM, CAM_LLAV, VAL_LLAV);
 
 -- One row per save, written in the save's own transaction: after a lost answer to its commit the
--- workstation asks whether its token is here instead of judging the rows by their content.
+-- workstation asks whether its token is here instead of judging the rows by their content. NUM_GRAB:
+-- the numbers the server gave the save's new rows, for the clerk to be told after a lost answer (on
+-- PostgreSQL; sized here, as every text column the module's catalogue reads).
 CREATE TABLE GN_GRABA (
   TOK_GRAB VARCHAR(36) NOT NULL PRIMARY KEY,
-  COD_EMPR SMALLINT NOT NULL
+  COD_EMPR SMALLINT NOT NULL,
+  NUM_GRAB VARCHAR(4000)
 );
 
 CREATE TABLE GN_ERROR (

@@ -471,7 +471,8 @@ TEST_F(SiteAccess, AClerkCannotHoldAnotherCompanysNumberingLockAndAWaitForItsOwn
                 q.next());
     const std::unique_ptr<SDCOMConnection> connection = connect();
     try {
-        SaveTransaction save(*connection, 1);
+        SaveTransaction save(*connection, 1); // the lock goes with the commit, in its round trip
+        save.commit(SaveTransaction::newToken(), 1);
         ADD_FAILURE() << "the save did not wait for the lock";
     } catch (const WorkstationBusyError& e) {
         EXPECT_EQ(e.message(), busyMessage());
@@ -480,6 +481,66 @@ TEST_F(SiteAccess, AClerkCannotHoldAnotherCompanysNumberingLockAndAWaitForItsOwn
     ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
     SaveTransaction save(*connection, 1); // free again
     save.commit(SaveTransaction::newToken(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Every lock mode past ROW EXCLUSIVE stops other companies' saves or reads of the whole table: no clerk
+// may take one on a table the module writes (the chains and their lines share NM_TIVAR), and deletes
+// still go, through the site's function, only where the clerk's rules allow.
+TEST_F(SiteAccess, AClerkLocksNoWrittenTablePastRowExclusiveAndDeletesThroughTheModuleAllTheSame) {
+    // Calls of the delete functions with company 2's rows as they are, which the clerk cannot read.
+    const auto callsOnCompanyTwo = [&](const char* function, const char* table, const char* where) {
+        return db.rows(
+            QStringLiteral("SELECT 'SELECT %1(' || (SELECT string_agg(format('%L', v), ', ' ORDER BY n) "
+                           "FROM json_each_text(row_to_json(T)) WITH ORDINALITY AS J (k, v, n)) || ')' "
+                           "FROM %2 T WHERE %3")
+                .arg(QLatin1String(function), QLatin1String(table), QLatin1String(where)));
+    };
+    const QStringList forged = callsOnCompanyTwo("WX_DELETE_NM_TIVAR", "NM_TIVAR", "COD_EMPR = 2") +
+                               callsOnCompanyTwo("WX_DELETE_GN_NOTAS", "GN_NOTAS", "VAL_LLAV LIKE '2|%'");
+    ASSERT_GT(forged.size(), 1);
+    QSqlQuery q(plain());
+    ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+    for (const char* table : {"NM_TIVAR", "GN_NOTAS"}) {
+        for (const char* mode :
+             {"SHARE UPDATE EXCLUSIVE", "SHARE", "SHARE ROW EXCLUSIVE", "EXCLUSIVE", "ACCESS EXCLUSIVE"}) {
+            const QString lock =
+                QStringLiteral("LOCK TABLE %1 IN %2 MODE").arg(QLatin1String(table), QLatin1String(mode));
+            SCOPED_TRACE(lock.toStdString());
+            ASSERT_TRUE(q.exec(QStringLiteral("SAVEPOINT s")));
+            EXPECT_FALSE(q.exec(lock));
+            ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT s")));
+        }
+    }
+    for (const QString& call : forged) {
+        ASSERT_TRUE(q.exec(QStringLiteral("SAVEPOINT s")));
+        expectNothingReached(q, QStringLiteral("SELECT 1 FROM (%1) AS D (N) WHERE N > 0").arg(call));
+        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT s")));
+    }
+    ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+
+    // The module deletes a line of company 1, and finds it gone when it deletes it again.
+    const std::unique_ptr<SDCOMConnection> connection = connect();
+    Provider& chains = connection->provider(QStringLiteral("DtsPNmTivar"));
+    const DataPacket lines = chains.open(QStringLiteral(
+        "SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CONS > -1 ORDER BY COD_CADE, COD_CONS"));
+    ASSERT_FALSE(lines.rows.empty());
+    const Delta deleteLine{lines.columns, {{RowUpdate::Kind::Delete, lines.rows.front(), {}}}};
+    const auto companyOneRows = [&] {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 1")).toInt();
+    };
+    const int rows = companyOneRows();
+    EXPECT_NO_THROW(chains.applyUpdates(deleteLine));
+    EXPECT_EQ(companyOneRows(), rows - 1);
+    try {
+        chains.applyUpdates(deleteLine);
+        ADD_FAILURE() << "a deleted row was deleted again";
+    } catch (const platform::UpdateConflictError& e) {
+        EXPECT_EQ(e.reason(), platform::UpdateConflictError::Reason::RowDeleted) << e.message().toStdString();
+    }
 }
 
 } // namespace

@@ -112,6 +112,16 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     QSqlDatabase second2 = fresh.sql();
     EXPECT_EQ(site::applySchema(second2), 2);
     EXPECT_EQ(layoutOf(fresh), layout);
+
+    // A site of version 3 keeps no numbers beside its tokens. (SQLite writes an added column into the
+    // table's text differently from a table made with it.)
+    fresh.exec(QStringLiteral("ALTER TABLE GN_GRABA DROP COLUMN NUM_GRAB"));
+    fresh.exec(QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = 3"));
+    EXPECT_EQ(site::applySchema(second2), 3);
+    EXPECT_EQ(fresh.scalar(QStringLiteral("SELECT COUNT(NUM_GRAB) FROM GN_GRABA")).toInt(), 0);
+    if (fresh.isPostgres()) {
+        EXPECT_EQ(layoutOf(fresh), layout);
+    }
 }
 
 TEST(SiteSchema, DemoGivesItsCompaniesToTheLoginUserAndRefusesAFilledDatabase) {

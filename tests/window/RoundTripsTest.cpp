@@ -138,11 +138,11 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         EXPECT_EQ(c.sent.statements, (pg ? 4 * (c.roundTrips - c.oneOffs) : 0) + c.reads) << c.action;
     }
     EXPECT_EQ(smallMove.roundTrips, longMove.roundTrips);
-    // The transaction with its numbering lock; the check of the chain's number; the lines' largest
-    // number and whether theirs are taken; the chain's row and its 50 lines, pipelined, one turn for
-    // each data set; the save's token and the commit. SQLite has no link: there each statement is a
-    // turn, the begin's lock and the token's insert too, and a data set's inserts go as one statement.
-    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 6 : 7) << save.statements << " statements";
+    // PostgreSQL: the whole save in one round trip, sent with its commit (the begin, the numbering lock,
+    // the numbers the server works out, the chain's row and its 50 lines, the token). SQLite has no link:
+    // there each statement is a turn, the begin's lock, the number checks and the token's insert too, and
+    // a data set's inserts go as one statement.
+    EXPECT_EQ(save.roundTrips, db.isPostgres() ? 1 : 7) << save.statements << " statements";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 

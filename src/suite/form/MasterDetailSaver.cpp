@@ -3,8 +3,10 @@
 #include "platform/runtime/Errors.h"
 #include "suite/form/DataSetSilencer.h"
 #include "suite/form/SaveFailure.h"
+#include "suite/form/ServerNumbering.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SaveTransaction.h"
+#include "suite/sql/SavePipeline.h"
 
 #include <QSet>
 
@@ -170,12 +172,14 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::saveOnce(QList<Rewrite>&
     std::vector<std::pair<QPointer<SClientDataSet>, platform::Delta>> sent;
     {
         SaveTransaction transaction(*connection, keyValue_);
+        if (SavePipeline* pipeline = transaction.pipeline())
+            return saveInOneTrip(transaction, *pipeline, sets, rewrites);
         renumbered = renumberMaster(transaction, rewrites);
         for (const Detail& d : std::as_const(details_))
             renumberDetail(transaction, d, rewrites);
         const platform::Delta masterDelta =
             master_ && master_->active() ? master_->delta() : platform::Delta();
-        checkMastersAsRead(masterDelta);
+        checkMastersAsRead(masterDelta, nullptr);
         for (SClientDataSet* ds : sets) {
             ds->sendUpdates();
             sent.emplace_back(ds, ds->delta());
@@ -185,19 +189,73 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::saveOnce(QList<Rewrite>&
         try {
             transaction.commit(token, keyValue_);
         } catch (const platform::ConnectionLostError&) {
-            inDoubt_ = InDoubt{token, std::move(sent), rewrites, renumbered};
-            throw SaveOutcomeUnknown(
-                QStringLiteral(
-                    "Se perdió la conexión con el servidor mientras confirmaba la grabación: no se "
-                    "sabe si los cambios quedaron grabados. Al grabar de nuevo se comprueba en el "
-                    "servidor, sin grabarlos dos veces."),
-                connection->objectName());
+            outcomeUnknown(InDoubt{token, std::move(sent), rewrites, renumbered, nullptr},
+                           connection->objectName());
         }
     }
     for (const auto& [ds, delta] : sent)
         if (ds)
             ds->takeAsSaved(delta);
     return renumbered;
+}
+
+QList<MasterDetailSaver::Renumbered> MasterDetailSaver::saveInOneTrip(SaveTransaction& transaction,
+                                                                      SavePipeline& pipeline,
+                                                                      const QList<SClientDataSet*>& sets,
+                                                                      QList<Rewrite>& rewrites) {
+    QList<ServerNumbering::NumberedSet> numberedDetails;
+    for (const Detail& d : std::as_const(details_))
+        if (d.dataSet && d.dataSet->active())
+            numberedDetails.append(
+                {d.dataSet, d.numberedColumn, d.numberedColumn.isEmpty() ? QString() : detailTable(d)});
+    const bool numbersMaster = !numberedColumn_.isEmpty() && master_ && master_->active();
+    auto numbering = std::make_shared<ServerNumbering>(
+        ServerNumbering::NumberedSet{master_, numbersMaster ? numberedColumn_ : QString(),
+                                     numbersMaster ? tableOf(*master_, numberedTable_) : QString()},
+        numberedDetails, keyScope());
+    numbering->plan(pipeline);
+    const platform::Delta masterDelta = master_ && master_->active() ? master_->delta() : platform::Delta();
+    checkMastersAsRead(masterDelta, &pipeline);
+    std::vector<std::pair<QPointer<SClientDataSet>, platform::Delta>> sent;
+    for (SClientDataSet* ds : sets) {
+        sent.emplace_back(ds, ds->delta());
+        ds->sendUpdates(numbering->computedFor(ds));
+    }
+    checkNoDetailsLeft(transaction, masterDelta);
+    const QString token = SaveTransaction::newToken();
+    try {
+        transaction.commit(token, keyValue_, numbering->settings());
+    } catch (const platform::ConnectionLostError&) {
+        outcomeUnknown(InDoubt{token, std::move(sent), {}, {}, numbering},
+                       sets.first()->remoteServer() ? sets.first()->remoteServer()->objectName() : QString());
+    }
+    const QList<Renumbered> renumbered = takeNumbers(*numbering, numbering->valuesIn(pipeline), rewrites);
+    for (const auto& [ds, delta] : sent)
+        if (ds)
+            ds->takeAsSaved(ds->delta());
+    return renumbered;
+}
+
+QList<MasterDetailSaver::Renumbered> MasterDetailSaver::takeNumbers(const ServerNumbering& numbering,
+                                                                    const QStringList& values,
+                                                                    QList<Rewrite>& rewrites) {
+    QList<std::pair<int, int>> moved;
+    for (const ServerNumbering::Given& g : numbering.given(values, moved))
+        if (g.dataSet)
+            rewrite(*g.dataSet, g.row, g.column, g.value, rewrites);
+    QList<Renumbered> renumbered;
+    for (const auto& [from, to] : moved)
+        renumbered.append({from, to});
+    return renumbered;
+}
+
+void MasterDetailSaver::outcomeUnknown(InDoubt doubt, const QString& where) {
+    inDoubt_ = std::move(doubt);
+    throw SaveOutcomeUnknown(
+        QStringLiteral("Se perdió la conexión con el servidor mientras confirmaba la grabación: "
+                       "no se sabe si los cambios quedaron grabados. Al grabar de nuevo se "
+                       "comprueba en el servidor, sin grabarlos dos veces."),
+        where);
 }
 
 bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
@@ -212,11 +270,11 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
     bool same = true;
     for (const auto& [ds, delta] : doubt.sent)
         same = same && ds && sameDelta(ds->delta(), delta);
-    bool landed = false;
+    std::optional<QString> landed;
     try {
         SClientDataSet* first = doubt.sent.empty() ? nullptr : doubt.sent.front().first.data();
-        landed =
-            first && first->remoteServer() && SaveTransaction::landed(*first->remoteServer(), doubt.token);
+        if (first && first->remoteServer())
+            landed = SaveTransaction::landed(*first->remoteServer(), doubt.token);
     } catch (...) {
         inDoubt_ = std::move(doubt); // still unknown: ask again at the next save
         undo(inDoubt_->rewrites);
@@ -234,9 +292,13 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
                            "la pantalla; no se grabó nada ahora para no duplicarla. Refresque los datos y "
                            "repita los cambios posteriores."));
     }
-    for (const auto& [ds, delta] : doubt.sent)
-        ds->takeAsSaved(delta);
     told = doubt.renumbered;
+    if (doubt.numbering) {
+        QList<Rewrite> taken;
+        told = takeNumbers(*doubt.numbering, landed->split(u',', Qt::KeepEmptyParts), taken);
+    }
+    for (const auto& [ds, delta] : doubt.sent)
+        ds->takeAsSaved(ds->delta());
     // The clerk learns that the chain is stored, and under which number, even when it kept its own.
     if (told.isEmpty() && master_ && !numberedColumn_.isEmpty())
         if (const platform::Field* numbered = master_->findField(numberedColumn_))
@@ -340,7 +402,7 @@ int linkedNumber(const platform::RowUpdate& row, int column) {
 
 } // namespace
 
-void MasterDetailSaver::checkMastersAsRead(const platform::Delta& masterDelta) {
+void MasterDetailSaver::checkMastersAsRead(const platform::Delta& masterDelta, SavePipeline* pipeline) {
     const int link = platform::columnIndex(masterDelta.columns, numberedColumn_);
     if (link < 0)
         return;
@@ -366,10 +428,11 @@ void MasterDetailSaver::checkMastersAsRead(const platform::Delta& masterDelta) {
         }
     }
     for (int number : std::as_const(hungOn))
-        checkMasterAsRead(masterDelta, number);
+        checkMasterAsRead(masterDelta, number, pipeline);
 }
 
-void MasterDetailSaver::checkMasterAsRead(const platform::Delta& masterDelta, int number) {
+void MasterDetailSaver::checkMasterAsRead(const platform::Delta& masterDelta, int number,
+                                          SavePipeline* pipeline) {
     const platform::Field* numbered = master_->fieldByName(numberedColumn_);
     platform::RowUpdate asRead{platform::RowUpdate::Kind::Insert, {}, {}};
     for (int row = 0; row < master_->recordCount() && asRead.current.isEmpty(); ++row) {
@@ -382,6 +445,22 @@ void MasterDetailSaver::checkMasterAsRead(const platform::Delta& masterDelta, in
     }
     if (asRead.current.isEmpty())
         return; // the clerk's screen holds no such master row: nothing read to compare with
+    if (pipeline) {
+        Provider& provider = master_->remoteServer()->provider(master_->providerName());
+        // Gone first: a row with its key, then the very row read.
+        for (const bool wholeRow : {false, true}) {
+            const bool gone = !wholeRow;
+            const QString told = (gone ? texts_.masterGone : texts_.masterReplaced).arg(number);
+            pipeline->add(SavePipeline::requireSome(provider.countOf(masterDelta, asRead.current, wholeRow)),
+                          [gone, told, where = master_->objectName()](const QSqlError& e) {
+                              if (SavePipeline::isCheckRefusal(e))
+                                  throw MasterRowRefused(gone ? UpdateConflictError::Reason::RowDeleted
+                                                              : UpdateConflictError::Reason::RowChanged,
+                                                         told, where);
+                          });
+        }
+        return;
+    }
     platform::Delta probe{masterDelta.columns, {asRead}};
     if (master_->databaseHolds(probe))
         return;
@@ -408,6 +487,16 @@ void MasterDetailSaver::checkNoDetailsLeft(SaveTransaction& transaction, const p
         scope.append({numberedColumn_, number, masterDelta.columns.at(link).type});
         for (const QString& table : std::as_const(tables)) {
             const NumberQuery q = rowsInScopeQuery(table, scope);
+            if (SavePipeline* pipeline = transaction.pipeline()) {
+                pipeline->add(SavePipeline::requireNone(SavePipeline::withMarks(q.text, q.values)),
+                              [told = texts_.detailsAdded.arg(number),
+                               where = master_->objectName()](const QSqlError& e) {
+                                  if (SavePipeline::isCheckRefusal(e))
+                                      throw MasterRowRefused(UpdateConflictError::Reason::RowChanged, told,
+                                                             where);
+                              });
+                continue;
+            }
             const QList<QVector<QVariant>> found = transaction.rows(q.text, q.values);
             if (!found.isEmpty() && found.first().value(0).toInt() > 0)
                 throw MasterRowRefused(UpdateConflictError::Reason::RowChanged,

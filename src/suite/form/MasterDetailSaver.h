@@ -9,11 +9,14 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class SClientDataSet;
+class SavePipeline;
 class SaveTransaction;
+class ServerNumbering;
 
 /// Saves a master data set and its details through their providers in one transaction (SaveTransaction):
 /// everything lands or nothing does. Inside it, under the lock of the numbering scope, it resolves the
@@ -24,6 +27,9 @@ class SaveTransaction;
 /// Detail rows are stored only under the very master row the clerk read (or one the save itself writes),
 /// and a deleted master row must leave no detail rows behind: otherwise the save is refused with
 /// MasterRowRefused.
+/// On PostgreSQL the whole save goes with its commit in one round trip: the server works the numbers
+/// out (ServerNumbering) and each check fails there, naming its reason, so the lock is held only while
+/// the server works.
 /// Any refusal (a row changed or deleted by someone else, a lost connection, the server's refusal) is
 /// raised as it came, with every row in the data sets exactly as before the save. A connection lost
 /// during the commit raises SaveOutcomeUnknown; the next save first asks the server whether that save
@@ -90,15 +96,23 @@ private:
         std::vector<std::pair<QPointer<SClientDataSet>, platform::Delta>> sent;
         QList<Rewrite> rewrites;
         QList<Renumbered> renumbered;
+        std::shared_ptr<ServerNumbering> numbering; // PostgreSQL: the numbers are the server's record
     };
 
     QList<SClientDataSet*> dataSets() const;
     QList<Renumbered> saveOnce(QList<Rewrite>& rewrites);
+    QList<Renumbered> saveInOneTrip(SaveTransaction& transaction, SavePipeline& pipeline,
+                                    const QList<SClientDataSet*>& sets, QList<Rewrite>& rewrites);
+    /// Writes the numbers the server gave into the rows; returns the master rows renumbered.
+    QList<Renumbered> takeNumbers(const ServerNumbering& numbering, const QStringList& values,
+                                  QList<Rewrite>& rewrites);
+    [[noreturn]] void outcomeUnknown(InDoubt doubt, const QString& where);
     bool resolveInDoubt(QList<Renumbered>& told);
     QList<Renumbered> renumberMaster(SaveTransaction& transaction, QList<Rewrite>& rewrites);
     void renumberDetail(SaveTransaction& transaction, const Detail& detail, QList<Rewrite>& rewrites);
-    void checkMastersAsRead(const platform::Delta& masterDelta);
-    void checkMasterAsRead(const platform::Delta& masterDelta, int number);
+    // With a pipeline the checks go with the commit, and fail there.
+    void checkMastersAsRead(const platform::Delta& masterDelta, SavePipeline* pipeline);
+    void checkMasterAsRead(const platform::Delta& masterDelta, int number, SavePipeline* pipeline);
     void checkNoDetailsLeft(SaveTransaction& transaction, const platform::Delta& masterDelta);
     QList<NumberScope> keyScope() const;
     QString tableOf(const SClientDataSet& dataSet, const QString& table) const;

@@ -108,8 +108,7 @@ int nextFreeNumber(SClientDataSet& lookup, const QString& table, const QString& 
     return int(std::max<qint64>(largest, 0) + 1);
 }
 
-QList<int> unsavedInsertedRows(platform::DataSet& dataSet) {
-    const platform::Delta delta = dataSet.delta();
+QList<int> insertedRowsOf(platform::DataSet& dataSet, const platform::Delta& delta) {
     QList<platform::Field*> fields;
     for (const platform::ColumnInfo& column : delta.columns)
         fields.append(dataSet.findField(column.name));
@@ -139,6 +138,7 @@ QList<int> unsavedInsertedRows(platform::DataSet& dataSet) {
     QList<int> rows;
     QSet<int> taken;
     for (const platform::RowUpdate& update : delta.rows) {
+        rows.append(-1);
         if (update.kind != platform::RowUpdate::Kind::Insert)
             continue;
         for (int row : rowsByKey.value(keyOf(update.current))) {
@@ -150,11 +150,17 @@ QList<int> unsavedInsertedRows(platform::DataSet& dataSet) {
                 same = !fields[c] || values.value(c) == update.current.value(c);
             if (same) {
                 taken.insert(row);
-                rows.append(row);
+                rows.back() = row;
                 break;
             }
         }
     }
+    return rows;
+}
+
+QList<int> unsavedInsertedRows(platform::DataSet& dataSet) {
+    QList<int> rows = insertedRowsOf(dataSet, dataSet.delta());
+    rows.removeAll(-1);
     std::sort(rows.begin(), rows.end());
     return rows;
 }

@@ -11,7 +11,8 @@
 class SClientDataSet;
 namespace platform {
 class DataSet;
-}
+struct Delta;
+} // namespace platform
 
 /// A column that selects the rows a number counts among (the company, the chain), with its value.
 struct NumberScope {
@@ -48,3 +49,5 @@ NumberQuery rowsInScopeQuery(const QString& table, const QList<NumberScope>& sco
 
 /// Visible rows of a data set that are inserted and not yet saved, in row order.
 QList<int> unsavedInsertedRows(platform::DataSet& dataSet);
+/// For each row of `delta` (the set's), the visible row it inserts; -1 for the others.
+QList<int> insertedRowsOf(platform::DataSet& dataSet, const platform::Delta& delta);

@@ -6,6 +6,7 @@
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/FieldValue.h"
 #include "suite/sql/PgWriter.h"
+#include "suite/sql/SavePipeline.h"
 #include "suite/sql/SqlCommand.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/StatementRunner.h"
@@ -20,6 +21,38 @@ using platform::RowUpdate;
 using platform::UpdateConflictError;
 
 namespace {
+
+const QString kNothingSaved = QStringLiteral(" No se guardó ningún cambio.");
+
+UpdateConflictError keyTakenError(const QString& table, const QString& key, const QString& provider) {
+    return UpdateConflictError(
+        UpdateConflictError::Reason::KeyTaken,
+        QStringLiteral("Otro usuario ya guardó en %1 un registro con la llave %2.").arg(table, key) +
+            kNothingSaved,
+        provider);
+}
+
+// A row no longer as it was read: `changed` when its key is still there.
+UpdateConflictError notAsReadError(bool changed, const QString& table, const QString& key,
+                                   const QString& provider) {
+    return UpdateConflictError(
+        changed ? UpdateConflictError::Reason::RowChanged : UpdateConflictError::Reason::RowDeleted,
+        QStringLiteral("Otro usuario %1 el registro de %2 con la llave %3 después de que usted lo leyó.")
+                .arg(changed ? QStringLiteral("modificó") : QStringLiteral("eliminó"), table, key) +
+            kNothingSaved,
+        provider);
+}
+
+// PostgreSQL: the tables whose rows a clerk deletes through the site's function (see the schema), which
+// takes the row as read and gives how many rows it deleted; empty for a plain DELETE.
+QString deleteFunction(const SqlDialect& dialect, const QString& table) {
+    if (!dialect.isPostgres())
+        return {};
+    for (const char* deleted : {"NM_TIVAR", "GN_NOTAS"})
+        if (table.compare(QLatin1String(deleted), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("WX_DELETE_") + table.toUpper();
+    return {};
+}
 
 // A save's statements: identifiers only from the table's catalogue, quoted by the driver; every value
 // a bound parameter.
@@ -55,7 +88,7 @@ public:
         std::vector<Statement> statements;
         std::vector<size_t> rowOf; // rows whose change needs no statement touch nothing and count as done
         for (size_t i = 0; i < rows.size(); ++i)
-            if (std::optional<Statement> st = statementFor(rows[i])) {
+            if (std::optional<Statement> st = statementFor(rows[i], {}, int(i))) {
                 statements.push_back(std::move(*st));
                 rowOf.push_back(i);
             }
@@ -93,24 +126,48 @@ public:
         return affected;
     }
 
-    bool stillThere(const RowUpdate& row) {
-        Statement s(QStringLiteral("SELECT 1 FROM %1 WHERE ").arg(table_));
-        QStringList conditions;
-        for (int k : key_) {
-            s.values << value(row.original, k);
-            conditions << quoted_.at(k) + QStringLiteral(" = ") + dialect_.placeholder(int(s.values.size()));
+    /// Adds each row's statement to `pipeline`, failing on the server when the row is not as read; its
+    /// handler names the collision. `computed` gives the inserted values the server works out.
+    void queueAll(const std::vector<RowUpdate>& rows, const Provider::ServerValues& computed,
+                  SavePipeline& pipeline, const QString& table, const QString& provider) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const RowUpdate& row = rows[i];
+            std::optional<Statement> st = statementFor(row, computed, int(i));
+            if (!st)
+                continue;
+            const bool insert = row.kind == RowUpdate::Kind::Insert;
+            PgStatement sent{st->text, st->values};
+            if (!insert)
+                sent = SavePipeline::requireTouched(sent);
+            const Statement lookup = insert ? Statement(QString()) : keyLookup(row.original);
+            pipeline.add(std::move(sent),
+                         [&runner = runner_, dialect = &dialect_, insert, lookup, table,
+                          key = keyText(insert ? row.current : row.original), provider](const QSqlError& e) {
+                             if (insert && dialect->isUniqueViolation(e))
+                                 throw keyTakenError(table, key, provider);
+                             if (!insert && SavePipeline::isCheckRefusal(e))
+                                 throw notAsReadError(runner.exec(lookup.text, lookup.values).next(), table,
+                                                      key, provider);
+                         });
         }
-        s.text += conditions.join(QStringLiteral(" AND "));
+    }
+
+    bool stillThere(const RowUpdate& row) {
+        const Statement s = keyLookup(row.original);
         QSqlQuery q = exec(s);
         return q.next();
     }
 
     /// Whether a row with every column as in `values` is there.
     bool present(const QVector<QVariant>& values) {
-        Statement s(QStringLiteral("SELECT 1 FROM %1").arg(table_));
-        whereEquals(s, values);
-        QSqlQuery q = exec(s);
+        QSqlQuery q = exec(rowLookup(values, QStringLiteral("1")));
         return q.next();
+    }
+
+    PgStatement count(const QVector<QVariant>& values, bool wholeRow) const {
+        const Statement s = wholeRow ? rowLookup(values, QStringLiteral("COUNT(*)"))
+                                     : keyLookup(values, QStringLiteral("COUNT(*)"));
+        return {s.text, s.values};
     }
 
     QString keyText(const QVector<QVariant>& values) const {
@@ -143,12 +200,34 @@ private:
         return all;
     }
 
-    std::optional<Statement> statementFor(const RowUpdate& row) const {
+    // The row with its key as in `values`.
+    Statement keyLookup(const QVector<QVariant>& values, const QString& select = QStringLiteral("1")) const {
+        Statement s(QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(select, table_));
+        QStringList conditions;
+        for (int k : key_) {
+            s.values << value(values, k);
+            conditions << quoted_.at(k) + QStringLiteral(" = ") + dialect_.placeholder(int(s.values.size()));
+        }
+        s.text += conditions.join(QStringLiteral(" AND "));
+        return s;
+    }
+
+    Statement rowLookup(const QVector<QVariant>& values, const QString& select) const {
+        Statement s(QStringLiteral("SELECT %1 FROM %2").arg(select, table_));
+        whereEquals(s, values);
+        return s;
+    }
+
+    std::optional<Statement> statementFor(const RowUpdate& row, const Provider::ServerValues& computed,
+                                          int index) const {
         switch (row.kind) {
         case RowUpdate::Kind::Insert: {
             QStringList marks;
-            for (qsizetype i = 0; i < quoted_.size(); ++i)
-                marks << dialect_.placeholder(int(i) + 1);
+            for (qsizetype i = 0; i < quoted_.size(); ++i) {
+                const QString mark = dialect_.placeholder(int(i) + 1);
+                const auto expression = computed.constFind({index, int(i)});
+                marks << (expression == computed.cend() ? mark : expression->arg(mark));
+            }
             Statement s(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(table_, quoted_.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
             for (qsizetype i = 0; i < quoted_.size(); ++i)
@@ -172,8 +251,26 @@ private:
             return s;
         }
         case RowUpdate::Kind::Delete: {
-            Statement s(QStringLiteral("DELETE FROM %1").arg(table_));
-            whereEquals(s, row.original);
+            const QString function = deleteFunction(dialect_, shape_.table);
+            if (function.isEmpty()) {
+                Statement s(QStringLiteral("DELETE FROM %1").arg(table_));
+                whereEquals(s, row.original);
+                return s;
+            }
+            // Every column of the table as read, in the table's order: one row when it deleted one.
+            Statement s(QString{});
+            QStringList marks;
+            for (const QString& column : shape_.columns) {
+                const qsizetype at = indexIn(catalogNames(), column);
+                if (at < 0)
+                    throw platform::DatabaseError(
+                        QStringLiteral("Para borrar de %1 hacen falta todas sus columnas; falta %2")
+                            .arg(shape_.table, column));
+                s.values << value(row.original, at);
+                marks << dialect_.placeholder(int(s.values.size()));
+            }
+            s.text = QStringLiteral("SELECT 1 FROM %1(%2) AS D (N) WHERE D.N > 0")
+                         .arg(function, marks.join(QLatin1Char(',')));
             return s;
         }
         }
@@ -281,7 +378,7 @@ bool Provider::answerReady(const QString& commandText, const platform::ParamList
                             runner.insideWrite());
 }
 
-void Provider::applyUpdates(const Delta& delta) {
+void Provider::applyUpdates(const Delta& delta, const ServerValues& computed) {
     if (isReadOnly())
         throw platform::DatabaseError(
             QStringLiteral("El proveedor %1 es de solo lectura: no guarda cambios").arg(name_), name_);
@@ -290,7 +387,10 @@ void Provider::applyUpdates(const Delta& delta) {
     storable_text::check(delta, name_);
     StatementRunner& runner = connection_.runner();
     try {
-        apply(runner, delta);
+        if (runner.deferred())
+            queue(runner, delta, computed);
+        else
+            apply(runner, delta);
     } catch (const SqlFailure& f) {
         // This provider may write: the refusal is the database's (a file or a database set
         // read-only), not the provider's.
@@ -306,7 +406,6 @@ void Provider::apply(StatementRunner& runner, const Delta& delta) {
     RowWriter writer(runner, runner.link()->shape(table_, runner.insideWrite()), delta);
     // Inside a save's transaction the rows land with the rest of the save; alone, in one of their own.
     WriteUnit transaction(runner);
-    const QString nothingSaved = QStringLiteral(" No se guardó ningún cambio.");
     const std::vector<int> written = writer.writeAll(delta.rows);
     for (size_t i = 0; i < written.size(); ++i) {
         const RowUpdate& row = delta.rows[i];
@@ -316,24 +415,28 @@ void Provider::apply(StatementRunner& runner, const Delta& delta) {
             continue;
         if (affected < 0) {
             transaction.rollback();
-            throw UpdateConflictError(
-                UpdateConflictError::Reason::KeyTaken,
-                QStringLiteral("Otro usuario ya guardó en %1 un registro con la llave %2.")
-                        .arg(table_, writer.keyText(row.current)) +
-                    nothingSaved,
-                name_);
+            throw keyTakenError(table_, writer.keyText(row.current), name_);
         }
         const bool changed = writer.stillThere(row);
         transaction.rollback();
-        throw UpdateConflictError(
-            changed ? UpdateConflictError::Reason::RowChanged : UpdateConflictError::Reason::RowDeleted,
-            QStringLiteral("Otro usuario %1 el registro de %2 con la llave %3 después de que usted lo leyó.")
-                    .arg(changed ? QStringLiteral("modificó") : QStringLiteral("eliminó"), table_,
-                         writer.keyText(keyValues)) +
-                nothingSaved,
-            name_);
+        throw notAsReadError(changed, table_, writer.keyText(keyValues), name_);
     }
     transaction.commit();
+}
+
+void Provider::queue(StatementRunner& runner, const Delta& delta, const ServerValues& computed) {
+    RowWriter writer(runner, runner.link()->shape(table_, false), delta);
+    writer.queueAll(delta.rows, computed, *runner.deferred(), table_, name_);
+}
+
+PgStatement Provider::countOf(const Delta& delta, const QVector<QVariant>& values, bool wholeRow) {
+    StatementRunner& runner = connection_.runner();
+    try {
+        return RowWriter(runner, runner.link()->shape(table_, runner.insideWrite()), delta)
+            .count(values, wholeRow);
+    } catch (const SqlFailure& f) {
+        raise(runner, f.error());
+    }
 }
 
 bool Provider::holds(const Delta& delta) {

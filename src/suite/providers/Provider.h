@@ -4,10 +4,13 @@
 #include "platform/data/DataPacket.h"
 #include "platform/runtime/Export.h"
 
+#include <QHash>
 #include <QString>
+#include <utility>
 
 class StatementRunner;
 class QSqlError;
+struct PgStatement;
 struct TableShape;
 
 /// A named provider of the application server. Its open runs the command text a client data set
@@ -46,10 +49,20 @@ public:
     /// which sends it now when it is not on its way yet). True when the connection has no link open.
     bool answerReady(const QString& commandText, const platform::ParamList& params = {});
 
+    /// Values the server computes in a save sent in one round trip: for (row of the delta, column) an SQL
+    /// expression of the save's own that stands for the inserted value, "%1" marking where that value is
+    /// bound (the server's answer decides between them).
+    using ServerValues = QHash<std::pair<int, int>, QString>;
+
     /// Writes the inserts, changes and deletes of `delta` in one transaction (the connection's open
     /// SaveTransaction, when there is one), each row found by the table's key and checked to still hold
-    /// the values it was read with; all or nothing. On PostgreSQL the rows go pipelined.
-    void applyUpdates(const platform::Delta& delta);
+    /// the values it was read with; all or nothing. On PostgreSQL the rows go pipelined; inside a save
+    /// whose statements go with its commit (StatementRunner::deferred) they join those, each failing on
+    /// the server when its row is not as read, and the collision is raised by the commit.
+    void applyUpdates(const platform::Delta& delta, const ServerValues& computed = {});
+    /// One row, one count: the rows of the table with the key of `values` (a row of `delta`'s columns),
+    /// or with every value as there, compared as the save compares them. PostgreSQL marks.
+    PgStatement countOf(const platform::Delta& delta, const QVector<QVariant>& values, bool wholeRow);
     /// Whether the table holds the rows of `delta` as saving it leaves them: every inserted or changed
     /// row with all its current values, every deleted row's key gone.
     bool holds(const platform::Delta& delta);
@@ -57,6 +70,7 @@ public:
 private:
     [[noreturn]] void raise(StatementRunner& runner, const QSqlError& error);
     void apply(StatementRunner& runner, const platform::Delta& delta);
+    void queue(StatementRunner& runner, const platform::Delta& delta, const ServerValues& computed);
 
     Link& connection_;
     QString name_;

@@ -239,10 +239,10 @@ int SClientDataSet::rowWithKey(const QStringList& key, const QVector<QVariant>& 
     return -1;
 }
 
-void SClientDataSet::sendUpdates() {
+void SClientDataSet::sendUpdates(const Provider::ServerValues& computed) {
     checkBrowseMode();
     if (changeCount() > 0)
-        connection().provider(providerName_).applyUpdates(delta());
+        connection().provider(providerName_).applyUpdates(delta(), computed);
 }
 
 bool SClientDataSet::databaseHolds(const platform::Delta& delta) {

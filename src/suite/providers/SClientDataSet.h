@@ -51,8 +51,9 @@ public:
     /// is raised.
     void applyUpdates();
     /// Writes the changes as applyUpdates() does, inside the connection's open save transaction, without
-    /// taking them as saved: takeAsSaved() once that transaction committed.
-    void sendUpdates();
+    /// taking them as saved: takeAsSaved() once that transaction committed. `computed`: inserted values
+    /// the server works out (see Provider::applyUpdates), by row of delta().
+    void sendUpdates(const Provider::ServerValues& computed = {});
     /// Takes the rows of `changes` (the delta that was sent) as saved, as applyUpdates() does after writing.
     void takeAsSaved(const platform::Delta& changes);
     /// Whether the database holds `delta` as saving it leaves it (a lost answer to a commit).

@@ -5,11 +5,14 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 class SDCOMConnection;
+class SavePipeline;
 class StatementRunner;
 class WriteUnit;
 
@@ -21,6 +24,10 @@ class WriteUnit;
 /// longer than the bound (WX_SAVE_WAIT_MS, 5 s) ends with WorkstationBusyError. Leaving it without
 /// commit() rolls back.
 ///
+/// On PostgreSQL nothing is sent before commit(): the begin, the lock, what the providers write and
+/// whatever the save adds to pipeline() go with the commit in one round trip, so the lock is held only
+/// while the server works, never while it waits for this workstation.
+///
 /// Errors: platform::ConnectionLostError when the database went away (the outcome of a commit whose
 /// answer was lost is unknown), WorkstationBusyError, platform::DatabaseError for any other refusal.
 class WX_EXPORT SaveTransaction {
@@ -31,13 +38,19 @@ public:
     SaveTransaction& operator=(const SaveTransaction&) = delete;
 
     /// The rows of one read-only statement run inside the transaction; its values bound to the "?" marks
-    /// in order.
+    /// in order. SQLite only: on PostgreSQL the save asks nothing before its commit.
     QList<QVector<QVariant>> rows(const QString& text, const QVector<QVariant>& values);
+    /// PostgreSQL: the statements sent with the commit, before the token's; null on SQLite.
+    SavePipeline* pipeline() const { return pipeline_.get(); }
     /// Commits, writing the save's identity (a token no other save has) for `company` with the commit;
-    /// on PostgreSQL in the commit's round trip, with the notice that the company's chains changed.
-    void commit(const QString& token, const QVariant& company);
-    /// Whether the save with that token committed; asked after the answer to its commit was lost.
-    static bool landed(SDCOMConnection& connection, const QString& token);
+    /// on PostgreSQL in the commit's round trip, with the notice that the company's chains changed, and
+    /// with the token the values of the transaction's `settings` (the numbers the server gave, see
+    /// ServerNumbering), joined by commas. A statement of pipeline() that the server refused raises the
+    /// error its own handler names.
+    void commit(const QString& token, const QVariant& company, const QStringList& settings = {});
+    /// Whether the save with that token committed, and if so the numbers it recorded; asked after the
+    /// answer to its commit was lost.
+    static std::optional<QString> landed(SDCOMConnection& connection, const QString& token);
     /// A new token, unique to one save.
     static QString newToken();
 
@@ -46,5 +59,6 @@ private:
 
     SDCOMConnection& connection_;
     StatementRunner& runner_;
+    std::unique_ptr<SavePipeline> pipeline_;
     std::unique_ptr<WriteUnit> unit_;
 };

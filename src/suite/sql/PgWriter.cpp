@@ -15,6 +15,8 @@ PgOutcome outcomeOf(PGconn* conn) {
         case PGRES_COMMAND_OK:
         case PGRES_TUPLES_OK:
             outcome.affected = std::atoi(PQcmdTuples(raw));
+            if (PQntuples(raw) > 0 && PQnfields(raw) > 0)
+                outcome.value = QString::fromUtf8(PQgetvalue(raw, 0, 0));
             break;
         case PGRES_PIPELINE_ABORTED:
             outcome.skipped = true;

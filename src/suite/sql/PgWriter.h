@@ -19,6 +19,7 @@ struct PgStatement {
 /// server skips the rest of the pipeline (`skipped`).
 struct PgOutcome {
     int affected = 0;
+    QString value; // the first column of its first row, as text; empty when it gave none
     std::optional<QSqlError> refusal;
     bool skipped = false;
 };

@@ -4,6 +4,7 @@
 #include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/FieldValue.h"
+#include "suite/sql/SavePipeline.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/SqlTokens.h"
 #include "suite/sql/StatementHook.h"
@@ -28,6 +29,7 @@ void StatementRunner::dropLink() {
     link_.reset();
     depth_ = 0;
     innerFailed_ = false;
+    deferred_ = nullptr;
     ++generation_;
 }
 
@@ -130,7 +132,7 @@ void StatementRunner::leaveWrite(bool commit, const std::vector<PgStatement>& al
     }
     depth_ = 0;
     if (commit && innerFailed_) {
-        endTransaction(QStringLiteral("ROLLBACK"));
+        abandon();
         throw SqlFailure(QSqlError(QStringLiteral("wx"),
                                    QStringLiteral("a write inside the transaction failed"),
                                    QSqlError::TransactionError));
@@ -138,7 +140,16 @@ void StatementRunner::leaveWrite(bool commit, const std::vector<PgStatement>& al
     if (commit)
         endTransaction(QStringLiteral("COMMIT"), along);
     else
+        abandon();
+}
+
+void StatementRunner::abandon() {
+    if (!deferred_) {
         endTransaction(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    failed_ = QSqlQuery();
+    transactionDb_ = QSqlDatabase();
 }
 
 void StatementRunner::commitWith(const std::vector<PgStatement>& along) {
@@ -148,12 +159,15 @@ void StatementRunner::commitWith(const std::vector<PgStatement>& along) {
         exec(QStringLiteral("COMMIT"));
         return;
     }
-    std::vector<PgStatement> statements = along;
+    std::vector<PgStatement> statements = deferred_ ? deferred_->statements() : std::vector<PgStatement>();
+    statements.insert(statements.end(), along.begin(), along.end());
     statements.push_back({QStringLiteral("COMMIT"), {}});
-    const std::vector<PgOutcome> outcomes = pipeline(statements);
-    for (const PgOutcome& o : outcomes)
-        if (o.refusal)
-            throw SqlFailure(*o.refusal);
+    std::vector<PgOutcome> outcomes = pipeline(statements);
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        if (outcomes[i].refusal)
+            throw PipelineRefusal(i, *outcomes[i].refusal);
+    if (deferred_)
+        deferred_->setOutcomes(std::move(outcomes));
 }
 
 void StatementRunner::endTransaction(const QString& statement, const std::vector<PgStatement>& along) {

@@ -17,6 +17,7 @@
 
 class DriverConnections;
 class QSqlError;
+class SavePipeline;
 
 /// The one place statements leave for the database: it holds the open link of a connection, runs,
 /// binds and pipelines statements on it, counts what it sends, calls the statement hook, keeps a
@@ -45,8 +46,13 @@ public:
     /// One read-only statement of client text (see DriverConnections::read).
     platform::DataPacket read(const QString& text, const QVector<QVariant>& values);
 
-    /// Whether a write transaction is open (reads then run inside it).
-    bool insideWrite() const { return depth_ > 0; }
+    /// Whether a write transaction is open on the server (reads then run inside it).
+    bool insideWrite() const { return depth_ > 0 && !deferred_; }
+    /// PostgreSQL: the open write transaction sends nothing until its commit, which sends `pipeline`'s
+    /// statements, then the commit's own, in one round trip (a refusal throws PipelineRefusal); reads
+    /// meanwhile run as outside it (insideWrite() is false). Null: statements go as they come.
+    void defer(SavePipeline* pipeline) { deferred_ = pipeline; }
+    SavePipeline* deferred() const { return depth_ > 0 ? deferred_ : nullptr; }
 
     /// Raises platform::ConnectionLostError (and drops the link) when `error` says the database went
     /// away; returns otherwise.
@@ -64,6 +70,8 @@ private:
     /// Leaves one: the outermost commits when `commit` and nothing inside failed, else rolls back.
     void leaveWrite(bool commit, const std::vector<PgStatement>& along = {});
     void endTransaction(const QString& statement, const std::vector<PgStatement>& along = {});
+    /// Ends the open transaction without committing; a deferred one has sent nothing to undo.
+    void abandon();
     void commitWith(const std::vector<PgStatement>& along);
     void sent(const QString& text);
     QSqlDatabase connection() const;
@@ -76,4 +84,5 @@ private:
     quint64 generation_ = 0;     // a new one per link: a unit of a dropped link ends without a word
     QSqlDatabase transactionDb_; // the connection the open transaction began on
     QSqlQuery failed_;
+    SavePipeline* deferred_ = nullptr;
 };

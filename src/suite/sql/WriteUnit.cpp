@@ -4,7 +4,7 @@
 
 WriteUnit::WriteUnit(StatementRunner& runner, const std::function<void()>& begin)
     : runner_(runner)
-    , outer_(!runner.insideWrite()) {
+    , outer_(runner.depth_ == 0) {
     runner_.enterWrite(begin);
     generation_ = runner_.generation_;
 }

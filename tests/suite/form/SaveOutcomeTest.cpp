@@ -7,8 +7,12 @@
 #include "suite/sql/DriverConnections.h"
 
 #include <QScopeGuard>
+#include <QSqlQuery>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -245,6 +249,45 @@ TEST_F(SaveOutcome, AConnectionLostWhileACollidedChainIsRenumberedKeepsTheRowsAs
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("La cadena quedó grabada con el número 4")});
     EXPECT_EQ(count(QStringLiteral("COD_CADE = 4 AND DES_CADE = 'Nueva'")), 3);
     EXPECT_EQ(count(QStringLiteral("DES_CADE = 'Nueva'")), 3);
+}
+
+// The company's numbering lock is held only while the server works on a save, never while it waits for
+// the workstation: a save whose workstation hears nothing more once it has sent it (the link went quiet)
+// is stored whole, and the lock is free, before any answer reaches the workstation.
+TEST_F(SaveOutcome, ASaveWhoseWorkstationWentQuietHoldsNoLockMeanwhile) {
+    typeChain();
+    relay->holdAnswers(true);
+    std::atomic<bool> stored = false;
+    std::atomic<bool> lockFree = false;
+    std::thread other([&] {
+        {
+            QSqlDatabase c = testsupport::connectAs(db.session(), QStringLiteral("quiet-link-other"));
+            QSqlQuery q(c);
+            // Bounded: the save is on the server in a moment, or never while its workstation is quiet.
+            for (int tries = 0; tries < 200 && !stored; ++tries) {
+                if (q.exec(QStringLiteral("SELECT COUNT(*) FROM GN_GRABA")) && q.next() &&
+                    q.value(0).toInt() > 0)
+                    stored = true;
+                else
+                    QThread::msleep(25);
+            }
+            lockFree =
+                q.exec(QStringLiteral("BEGIN")) &&
+                q.exec(QStringLiteral("SELECT 1 FROM GN_BLOQU WHERE COD_EMPR = 1 FOR UPDATE NOWAIT")) &&
+                q.exec(QStringLiteral("ROLLBACK"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("quiet-link-other"));
+        relay->holdAnswers(false);
+    });
+
+    const bool saved = form->save();
+    other.join();
+
+    EXPECT_TRUE(stored);
+    EXPECT_TRUE(lockFree);
+    EXPECT_TRUE(saved) << messages.texts().join(u'\n').toStdString();
+    expectStoredOnceAs3();
+    EXPECT_FALSE(form->hasPendingChanges());
 }
 
 } // namespace
