@@ -8,8 +8,10 @@
 #include "FuzzSupport.h"
 #include "data/LookupQueryText.h"
 #include "platform/runtime/FormatSettings.h"
+#include "suite/sql/SqlTokens.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -70,18 +72,25 @@ QString restored(const LookupQueryText& built) {
     return text;
 }
 
-// Whether the text names the company column outside its quoted literals: a "COD_EMPR" inside a
-// literal (or after a quote left open) is a value, not the condition.
+// Whether the text names the company column outside its quoted literals, comments and placeholders: a
+// "COD_EMPR" inside a literal (or after a quote left open) is a value, in a comment nothing.
 bool namesCompanyOutsideLiterals(const QString& text) {
-    const QStringList pieces = text.split(u'\'');
-    for (qsizetype i = 0; i < pieces.size(); i += 2)
-        if (pieces[i].contains(QLatin1String("COD_EMPR")))
-            return true;
-    return false;
+    QString named;
+    for (const SqlToken& t : sqlTokens(text))
+        if (t.kind != SqlToken::Kind::Literal && t.kind != SqlToken::Kind::Parameter && !t.isSpace())
+            named += t.text + u' ';
+    return named.contains(QLatin1String("COD_EMPR"));
+}
+
+// Whether the expression leaves a quoted literal open (its unmatched quote is dropped by design).
+bool leavesLiteralOpen(const QString& expression) {
+    const SqlTokens tokens = sqlTokens(expression);
+    return std::any_of(tokens.begin(), tokens.end(),
+                       [](const SqlToken& t) { return t.kind == SqlToken::Kind::Literal && t.isUnclosed(); });
 }
 
 // What the text must read once the placeholders are put back, when every quote of an expression
-// value is matched (an unmatched one is dropped by design).
+// value is matched.
 std::optional<QString> expected(const Input& input) {
     QString text = QStringLiteral("SELECT ") + input.campos + QStringLiteral(" FROM ") + input.tabla +
                    QStringLiteral(" WHERE ");
@@ -89,7 +98,7 @@ std::optional<QString> expected(const Input& input) {
         const QString& value = input.valores[i];
         const QChar first = trimBlanks(value).front();
         const bool compared = first == u'\'' || (first >= u'0' && first <= u'9'); // ASCII digits only
-        if (!compared && value.count(u'\'') % 2 != 0)
+        if (!compared && leavesLiteralOpen(value))
             return std::nullopt;
         text += input.columnas[i] + (compared ? QStringLiteral(" = ") : QStringLiteral(" ")) + value +
                 QStringLiteral(" AND ");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release preset, runs every benchmark (SQLite, and PostgreSQL on a throwaway cluster) and
 # writes their figures and ratios to build/release/benchmarks.md; docs/benchmarks.md is updated from it
-# by hand, on purpose. WX_BENCH_PG_PORT fixes the cluster's port (default: one free when it starts).
+# by hand, on purpose. WX_BENCH_PG_PORT fixes the cluster's port (default: one free when it starts);
+# WX_BENCH_DB_DIR keeps the batch report's databases there, made once and used again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --bench

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Holds the source tree to its layers: no include runs up a layer (the module's folders never reach
-into the entry folder host/), and no two source units (a header with its .cpp) include each other in a
-circle. With --no-widgets PROGRAM..., also that none of the programs loads Qt Widgets.
+into the entry folder host/), no two source units (a header with its .cpp) include each other in a
+circle, and SQL text is read by the tokenizer alone (no file scans it by hand for quotes, comments or
+keywords). With --no-widgets PROGRAM..., also that none of the programs loads Qt Widgets.
 Prints each breach and exits 1 when there is any."""
 import pathlib
 import re
@@ -33,6 +34,35 @@ UNITS = {
     "platform/data/DataSet": {"platform/data/DataSet", "platform/data/DataSource", "platform/data/Field"},
 }
 UNIT_OF_FILE = {member: unit for unit, members in UNITS.items() for member in members}
+# Signs of a hand-made scanner of SQL text: a quote compared, searched for or kept as a constant, a
+# comment's opener searched for, a keyword searched for in a text. They catch the usual spellings, not
+# every one: a tripwire, not a proof.
+QUOTE = r"""(?:u|QLatin1Char\(|QChar\()?'\\''"""
+TEXT = r"""\.(?:indexOf|lastIndexOf|contains|startsWith|endsWith|split|count|find)\(\s*"""
+STRING = r"""(?:u|QLatin1String\(|QStringLiteral\(|QLatin1StringView\()?"""
+HAND_SCANS = [
+    ("compares a character with a quote",
+     re.compile(r"[=!]=\s*" + QUOTE + "|" + QUOTE + r"\s*[=!]=|case\s+" + QUOTE)),
+    ("searches a text for a quote", re.compile(TEXT + QUOTE)),
+    ("keeps a quote as a constant",
+     re.compile(r"(?:QLatin1Char|QChar|char16_t|char)\s+\w+\s*[({=]\s*" + QUOTE)),
+    ("searches a text for a comment", re.compile(TEXT + STRING + r'"(?:--|/\*|\*/)')),
+    ("searches a text for a keyword",
+     re.compile(TEXT + STRING + r'"\s*(?:SELECT|WHERE|FROM|WITH|ORDER BY|VALUES)\b', re.IGNORECASE)),
+]
+# Files that may: the tokenizer, the lookup's date rule, and the readers of languages that are not SQL.
+HAND_SCANS_ALLOWED = {
+    "suite/sql/SqlTokens.cpp": "the tokenizer",
+    "suite/sql/SqlTokens.h": "the tokenizer",
+    "data/LookupQueryText.cpp": "the lookup's date rule: a value that is one quoted literal, a dropped quote",
+    "platform/data/FilterExpression.cpp": "the client filter's own expressions",
+    "platform/report/script/ScriptLexer.cpp": "the report script language",
+    "platform/report/script/MemoText.cpp": "the report script language, in a memo's text",
+    "platform/report/script/ValueFormatter.cpp": "a display format's quoted text",
+    "suite/sql/PgDriver.cpp": "libpq's connection options",
+    # Left to the save path's owners: the row part could be kept when the INSERT is built.
+    "suite/providers/Provider.cpp": "the row writer copies the row part of its own INSERT text",
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -45,6 +75,18 @@ def folder_of(relative: str) -> str:
 def unit_of(relative: str) -> str:
     stem = relative.rsplit(".", 1)[0]
     return UNIT_OF_FILE.get(stem, stem)
+
+
+def hand_scans(relative: str, text: str):
+    if relative in HAND_SCANS_ALLOWED:
+        return []
+    found = []
+    for number, line in enumerate(text.splitlines(), 1):
+        code = line.split("//", 1)[0] if not line.lstrip().startswith("//") else ""
+        for what, pattern in HAND_SCANS:
+            if pattern.search(code):
+                found.append(f"{relative}:{number}: {what}: SQL text is read by suite/sql/SqlTokens")
+    return found
 
 
 def widget_breaches(programs):
@@ -68,7 +110,9 @@ def main() -> int:
         if source_folder not in RANK:
             breaches.append(f"{relative}: folder {source_folder} has no layer in scripts/check-layers.py")
             continue
-        for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+        text = path.read_text(encoding="utf-8")
+        breaches += hand_scans(relative, text)
+        for included in INCLUDE.findall(text):
             target = included if (SRC / included).exists() else (path.parent / included).relative_to(SRC).as_posix()
             if not (SRC / target).exists():
                 continue

@@ -101,8 +101,10 @@ SessionOptions SessionOptions::parse(const QStringList& arguments) {
     options.user = parser.value(user);
     options.company = parser.value(company).trimmed();
     bool numeric = false;
-    require(options.company.isEmpty() || (options.company.toInt(&numeric) > 0 && numeric),
-            "--company: el código de empresa es un número mayor que cero");
+    const int code = options.company.toInt(&numeric);
+    // The companies' codes are small integers on both engines.
+    require(options.company.isEmpty() || (numeric && code > 0 && code <= 32767),
+            "--company: el código de empresa es un número entero de 1 a 32767");
     options.extraParams = parser.value(params);
     options.client = parser.isSet(client)
                          ? parser.value(client)

@@ -8,6 +8,7 @@
 #include "suite/sql/PostgresServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -68,11 +69,31 @@ void sayClerk(const QString& code, const site::ClerkCompanies& companies) {
 // The server's notices (a role already a member, a name cut short) are for its log, not the person.
 void ignoreNotice(void*, const char*) {}
 
+// A folder, or a file that holds something (an empty one is an empty database) without SQLite's header.
+bool isOtherThanSqlite(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    if (!info.isFile())
+        return true;
+    QFile file(path);
+    if (info.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return false; // an unreadable file: the open says why
+    return file.read(16) != QByteArray("SQLite format 3", 16);
+}
+
 QSqlDatabase openDatabase(const SetupOptions& options) {
     if (options.protocol == u"sqlite") {
         if (options.step == SetupOptions::Step::Clerk && !QFileInfo::exists(options.server))
             throw site::SetupError(QStringLiteral("No existe la base de datos %1.").arg(options.server),
                                    site::Refusal::Unreachable);
+        if (isOtherThanSqlite(options.server))
+            throw site::SetupError(
+                QStringLiteral(
+                    "«%1» no es una base de datos SQLite: no se cambió nada. Indique con --server el "
+                    "archivo de la base de datos.")
+                    .arg(options.server),
+                site::Refusal::Unreachable);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setDatabaseName(options.server);
         if (!db.open())

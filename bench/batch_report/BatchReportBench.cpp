@@ -3,6 +3,8 @@
 // for that process alone). SQLite in a temporary folder; the database of each size is made once.
 #include "DemoDatabase.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -28,15 +30,22 @@ QTemporaryDir& folder() {
     return dir;
 }
 
-/// The demo database with `chains` more chains of kLinesPerChain lines in company kCompany.
+/// The demo database with `chains` more chains of kLinesPerChain lines in company kCompany. With
+/// WX_BENCH_DB_DIR set, made there once and used again by later runs (the 100,000 chains take minutes).
 QString database(int chains) {
     static std::map<int, QString> made;
     if (const auto found = made.find(chains); found != made.end())
         return found->second;
-    const QString file = folder().filePath(QStringLiteral("chains-%1.db").arg(chains));
+    const QString kept = qEnvironmentVariable("WX_BENCH_DB_DIR");
+    const QString file =
+        (kept.isEmpty() ? folder().path() : kept) + QStringLiteral("/chains-%1.db").arg(chains);
+    if (!kept.isEmpty() && QFileInfo::exists(file))
+        return made[chains] = file;
+    const QString partial = file + QStringLiteral(".part");
+    QFile::remove(partial);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        db.setDatabaseName(file);
+        db.setDatabaseName(partial);
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
         demo::createSchema(db);
@@ -45,6 +54,8 @@ QString database(int chains) {
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    if (!QFile::rename(partial, file))
+        throw std::runtime_error("the database cannot be named");
     return made[chains] = file;
 }
 

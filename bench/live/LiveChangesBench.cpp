@@ -6,13 +6,11 @@
 // cluster.
 
 #include "DemoDatabase.h"
-#include "ScratchDatabase.h"
-#include "data/TDtmNmTivar.h"
+#include "ModuleBench.h"
 #include "host/ModuleLoader.h"
 #include "host/ModuleObjects.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
-#include "platform/runtime/Application.h"
 #include "suite/form/MasterDetailSaver.h"
 #include "suite/form/RemoteChanges.h"
 #include "suite/providers/ChainsWatcher.h"
@@ -43,43 +41,22 @@ constexpr int kLongHistory = 12;
 constexpr int kChains = 50000;
 
 platform::DataSet& headers() {
-    return *DtmNmTivar->QryNmTivar;
+    return bench::chainHeaders();
 }
 
-class BenchDatabase {
+/// The demo data and a company of kChains chain headers.
+class BenchDatabase : public bench::ModuleDatabase {
 public:
-    explicit BenchDatabase(fixtures::ScratchDatabase::Engine engine)
-        : scratch_(engine) {
-        QSqlDatabase db = scratch_.sql();
-        demo::createSchema(db);
-        demo::fillDemo(db);
-        demo::fillVolume(db, kLongHistory, kChains, 0, 0);
-        for (int company : {1, kLongHistory})
-            scratch_.exec(QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', %2)")
-                              .arg(user())
-                              .arg(company));
-        scratch_.exec(QStringLiteral("ANALYZE"));
-    }
-    QString user() const {
-        return scratch_.session().user.isEmpty() ? QStringLiteral("BENCH") : scratch_.session().user;
-    }
-    SessionValues session() const {
-        SessionValues s = scratch_.session();
-        s.user = user();
-        return s;
-    }
+    explicit BenchDatabase(bench::Engine engine)
+        : ModuleDatabase(engine, [](QSqlDatabase& db) { demo::fillVolume(db, kLongHistory, kChains, 0, 0); },
+                         {1, kLongHistory}) {}
     void load(int company) const {
-        const SessionValues s = session();
-        ModuleLoader::load(
-            {s.protocol, s.alias, s.server, s.user, s.password, QString::number(company), {}, {}});
-        FrmNmTivar->show();
-        QApplication::processEvents();
+        ModuleDatabase::load(company);
         headers().fetchAllRows(); // the list whole, as it is a moment after the open
     }
-    bool postgres() const { return scratch_.session().protocol == QLatin1String("postgresql"); }
     /// Sessions of the database, other than the one asking, that ran anything since `since` (server time).
     int sessionsActiveSince(const QDateTime& since) const {
-        QSqlQuery q(scratch_.sql());
+        QSqlQuery q(sql());
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                                  "AND pid <> pg_backend_pid() AND state_change > ?"));
         q.addBindValue(since);
@@ -87,13 +64,10 @@ public:
         return q.next() ? q.value(0).toInt() : -1;
     }
     QDateTime serverNow() const {
-        QSqlQuery q(scratch_.sql());
+        QSqlQuery q(sql());
         q.exec(QStringLiteral("SELECT LOCALTIMESTAMP"));
         return q.next() ? q.value(0).toDateTime() : QDateTime();
     }
-
-private:
-    fixtures::ScratchDatabase scratch_;
 };
 
 /// The other workstation: the company's chain headers and the window's saver, on a connection of its own.
@@ -204,29 +178,19 @@ void idleCost(benchmark::State& state, const Case* c) {
     QApplication::processEvents();
 }
 
-std::vector<std::unique_ptr<BenchDatabase>>& databases() {
-    static std::vector<std::unique_ptr<BenchDatabase>> all;
-    return all;
-}
-
-std::vector<std::unique_ptr<Case>>& cases() {
-    static std::vector<std::unique_ptr<Case>> all;
-    return all;
-}
-
-void registerEngine(const std::string& engine, fixtures::ScratchDatabase::Engine kind) {
-    databases().push_back(std::make_unique<BenchDatabase>(kind));
+void registerEngine(const std::string& engine, bench::Engine kind) {
+    const BenchDatabase* database = bench::keep(std::make_unique<BenchDatabase>(kind));
     const struct {
         const char* name;
         int company;
     } kinds[] = {{"demo", 1}, {"chains_50000", kLongHistory}};
     const Case* demo = nullptr;
     for (const auto& k : kinds) {
-        cases().push_back(std::make_unique<Case>(Case{databases().back().get(), k.company}));
+        const Case* c = bench::keep(std::make_unique<Case>(Case{database, k.company}));
         if (!demo)
-            demo = cases().back().get();
+            demo = c;
         const std::string name = engine + "/" + k.name;
-        benchmark::RegisterBenchmark((name + "/CommitToScreen").c_str(), commitToScreen, cases().back().get())
+        benchmark::RegisterBenchmark((name + "/CommitToScreen").c_str(), commitToScreen, c)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(kSaves);
@@ -236,23 +200,6 @@ void registerEngine(const std::string& engine, fixtures::ScratchDatabase::Engine
         ->Iterations(1);
 }
 
-} // namespace
+[[maybe_unused]] const bool registered = bench::forEachEngine(registerEngine);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::application();
-    platform::application().setErrorHandler(
-        [](const std::exception& e) { throw std::runtime_error(e.what()); });
-    benchmark::Initialize(&argc, argv);
-    registerEngine("sqlite", fixtures::ScratchDatabase::Engine::Sqlite);
-    if (!qgetenv("WX_PG_PORT").isEmpty())
-        registerEngine("postgres", fixtures::ScratchDatabase::Engine::Postgres);
-    benchmark::RunSpecifiedBenchmarks();
-    ModuleLoader::unload();
-    cases().clear();
-    databases().clear();
-    benchmark::Shutdown();
-    return 0;
-}
+} // namespace

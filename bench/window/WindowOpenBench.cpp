@@ -7,12 +7,11 @@
 
 #include "DemoDatabase.h"
 #include "Memory.h"
-#include "ScratchDatabase.h"
+#include "ModuleBench.h"
 #include "TcpRelay.h"
 #include "data/TDtmNmTivar.h"
 #include "host/ModuleLoader.h"
 #include "platform/data/DataSet.h"
-#include "platform/runtime/Application.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/session/SessionGlobals.h"
@@ -32,29 +31,19 @@ constexpr int kHeadersAlone = 12;
 
 /// One database per engine: the demo data, a company of kChains chains of kLinesPerChain lines, and a
 /// company of kChains headers alone.
-class BenchDatabase {
+class BenchDatabase : public bench::ModuleDatabase {
 public:
-    explicit BenchDatabase(fixtures::ScratchDatabase::Engine engine)
-        : scratch_(engine) {
-        QSqlDatabase db = scratch_.sql();
-        demo::createSchema(db);
-        demo::fillDemo(db);
-        demo::fillVolume(db, kWithLines, kChains, kLinesPerChain, 1000);
-        demo::fillVolume(db, kHeadersAlone, kChains, 0, 0);
-        for (int company : {1, kWithLines, kHeadersAlone})
-            scratch_.exec(QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', %2)")
-                              .arg(user())
-                              .arg(company));
-        scratch_.exec(QStringLiteral("ANALYZE"));
-    }
-
-    QString user() const {
-        return scratch_.session().user.isEmpty() ? QStringLiteral("BENCH") : scratch_.session().user;
-    }
+    explicit BenchDatabase(bench::Engine engine)
+        : ModuleDatabase(engine,
+                         [](QSqlDatabase& db) {
+                             demo::fillVolume(db, kWithLines, kChains, kLinesPerChain, 1000);
+                             demo::fillVolume(db, kHeadersAlone, kChains, 0, 0);
+                         },
+                         {1, kWithLines, kHeadersAlone}) {}
 
     /// The server as the module reaches it: straight, or through a relay of its own.
     QString server(bool slowLink) {
-        const QString direct = scratch_.session().server;
+        const QString direct = session().server;
         if (!slowLink)
             return direct;
         if (!relay_) {
@@ -67,16 +56,7 @@ public:
         return direct.section(QLatin1Char(':'), 0, 0) + QLatin1Char(':') + QString::number(relay_->port());
     }
 
-    void load(int company, const QString& server) const {
-        const SessionValues& s = scratch_.session();
-        ModuleLoader::load(
-            {s.protocol, s.alias, server, user(), s.password, QString::number(company), {}, {}});
-        FrmNmTivar->show();
-        QApplication::processEvents();
-    }
-
 private:
-    fixtures::ScratchDatabase scratch_;
     std::unique_ptr<fixtures::TcpRelay> relay_;
 };
 
@@ -92,7 +72,7 @@ qint64 roundTrips() {
 }
 
 platform::DataSet& headers() {
-    return *DtmNmTivar->QryNmTivar;
+    return bench::chainHeaders();
 }
 
 void openWindow(benchmark::State& state, const Case* c) {
@@ -140,53 +120,24 @@ void registerCase(const std::string& name, const Case* c) {
         ->MinTime(1.0);
 }
 
-std::vector<std::unique_ptr<BenchDatabase>>& databases() {
-    static std::vector<std::unique_ptr<BenchDatabase>> all;
-    return all;
-}
-
-std::vector<std::unique_ptr<Case>>& cases() {
-    static std::vector<std::unique_ptr<Case>> all;
-    return all;
-}
-
-void registerEngine(const std::string& engine, fixtures::ScratchDatabase::Engine kind) {
-    databases().push_back(std::make_unique<BenchDatabase>(kind));
-    BenchDatabase& database = *databases().back();
+void registerEngine(const std::string& engine, bench::Engine kind) {
+    BenchDatabase& database = *bench::keep(std::make_unique<BenchDatabase>(kind));
     const struct {
         const char* name;
         int company;
     } kinds[] = {{"chains_with_lines", kWithLines}, {"headers_alone", kHeadersAlone}, {"demo", 1}};
-    for (const auto& k : kinds) {
-        cases().push_back(std::make_unique<Case>(Case{&database, k.company, database.server(false)}));
-        registerCase(engine + "/" + k.name, cases().back().get());
-    }
-    if (kind != fixtures::ScratchDatabase::Engine::Postgres)
+    for (const auto& k : kinds)
+        registerCase(engine + "/" + k.name,
+                     bench::keep(std::make_unique<Case>(Case{&database, k.company, database.server(false)})));
+    if (kind != bench::Engine::Postgres)
         return;
-    cases().push_back(std::make_unique<Case>(Case{&database, kWithLines, database.server(true)}));
-    benchmark::RegisterBenchmark((engine + "_20ms_link/chains_with_lines/OpenWindow").c_str(), openWindow,
-                                 cases().back().get())
+    benchmark::RegisterBenchmark(
+        (engine + "_20ms_link/chains_with_lines/OpenWindow").c_str(), openWindow,
+        bench::keep(std::make_unique<Case>(Case{&database, kWithLines, database.server(true)})))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
 }
 
-} // namespace
+[[maybe_unused]] const bool registered = bench::forEachEngine(registerEngine);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::application();
-    platform::application().setErrorHandler(
-        [](const std::exception& e) { throw std::runtime_error(e.what()); });
-    benchmark::Initialize(&argc, argv);
-    registerEngine("sqlite", fixtures::ScratchDatabase::Engine::Sqlite);
-    if (!qgetenv("WX_PG_PORT").isEmpty())
-        registerEngine("postgres", fixtures::ScratchDatabase::Engine::Postgres);
-    benchmark::RunSpecifiedBenchmarks();
-    ModuleLoader::unload();
-    cases().clear();
-    databases().clear();
-    benchmark::Shutdown();
-    return 0;
-}
+} // namespace

@@ -55,6 +55,7 @@ std::optional<EmployeeNames::Names> EmployeeNames::find(double employee) const {
     return *it;
 }
 
+// Every digit a double holds: two 16-digit identifications must not share a key.
 QString EmployeeNames::key(double employee) {
-    return QString::number(employee, 'g', 15);
+    return QString::number(employee, 'g', 17);
 }

@@ -3,6 +3,9 @@
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/RuntimeText.h"
+#include "suite/sql/SqlTokens.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -35,27 +38,29 @@ public:
         return QStringLiteral(":Param") + QString::number(dates_.size());
     }
 
-    // Each quoted literal of the expression goes through parameterizeLiteral; an unmatched quote is
-    // dropped. A doubled quote reads as two adjacent literals, which comes out as it went in.
+    // Each quoted literal of the expression goes through parameterizeLiteral; a doubled quote stays
+    // inside its literal. A literal left open loses its unmatched quote, the last one, and the text after
+    // it stays as written.
     QString parameterizeExpression(const QString& expression) const {
+        const SqlTokens tokens = sqlTokens(expression);
         QString result;
-        QString rest = expression;
-        while (rest.contains(kQuote)) {
-            const qsizetype open = rest.indexOf(kQuote);
-            result += rest.left(open);
-            rest.remove(0, open + 1);
-            const qsizetype close = rest.indexOf(kQuote);
-            if (close < 0)
-                break;
-            const QString literal = kQuote + rest.left(close + 1);
-            rest.remove(0, close + 1);
-            // A placeholder directly followed by a letter or digit would read as a longer name
-            // (":Param1" then "1" is ":Param11"): such a literal stays as written.
-            const bool glued =
-                !rest.isEmpty() && (rest.front().isLetterOrNumber() || rest.front() == QLatin1Char('_'));
-            result += glued ? literal : parameterizeLiteral(literal);
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const SqlToken& token = tokens.at(i);
+            if (token.kind != SqlToken::Kind::Literal) {
+                result += token.text;
+            } else if (token.isUnclosed()) {
+                const qsizetype unmatched = token.text.lastIndexOf(kQuote);
+                result += token.text.left(unmatched);
+                result += token.text.mid(unmatched + 1);
+            } else {
+                // A placeholder directly followed by a letter or digit would read as a longer name
+                // (":Param1" then "1" is ":Param11"): such a literal stays as written.
+                const QChar after = i + 1 < tokens.size() ? tokens.at(i + 1).text.front() : QChar();
+                const bool glued = after.isLetterOrNumber() || after == QLatin1Char('_');
+                result += glued ? token.text.toString() : parameterizeLiteral(token.text.toString());
+            }
         }
-        return result + rest;
+        return result;
     }
 
 private:
@@ -78,19 +83,13 @@ QString condition(const QString& value, const Builder& builder) {
 } // namespace
 
 // A quoted literal is a value, never a column: "X COD_EMPR" typed as a contract number must not take
-// the company condition away. A doubled quote closes and reopens, which leaves it inside.
+// the company condition away; nor does a comment name a column.
 bool LookupQueryText::namesCompanyColumn(const QString& text) {
-    bool inLiteral = false;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != kQuote)
-            continue;
-        if (!inLiteral && QStringView(text).mid(from, i - from).contains(kCompanyColumn, Qt::CaseSensitive))
-            return true;
-        inLiteral = !inLiteral;
-        from = i + 1;
-    }
-    return false;
+    const SqlTokens tokens = sqlTokens(text);
+    return std::any_of(tokens.begin(), tokens.end(), [](const SqlToken& t) {
+        return (t.kind == SqlToken::Kind::Word || t.kind == SqlToken::Kind::QuotedName) &&
+               t.text.contains(kCompanyColumn, Qt::CaseSensitive);
+    });
 }
 
 LookupQueryText LookupQueryText::build(const QString& campos, const QString& tabla,

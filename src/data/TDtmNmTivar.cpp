@@ -12,6 +12,7 @@
 #include "suite/session/SessionGlobals.h"
 
 #include <QDateTime>
+#include <limits>
 
 using platform::DataSet;
 using platform::Field;
@@ -29,6 +30,15 @@ QString userCode() {
     return gStCodiUsua;
 }
 
+// One more than the largest number held. At the column's limit the clerk is told: one more would wrap
+// round to a negative number that the server stores.
+int oneMore(qint64 largest, const QString& refusal) {
+    constexpr int highest = std::numeric_limits<int>::max();
+    if (largest >= highest)
+        throw platform::DatabaseError(refusal.arg(platform::groupedInt(highest)));
+    return int(largest + 1);
+}
+
 Field* addField(DataSet* dataSet, const QString& name, FieldType type, int size = 0,
                 const QString& label = {}, FieldKind kind = FieldKind::Data) {
     auto* field = new Field(dataSet, name, type, size, kind);
@@ -37,11 +47,12 @@ Field* addField(DataSet* dataSet, const QString& name, FieldType type, int size 
     return field;
 }
 
-// A numeric condition value as decimal SQL text. A negative number goes as "= -n": a bare leading minus
-// would read as an operator expression and turn the condition into arithmetic.
+// A numeric condition value as decimal SQL text, with the digits that give the same double back (15 would
+// round a 16-digit identification to another one). A negative number goes as "= -n": a bare leading
+// minus would read as an operator expression and turn the condition into arithmetic.
 QString numberCondition(const Field* field) {
     const double value = field->asFloat();
-    const QString text = QString::number(value, 'g', 15);
+    const QString text = QString::number(value, 'g', 17);
     return value < 0 ? QStringLiteral("= ") + text : text;
 }
 
@@ -260,7 +271,9 @@ void TDtmNmTivar::QryNmTivarNewRecord(DataSet& /*DataSet*/) {
     QVariant resultado;
     BuscarDato(QStringLiteral("MAX(COD_CADE) COD_CADE"), QStringLiteral("NM_TIVAR"), {}, {}, resultado);
     QryNmTivarCOD_CADE->setAsInteger(
-        requireQryConsulta().fieldByName(QStringLiteral("COD_CADE"))->asInteger() + 1);
+        oneMore(requireQryConsulta().fieldByName(QStringLiteral("COD_CADE"))->value().toLongLong(),
+                QStringLiteral("Las cadenas de esta empresa llegaron al número más alto posible (%1): no se "
+                               "puede numerar otra cadena. Avise al administrador de la base de datos.")));
 }
 
 void TDtmNmTivar::QryNmTivarAfterEdit(DataSet& /*DataSet*/) {
@@ -278,15 +291,20 @@ void TDtmNmTivar::QryDetNmTivarNewRecord(DataSet& DataSet) {
     QryDetNmTivarCOD_CADE->setAsInteger(QryNmTivarCOD_CADE->asInteger());
     QryDetNmTivarDES_CADE->setValue(QryNmTivarDES_CADE->value());
     QryDetNmTivarEJE_CUTA->setValue(QryNmTivarEJE_CUTA->value());
+    const QString refusal =
+        QStringLiteral("La cadena %1 llegó al consecutivo más alto posible (%2): no se le "
+                       "pueden agregar más líneas. Avise al administrador de la base de "
+                       "datos.")
+            .arg(QryDetNmTivarCOD_CADE->asString(), QStringLiteral("%1"));
     if (const std::optional<int> largest = loadedLargestConsecutive()) {
-        QryDetNmTivarCOD_CONS->setAsInteger(*largest + 1);
+        QryDetNmTivarCOD_CONS->setAsInteger(oneMore(*largest, refusal));
         return;
     }
     QVariant resultado;
     BuscarDato(QStringLiteral("MAX(COD_CONS) COD_CONS"), QStringLiteral("NM_TIVAR"),
                {QStringLiteral("COD_CADE")}, {numberCondition(QryDetNmTivarCOD_CADE)}, resultado);
     QryDetNmTivarCOD_CONS->setAsInteger(
-        requireQryConsulta().fieldByName(QStringLiteral("COD_CONS"))->asInteger() + 1);
+        oneMore(requireQryConsulta().fieldByName(QStringLiteral("COD_CONS"))->value().toLongLong(), refusal));
 }
 
 // The largest consecutive number the server holds for the new line's chain, where the loaded lines give

@@ -1,13 +1,13 @@
 #include "report/ChainReportRows.h"
 
 #include "data/StoredChainLines.h"
+#include "data/UnreadChainHeaders.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/runtime/Errors.h"
 #include "report/ReportDataSet.h"
 #include "suite/providers/SClientDataSet.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <memory>
@@ -31,44 +31,48 @@ QVariant headerKey(platform::DataSet& headers, int row) {
                     headers.valueAt(row, headers.findField(QStringLiteral("COD_CADE"))));
 }
 
-/// The listed chains other than the loaded one, cut into packets of chains of one company that follow
-/// each other in the list, so that the report walking the list reads each packet once.
+/// The stored lines of the chains listed, read as the report reaches them: from the chain reached on,
+/// the next chains of its company that the headers hold at hand, up to a packet, in one statement.
+/// The loaded chain lists its lines as shown, in every packet.
 class LinePackets {
 public:
-    LinePackets(SClientDataSet& lines, ReportDataSet& into, QString loadedKey, bool loadedListed)
+    LinePackets(SClientDataSet& lines, const ReportDataSet& headers, ReportDataSet& into, QString loadedKey,
+                bool loadedListed)
         : lines_(&lines)
+        , headers_(headers)
         , into_(into)
         , loadedKey_(std::move(loadedKey))
         , loadedListed_(loadedListed) {}
 
-    void add(const QString& key, const QVariant& company, const QVariant& chain) {
-        if (key == loadedKey_)
-            return;
-        if (packets_.isEmpty() || packets_.back().company != company.toInt() ||
-            packets_.back().chains.size() >= kChainsPerPacket)
-            packets_.append(Packet{company.toInt(), {}});
-        packets_.back().chains.append(chain.toDouble());
-        packetOf_.insert(key, int(packets_.size()) - 1);
-    }
-
-    bool empty() const { return packets_.isEmpty(); }
-
-    /// The loaded chain's lines as shown, and the stored lines of the packet that holds `key`.
+    /// The loaded chain's lines as shown, and the stored lines of the packet that begins at `key`, the
+    /// headers' current chain; nothing when the packet held has it.
     void load(const QVariant& key) {
-        const int packet = packetOf_.value(key.toString(), -1);
-        if (packet < 0 || packet == current_)
+        if (held_.contains(key.toString()))
             return;
         if (!lines_)
             throw platform::Error(QStringLiteral("La ventana de cadenas ya no está abierta"));
         into_.clearRows();
-        current_ = -1;
+        held_.clear();
         addLoaded();
-        const Packet& wanted = packets_[packet];
-        for (QVariantList& row : readStoredChainLines(*lines_, wanted.company, wanted.chains)) {
-            row << chainKey(wanted.company, row.at(lines_->findField(QStringLiteral("COD_CADE"))->index()));
+        const std::vector<QVariantList> ahead = headers_.rowsAhead(
+            kChainsPerPacket, {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADE"), kChainKey});
+        if (ahead.empty())
+            return;
+        const int company = ahead.front().at(0).toInt();
+        QList<double> chains;
+        for (const QVariantList& chain : ahead) {
+            if (chain.at(0).toInt() != company)
+                break;
+            const QString chainKeyText = chain.at(2).toString();
+            held_.insert(chainKeyText);
+            if (chainKeyText != loadedKey_)
+                chains.append(chain.at(1).toDouble());
+        }
+        const int chainColumn = lines_->findField(QStringLiteral("COD_CADE"))->index();
+        for (QVariantList& row : readStoredChainLines(*lines_, company, chains)) {
+            row << chainKey(company, row.at(chainColumn));
             into_.addRow(std::move(row));
         }
-        current_ = packet;
     }
 
     void addLoaded() {
@@ -77,26 +81,53 @@ public:
     }
 
 private:
-    struct Packet {
-        int company;
-        QList<double> chains;
-    };
     QPointer<SClientDataSet> lines_;
+    const ReportDataSet& headers_;
     ReportDataSet& into_;
     QString loadedKey_;
     bool loadedListed_;
-    QList<Packet> packets_;
-    QHash<QString, int> packetOf_;
-    int current_ = -1;
+    QSet<QString> held_; // the chains of the packet held
 };
+
+/// The headers `headers` has not read yet, for the report walking them: each row ended with its chain's key.
+void followWithUnreadHeaders(platform::DataSet& headers, ReportDataSet& headerRows) {
+    auto* list = qobject_cast<SClientDataSet*>(&headers);
+    if (list == nullptr || list->allRowsFetched())
+        return;
+    const int company = headers.findField(QStringLiteral("COD_EMPR"))->index();
+    const int chain = headers.findField(QStringLiteral("COD_CADE"))->index();
+    auto unread = std::make_shared<UnreadChainHeaders>(*list);
+    const auto withKeys = [company, chain](std::vector<QVariantList> rows) {
+        for (QVariantList& row : rows)
+            row << chainKey(row.at(company), row.at(chain));
+        return rows;
+    };
+    headerRows.followWithUnread(
+        [unread, withKeys](bool first) {
+            if (first)
+                unread->start();
+            return withKeys(unread->next());
+        },
+        [list = QPointer<SClientDataSet>(list)] {
+            if (!list)
+                return std::size_t(0);
+            UnreadChainHeaders counting(*list);
+            counting.start();
+            std::size_t count = 0;
+            for (auto rows = counting.next(); !rows.empty(); rows = counting.next())
+                count += rows.size();
+            return count;
+        });
+}
 
 } // namespace
 
 void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, ReportDataSet& headerRows,
                    ReportDataSet& lineRows) {
-    // The report lists every chain, also those the list has not read yet.
-    headers.fetchAllRows();
+    // The report lists every chain, also those the list has not read yet: those are read a packet at a
+    // time as the report reaches them, never kept by the list.
     headerRows.showRowsOf(headers, kChainKey, headerKey);
+    followWithUnreadHeaders(headers, headerRows);
     if (loadedLines == nullptr) {
         lineRows.reset({kChainKey});
         lineRows.setMaster(&headerRows, kChainKey, kChainKey);
@@ -112,18 +143,15 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
                                   ? chainKey(params.paramByName(QStringLiteral("COD_EMPR")).value,
                                              params.paramByName(QStringLiteral("COD_CADE")).value)
                                   : QString();
-    const platform::Field* companyField = headers.findField(QStringLiteral("COD_EMPR"));
-    const platform::Field* chainField = headers.findField(QStringLiteral("COD_CADE"));
+    const int shown = ReportDataSet::shownCount(headers);
     bool loadedListed = false;
-    for (int row = 0; row < ReportDataSet::shownCount(headers) && !loadedListed; ++row)
+    for (int row = 0; row < shown && !loadedListed; ++row)
         loadedListed = headerKey(headers, row).toString() == loadedKey;
-    auto packets = std::make_shared<LinePackets>(*loadedLines, lineRows, loadedKey, loadedListed);
-    for (int row = 0; row < ReportDataSet::shownCount(headers); ++row)
-        packets->add(headerKey(headers, row).toString(), headers.valueAt(row, companyField),
-                     headers.valueAt(row, chainField));
-    if (!packets->empty() && loadedLines->remoteServer() == nullptr)
+    const bool othersListed = shown > (loadedListed ? 1 : 0) || !headers.allRowsFetched();
+    if (othersListed && loadedLines->remoteServer() == nullptr)
         throw platform::DatabaseError(QStringLiteral("No hay conexión para leer las líneas de las cadenas"),
                                       loadedLines->objectName());
+    auto packets = std::make_shared<LinePackets>(*loadedLines, headerRows, lineRows, loadedKey, loadedListed);
     packets->addLoaded();
     lineRows.setMaster(&headerRows, kChainKey, kChainKey);
     lineRows.setPacketLoader([packets](const QVariant& key) { packets->load(key); });

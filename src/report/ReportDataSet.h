@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace platform {
 class DataSet;
@@ -38,8 +40,20 @@ public:
     /// them instead of copied: for a list of any length. `dataSet` must not change while a report runs.
     void showRowsOf(platform::DataSet& dataSet, const QString& extraField,
                     std::function<QVariant(platform::DataSet&, int row)> extraValue);
-    /// The rows listed, copied or shown.
+    /// After the rows shown, lists the rows of a list longer than it holds, a packet at a time as the
+    /// report walks them: `next(true)` gives the first packet after the rows the data set holds (asked at
+    /// first(); rows the data set reads later come with these), `next(false)` the one after the last given,
+    /// each row a value per field of the data set shown and then the extra value; an empty packet ends.
+    /// `count` tells how many rows are still to come from the start, for a count asked before the walk
+    /// reached the end. Dropped by showRowsOf and copyShown.
+    using UnreadPackets = std::function<std::vector<QVariantList>(bool first)>;
+    void followWithUnread(UnreadPackets next, std::function<std::size_t()> count);
+    /// The rows listed, copied or shown (the unread ones included).
     std::size_t listedCount() const;
+    /// The values of `fields` in the current row and in up to `count` - 1 rows after it, as far as the
+    /// rows at hand reach (those the data set shown holds, or the packet of unread rows held); nothing
+    /// past the last row. Only for a data set shown.
+    std::vector<QVariantList> rowsAhead(std::size_t count, const QStringList& fields) const;
 
     /// The number of rows of a data set as shown, the row being inserted included.
     static int shownCount(const platform::DataSet& dataSet);
@@ -61,4 +75,15 @@ private:
     QString extraField_;
     std::function<QVariant(platform::DataSet&, int)> extraValue_;
     int shownRow_ = 0;
+    QVariant shownValue(int row, int index) const;
+    /// Reads unread packets until the current row is held or none is left.
+    void reachCurrent();
+    UnreadPackets nextUnread_;
+    std::function<std::size_t()> countUnread_;
+    std::vector<QVariantList> unread_; // the packet held; its first row is row unreadStart_ of the list
+    std::size_t unreadStart_ = 0;
+    bool unreadDone_ = true;
+    std::size_t heldRows_ = 0; // the data set's rows when the walk began, when unread rows follow
+    std::size_t heldCount() const;
+    mutable std::optional<std::size_t> listed_; // once known
 };

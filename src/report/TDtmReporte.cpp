@@ -158,8 +158,7 @@ void TDtmReporte::takeRunValues(const QString& nombProg, platform::DataSource* d
         FDBNmTivar->reset({});
         FDBDetNmTivar->reset({});
     }
-    // What the report lists, a chain being inserted included.
-    FNumeroRegistros = std::int32_t(FDBNmTivar->listedCount());
+    FNumeroRegistros = 0; // counted when asked: the chains the list has not read are counted then
     FstNombProg = nombProg;
     FstCodiUsua = userCode_ ? userCode_() : gStCodiUsua;
 }
@@ -182,9 +181,12 @@ void TDtmReporte::frxReport1GetValue(const QString& VarName, QVariant& Value) {
         Value = FstTituloReporte;
     else if (VarName == QLatin1String("DescReporte"))
         Value = FstDescReporte;
-    else if (VarName == QLatin1String("NumeroRegistros"))
+    else if (VarName == QLatin1String("NumeroRegistros")) {
+        // What the report lists, a chain being inserted included; known without a read once the report
+        // has walked them.
+        FNumeroRegistros = std::int32_t(FDBNmTivar->listedCount());
         Value = QVariant::fromValue<std::int32_t>(FNumeroRegistros);
-    else if (VarName == QLatin1String("Empresa"))
+    } else if (VarName == QLatin1String("Empresa"))
         Value = QVariant::fromValue<std::int32_t>(platform::application().tag);
 }
 
@@ -218,7 +220,9 @@ QString TDtmReporte::exportChainReport(const QString& path) {
         // The window falls back to the login's first company; a file named for the company asked for
         // must not hold another's chains.
         const QString asked = gStParEmp.trimmed();
-        if (!asked.isEmpty() && asked != QString::number(platform::application().tag))
+        bool numeric = false;
+        const int askedCode = asked.toInt(&numeric);
+        if (!asked.isEmpty() && (!numeric || askedCode != platform::application().tag))
             throw platform::Error(
                 QStringLiteral("El usuario «%1» no tiene asignada la empresa %2: no se generó el informe.")
                     .arg(gStParUsu, asked));

@@ -54,10 +54,10 @@ public:
                     QWidget* owner = nullptr, std::function<QString()> userCode = {});
 
     /// Runs `PFrxReporte` for the company current now: reopens QryGnEmpre on it, copies the chains that
-    /// `Dts`'s data set lists (the linked data module's when null) with their lines, counts them,
-    /// keeps the program name and the user code, then with PStReporte "P" prepares the report and
-    /// shows it in the preview window (modally), with "B" prepares and prints it on the printer of
-    /// PrinterSetupDialog1; any other mode does nothing more.
+    /// `Dts`'s data set lists (the linked data module's when null) with their lines (counted when the report
+    /// asks for NumeroRegistros), keeps the program name and the user code, then with PStReporte "P" prepares
+    /// the report and shows it in the preview window (modally), with "B" prepares and prints it on the
+    /// printer of PrinterSetupDialog1; any other mode does nothing more.
     void IniciarReporte(report::Report* PFrxReporte, const QString& PstNombProg, platform::DataSource* Dts,
                         const QString& PStReporte);
 

@@ -182,6 +182,22 @@ QString TFrmNmTivar::deleteQuestion() const {
     return QStringLiteral("¿Borrar %1 con sus %2 líneas?").arg(chain, QString::number(lines));
 }
 
+// Cancelling a new chain also drops the lines posted under it, which were typed: asked before they go.
+QString TFrmNmTivar::cancelQuestion() const {
+    const TDtmNmTivar& data = dataModule();
+    const platform::DataSet& lines = *data.QryDetNmTivar;
+    if (data.QryNmTivar->state() != platform::DataSetState::Insert || !lines.active())
+        return {};
+    const int posted = lines.recordCount() - (lines.state() == platform::DataSetState::Insert ? 1 : 0);
+    if (posted <= 0)
+        return {};
+    const QString chain = data.QryNmTivarCOD_CADE->asString();
+    if (posted == 1)
+        return QStringLiteral("¿Descartar la cadena nueva %1 y su línea sin grabar?").arg(chain);
+    return QStringLiteral("¿Descartar la cadena nueva %1 y sus %2 líneas sin grabar?")
+        .arg(chain, QString::number(posted));
+}
+
 // ---------------------------------------------------------------- employee picker
 
 void TFrmNmTivar::WPField1AssignSQL(QObject* Sender) {

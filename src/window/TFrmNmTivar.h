@@ -86,6 +86,7 @@ public:
     void deleteWhereFocused();
     void deleteCurrent() override;
     QString deleteQuestion() const override;
+    QString cancelQuestion() const override;
     QString lineDeleteQuestion() const;
 
     /// Binds the window's controls to the data module's data sets and hands the report module the

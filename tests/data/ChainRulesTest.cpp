@@ -231,6 +231,52 @@ TEST_F(ChainFixture, NewLineTakesTheNextConsecutiveOfItsChain) {
     }
 }
 
+// A number at the column's limit: the next one is refused in words instead of wrapping round to a
+// negative number the server would store. Lines both as the loaded lines give it and as the server does
+// (the header being edited, the loaded lines no longer tell).
+TEST_F(ChainFixture, NoNumberPastTheColumnsLimit) {
+    const struct {
+        const char* what;
+        const char* row; // chain, consecutive
+        std::function<void()> start;
+        const char* words;
+    } cases[] = {
+        {"header", "2147483647, -1", [&] { m.QryNmTivar->append(); },
+         "Las cadenas de esta empresa llegaron al número más alto"},
+        {"loaded lines", "2, 2147483647", [&] { m.QryDetNmTivar->append(); },
+         "La cadena 2 llegó al consecutivo más alto"},
+        {"server", "2, 2147483647",
+         [&] {
+             m.QryNmTivar->edit();
+             m.QryDetNmTivar->append();
+         },
+         "La cadena 2 llegó al consecutivo más alto"},
+    };
+    for (const auto& c : cases) {
+        const QString row = QString::fromLatin1(c.row);
+        db.exec(
+            QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS) VALUES (12, %1)").arg(row));
+        openOnChain(2);
+        const int chains = m.QryNmTivar->recordCount();
+        const int lines = m.QryDetNmTivar->recordCount();
+        try {
+            c.start();
+            ADD_FAILURE() << c.what << ": numbered " << m.QryNmTivarCOD_CADE->asInteger() << "/"
+                          << m.QryDetNmTivarCOD_CONS->asInteger();
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.words))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("2.147.483.647"))) << e.what();
+        }
+        EXPECT_NE(m.QryDetNmTivar->state(), DataSetState::Insert) << c.what;
+        EXPECT_EQ(m.QryDetNmTivar->recordCount(), lines) << c.what;
+        m.QryNmTivar->cancel();
+        EXPECT_EQ(m.QryNmTivar->recordCount(), chains) << c.what;
+        m.QryNmTivar->close();
+        db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_EMPR = 12 AND COD_CADE = %1 AND COD_CONS = %2")
+                    .arg(row.section(u',', 0, 0), row.section(u',', 1).trimmed()));
+    }
+}
+
 TEST_F(ChainFixture, FirstLineOfAChainNotYetOnTheServerIsOne) {
     m.QryNmTivar->open();
     m.QryNmTivar->append();
@@ -359,6 +405,29 @@ INSTANTIATE_TEST_SUITE_P(
         ContractCase{"date_like_number", 345, QStringLiteral("1/2/2020"), nullptr},
         ContractCase{"negative_employee_is_no_wildcard", -345, QStringLiteral("0044"), kNoContract}),
     [](const ::testing::TestParamInfo<ContractCase>& p) { return std::string(p.param.name); });
+
+// Employee codes of up to 16 digits (as many as a double holds exactly) reach the lookups whole: the
+// contract check passes and the names show, with no other employee's in their place.
+TEST_F(ChainFixture, ALongIdentificationIsLookedUpExactly) {
+    db.exec("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) VALUES "
+            "(12, 1234567890123456, 'LARGA', 'CEDULA'), (12, 1234567890123460, 'OTRA', 'PERSONA')");
+    db.exec(
+        "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI) VALUES (12, 1234567890123456, '0046', "
+        "'A')");
+    // Read with the chain's lines, then written into a new one.
+    db.exec(
+        "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL) VALUES (12, 2, 0, 1234567890123460), "
+        "(12, 2, 1, 1234567890123456)");
+    openOnChain(2);
+    ASSERT_EQ(m.QryDetNmTivar->recordCount(), 2);
+    EXPECT_EQ(m.QryDetNmTivar->valueAt(0, m.QryDetNmTivarDtfNomEmpl).toString(), QStringLiteral("OTRA"));
+    EXPECT_EQ(m.QryDetNmTivar->valueAt(1, m.QryDetNmTivarDtfNomEmpl).toString(), QStringLiteral("LARGA"));
+    m.QryDetNmTivar->append();
+    m.QryDetNmTivarCOD_EMPL->setAsString(QStringLiteral("1234567890123456"));
+    EXPECT_EQ(m.QryDetNmTivarDtfNomEmpl->asString(), QStringLiteral("LARGA"));
+    EXPECT_NO_THROW(m.QryDetNmTivarNRO_CONT->setAsString(QStringLiteral("0046")));
+    EXPECT_NO_THROW(m.QryDetNmTivar->post());
+}
 
 // Posting a line checks it whatever was written since: only an employee with one of the employee's
 // active contracts of the company is stored; a line nothing was written into is dropped.

@@ -4,10 +4,12 @@
 #include "DemoDatabase.h"
 #include "support/TestDatabase.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -237,6 +239,39 @@ TEST_F(Clerk, IsLeftWithExactlyTheCompaniesAskedForAndToldWhatItHadAndWhatChange
              step.neverSays + QStringList{QStringLiteral("NOTICE"), QStringLiteral("AVISO")})
             EXPECT_FALSE(run.output.contains(text)) << run.output.toStdString();
     }
+}
+
+// An administrator who names the wrong file is told so in a sentence; the file stays as it was.
+TEST(SiteSchema, AFileThatIsNoSqliteDatabaseIsRefusedAndLeftAlone) {
+    TestDatabase db(false);
+    if (db.isPostgres())
+        return; // a file is SQLite's
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("notas.txt"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("Esto no es una base de datos, solo un texto bastante largo para la cabecera.\n"));
+    file.close();
+    const QByteArray before = [&] {
+        QFile f(text);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const QString& path : {text, dir.path()})
+        for (const QStringList& step :
+             {QStringList{QStringLiteral("schema")}, QStringList{QStringLiteral("demo")},
+              QStringList{QStringLiteral("clerk"), QStringLiteral("ana"), QStringLiteral("--companies"),
+                          QStringLiteral("1")}}) {
+            testsupport::TestSession there = db.session();
+            there.server = path;
+            const SetupRun run = setup(db, step, {}, &there);
+            EXPECT_EQ(run.code, 3) << run.output.toStdString();
+            EXPECT_TRUE(run.output.contains(QStringLiteral("no es una base de datos SQLite")))
+                << run.output.toStdString();
+            EXPECT_FALSE(run.output.contains(QStringLiteral("CREATE TABLE"))) << run.output.toStdString();
+        }
+    QFile after(text);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }
 
 TEST(SiteSchema, ADatabaseNameTooLongForTheSitesRolesIsRefused) {

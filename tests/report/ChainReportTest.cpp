@@ -228,7 +228,8 @@ QStringList rowHolding(const report::PreparedReport& prepared, const QString& te
 }
 
 // A company of more chains than one read takes: every chain still lists its own line with its employee's
-// names, and the report never holds more than one packet of lines.
+// names, in the list's order, and the report never holds more than one packet of lines; the chains the
+// list had not read are read for the report.
 TEST_F(ChainReport, ACompanyOfManyChainsIsReadAPacketOfChainsAtATime) {
     const int last = 2109;
     const QString numbers =
@@ -242,7 +243,27 @@ TEST_F(ChainReport, ACompanyOfManyChainsIsReadAPacketOfChainsAtATime) {
                            "DES_CADE, EJE_CUTA) SELECT 12, i, 0, 345 + i % 2, 'K' || i, "
                            "'Cadena ' || i, 'N' FROM n"));
     openChains();
+    // Counted before the report walks them, the chains the list has not read are counted too.
+    ASSERT_FALSE(data.QryNmTivar->allRowsFetched());
+    rep.IniciarReporte(rep.frxReport1, QStringLiteral("WNmTivar"), &dts, QStringLiteral("-"));
+    QVariant before;
+    rep.frxReport1GetValue(QStringLiteral("NumeroRegistros"), before);
+    EXPECT_EQ(before.toInt(), last - 9 + 3);
+    // The list reads the rest while the preview waits for the clerk; each chain is still listed once.
     const report::PreparedReport shown = previewReport();
+    static const QRegularExpression added(QStringLiteral("^Cadena \\d+$"));
+    QStringList chains; // the descriptions of the chains added, in the order the report prints them
+    for (int page = 0; page < int(shown.pages.size()); ++page)
+        for (const QString& text : texts(shown, page))
+            if (added.match(text).hasMatch())
+                chains << text;
+    EXPECT_EQ(chains.size(), last - 9);
+    EXPECT_EQ(chains.indexOf(QStringLiteral("Cadena 1006")) + 1,
+              chains.indexOf(QStringLiteral("Cadena 1007")));
+    EXPECT_EQ(chains.last(), QStringLiteral("Cadena %1").arg(last));
+    QVariant count;
+    rep.frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
+    EXPECT_EQ(count.toInt(), chains.size() + 3);
     for (const int chain : {10, 1006, 1007, 2006, 2007, last}) {
         const QString name = chain % 2 ? QStringLiteral("GOMEZ LUIS") : QStringLiteral("PEREZ ANA");
         EXPECT_EQ(

@@ -233,6 +233,19 @@ TEST_F(WindowReport, ABatchReportOfACompanyTheLoginLacksIsRefusedNotWrittenForAn
     EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
+// The company asked for is a number, however the host wrote it: "01" is company 1, which the window
+// opened, and its report is written.
+TEST_F(WindowReport, ABatchReportOfACompanyWrittenWithALeadingZeroIsThatCompanys) {
+    const testsupport::TestSession& s = db.session();
+    ModuleLoader::load({s.protocol, s.alias, s.server, user(), s.password, QStringLiteral("01"), {}, {}});
+    ASSERT_EQ(platform::application().tag, 1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("empresa1.pdf"));
+
+    EXPECT_EQ(DtmReporte->exportChainReport(pdf), QString());
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+}
+
 TEST_F(WindowReport, HostProgramWritesTheChainReportToPdfOrSpreadsheet) {
     const QString host = qEnvironmentVariable("WX_BUILD_DIR") + QStringLiteral("/bin/wxhost");
     const testsupport::TestSession& s = db.session();

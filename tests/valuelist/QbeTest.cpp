@@ -199,3 +199,28 @@ TEST_F(Qbe, ExcludedFieldsAreLeftOutWhateverTheirCase) {
 }
 
 } // namespace
+
+// A date typed for a date-time column means that whole day, whatever time the rows were stamped at.
+TEST_F(Qbe, ADateMeansTheWholeDayOfAStampedColumn) {
+    // As the module stores them.
+    const char* stamps[] = {"2026-03-01T23:59:59.999", "2026-03-02T00:00:00.000", "2026-03-02T14:30:00.000",
+                            "2026-03-03T00:00:00.000"};
+    for (int chain = 1; chain <= 4; ++chain)
+        db.exec(QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, ACT_HORA) "
+                               "VALUES (1, %1, -1, '%2')")
+                    .arg(chain)
+                    .arg(QLatin1String(stamps[chain - 1])));
+    bind({QStringLiteral("SELECT COD_CADE, ACT_HORA FROM NM_TIVAR")});
+    const struct {
+        QbeOperator op;
+        QStringList chains;
+    } cases[] = {{QbeOperator::Igual, {"2", "3"}}, {QbeOperator::Distinto, {"1", "4"}},
+                 {QbeOperator::Menor, {"1"}},      {QbeOperator::MenorIgual, {"1", "2", "3"}},
+                 {QbeOperator::Mayor, {"4"}},      {QbeOperator::MayorIgual, {"2", "3", "4"}}};
+    for (const auto& c : cases) {
+        qbe.setCriteria({{QStringLiteral("ACT_HORA"), platform::FieldType::DateTime, c.op,
+                          QStringLiteral("02/03/2026")}});
+        qbe.Kquery(QString());
+        EXPECT_EQ(column("COD_CADE"), c.chains) << qbeOperatorCaptions().at(int(c.op)).toStdString();
+    }
+}

@@ -6,11 +6,16 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "suite/controls/TWNavegador.h"
 #include "suite/controls/TWendaxDBgrid.h"
+#include "suite/form/RecordCommands.h"
 #include "window/TFrmNmTivar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -78,6 +83,56 @@ TEST_F(CancelAndRefusal, InsertThenEscInTheListStaysOnTheChainItStartedFromWithI
         EXPECT_EQ(chainShown(w), QString::number(chain));
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+// Cancelling a new chain takes the lines posted under it too: asked first, whichever way the clerk
+// cancels; answered no, the chain and its line stay as typed.
+TEST_F(CancelAndRefusal, CancellingANewChainWithPostedLinesAsksFirst) {
+    TFrmNmTivar& w = load();
+    showRecordView(w);
+    const QStringList contract = activeContracts(1).first().split(u'|');
+    using Command = RecordCommands::Command;
+    const std::function<void()> ways[] = {
+        [&] { QTest::keyClick(w.DBGDetalle, Qt::Key_Escape); },
+        [&] {
+            for (QAction* a : w.Registro1->actions())
+                if (a->objectName() == QStringLiteral("Accion%1").arg(int(Command::Cancel)))
+                    a->trigger();
+        },
+        [&] { QTest::mouseClick(w.WNvgdrFrm->button(platform::DBNavigator::Cancel), Qt::LeftButton); },
+    };
+    for (const auto answer : {platform::MessageResult::Cancel, platform::MessageResult::Ok})
+        for (std::size_t way = 0; way < std::size(ways); ++way) {
+            const std::string what =
+                std::to_string(way) + (answer == platform::MessageResult::Ok ? " ok" : "");
+            if (headers().state() != DataSetState::Insert) {
+                goToChain(2);
+                headers().insert();
+                w.DBGDetalle->setFocus();
+                QTest::keyClick(w.DBGDetalle, Qt::Key_Insert);
+                lines().fieldByName(QStringLiteral("COD_EMPL"))->setAsString(contract[0]);
+                lines().fieldByName(QStringLiteral("NRO_CONT"))->setAsString(contract[1]);
+                QTest::keyClick(w.DBGDetalle, Qt::Key_Return);
+                ASSERT_EQ(lines().state(), DataSetState::Browse) << errors().join(u'|').toStdString();
+            }
+            w.DBGDetalle->setFocus();
+            messages.clear();
+            messages.setAnswer(answer);
+            ways[way]();
+            ASSERT_EQ(messages.texts(),
+                      QStringList{QStringLiteral("¿Descartar la cadena nueva 5 y su línea sin "
+                                                 "grabar?")})
+                << what;
+            if (answer == platform::MessageResult::Cancel) {
+                EXPECT_EQ(headers().state(), DataSetState::Insert) << what;
+                EXPECT_EQ(lineChains(), QStringList{QStringLiteral("5")}) << what;
+            } else {
+                EXPECT_EQ(headers().state(), DataSetState::Browse) << what;
+                EXPECT_EQ(chainShown(w), QStringLiteral("2")) << what;
+                EXPECT_EQ(lineChains(), QStringList(lineCount(2), QStringLiteral("2"))) << what;
+            }
+        }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 TEST_F(CancelAndRefusal, InsertThenEscInTheLineGridStaysOnTheLineItStartedFrom) {

@@ -172,6 +172,34 @@ TEST_F(Editing, UnloadingWhilePacketsAreStillToComeLeavesNothingBehind) {
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
 }
 
+// The list shows whether a chain was executed as "SI" or "NO": those are the words a clerk filters by,
+// in either case, and the stored letters still work.
+TEST_F(Editing, TheFilterTakesTheExecutedFlagAsTheListShowsIt) {
+    TFrmNmTivar& w = load();
+    const auto chains = [&] {
+        QStringList numbers;
+        for (int row = 0; row < headers().recordCount(); ++row)
+            numbers << headers().valueAt(row, headers().fieldByName(QStringLiteral("COD_CADE"))).toString();
+        return numbers;
+    };
+    const struct {
+        QbeOperator op;
+        const char* typed;
+        QStringList chains;
+    } cases[] = {{QbeOperator::Igual, "SI", {"2"}},
+                 {QbeOperator::Igual, "si", {"2"}},
+                 {QbeOperator::Igual, "S", {"2"}},
+                 {QbeOperator::Distinto, "SI", {"1", "3", "4"}},
+                 {QbeOperator::Igual, "no", {"1", "3", "4"}}};
+    for (const auto& c : cases) {
+        w.DBQbe1->setCriteria({{QStringLiteral("EJE_CUTA"), platform::FieldType::FixedChar, c.op,
+                                QString::fromLatin1(c.typed)}});
+        w.DBQbe1->Kquery({});
+        EXPECT_EQ(chains(), c.chains) << c.typed;
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+}
+
 TEST_F(Editing, AChainWithItsLinesIsAddedEditedAndSavedThroughTheWindow) {
     TFrmNmTivar& w = load();
     w.show();

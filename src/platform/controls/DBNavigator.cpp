@@ -195,7 +195,9 @@ void DBNavigator::act(Button which) {
         ds->post();
         break;
     case Cancel:
-        ds->cancel();
+        if (const QString question = cancelQuestion ? cancelQuestion() : QString();
+            question.isEmpty() || confirmDiscard(question))
+            ds->cancel();
         break;
     case Refresh:
         refresh(*ds);

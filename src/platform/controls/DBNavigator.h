@@ -65,6 +65,8 @@ public:
     std::function<void(Button)> beforeAction;
     /// The question Delete asks, naming what goes; unset: a question that names no record.
     std::function<QString()> deleteQuestion;
+    /// The question Cancel asks when more than the row being edited would go; unset or empty: none.
+    std::function<QString()> cancelQuestion;
 
 protected:
     void changeEvent(QEvent* event) override;

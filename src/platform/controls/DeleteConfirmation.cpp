@@ -10,4 +10,9 @@ bool confirmRecordDeletion(const QString& question) {
                       MessageIcon::Question) == MessageResult::Ok;
 }
 
+bool confirmDiscard(const QString& question) {
+    return messageBox(question, QStringLiteral("Confirmación"), MessageButtons::OkCancel,
+                      MessageIcon::Question) == MessageResult::Ok;
+}
+
 } // namespace platform

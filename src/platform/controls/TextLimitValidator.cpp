@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QMetaObject>
+#include <algorithm>
 
 namespace platform {
 
@@ -22,6 +23,15 @@ bool isPaste(const QString& before, const QString& after) {
     return !(after.at(common).isHighSurrogate() && after.at(common + 1).isLowSurrogate());
 }
 
+// A line edit holds one line: a copied spreadsheet cell ends in a line break, which would go into the
+// field unseen (a contract number that then matches none); breaks inside become blanks.
+QString oneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    while (text.endsWith(u'\n'))
+        text.chop(1);
+    return text.replace(u'\n', u' ');
+}
+
 } // namespace
 
 TextLimitValidator::TextLimitValidator(QLineEdit* edit, int limit)
@@ -34,7 +44,11 @@ TextLimitValidator::TextLimitValidator(QLineEdit* edit, int limit)
     edit->setValidator(this);
 }
 
-QValidator::State TextLimitValidator::validate(QString& input, int& /*pos*/) const {
+QValidator::State TextLimitValidator::validate(QString& input, int& pos) const {
+    if (input.contains(u'\n') || input.contains(u'\r')) {
+        input = oneLine(input);
+        pos = std::min(pos, int(input.size()));
+    }
     const QString& current = shown_;
     if (limit_ <= 0 || input.size() <= limit_ || input.size() <= current.size())
         return Acceptable;

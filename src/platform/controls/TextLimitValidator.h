@@ -14,7 +14,8 @@ namespace platform {
 /// Keeps a line edit's text within a limit counted as a text field counts its size (UTF-16 units).
 /// An edit that would pass the limit is refused whole, never cut, so no character is ever split: a
 /// key at the limit does nothing, and a paste that does not fit says so and leaves the text as it
-/// was. A text already longer (as read) may still be shortened.
+/// was. A text already longer (as read) may still be shortened. Line breaks do not go in: trailing
+/// ones (a copied spreadsheet cell) are dropped, others become blanks.
 class WX_EXPORT TextLimitValidator : public QValidator {
     Q_OBJECT
 public:

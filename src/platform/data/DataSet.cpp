@@ -45,6 +45,25 @@ bool keyLess(const Key& a, const Key& b) {
     return false;
 }
 
+// Puts `arriving`, in key order, among `rows` in one walk: each before the first row that `ordersAfter`
+// (the row's index, the arriving key) says orders after it, the rest at the end. Placing rows read or
+// saved so gives the order a list read by that key shows, a row after the rows equal to it.
+template <class RowPtr, class OrdersAfter>
+std::vector<RowPtr> placeByKey(std::vector<RowPtr>& rows, std::vector<std::pair<Key, RowPtr>>& arriving,
+                               OrdersAfter ordersAfter) {
+    std::vector<RowPtr> placed;
+    placed.reserve(rows.size() + arriving.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        while (next < arriving.size() && ordersAfter(i, arriving[next].first))
+            placed.push_back(std::move(arriving[next++].second));
+        placed.push_back(std::move(rows[i]));
+    }
+    while (next < arriving.size())
+        placed.push_back(std::move(arriving[next++].second));
+    return placed;
+}
+
 // Whole numbers go as their bytes: the keys of a long list are built twice per merge.
 QByteArray keyText(const Key& key) {
     QByteArray text;
@@ -549,21 +568,6 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, LocateOpti
     return false;
 }
 
-bool DataSet::ordersBefore(Row& a, Row& b, const QList<const Field*>& order) {
-    for (const Field* f : order) {
-        const QVariant x = valueInRow(a, f);
-        const QVariant y = valueInRow(b, f);
-        if (x.isNull() != y.isNull())
-            return x.isNull();
-        if (x.isNull())
-            continue;
-        const QPartialOrdering c = QVariant::compare(x, y);
-        if (c != QPartialOrdering::Equivalent)
-            return c == QPartialOrdering::Less;
-    }
-    return false;
-}
-
 int DataSet::placeInOrder(int row, const QStringList& orderFields) {
     requireActive();
     if (row < 0 || row >= int(visible_.size()) || (state_ == DataSetState::Edit && row == current_))
@@ -571,25 +575,32 @@ int DataSet::placeInOrder(int row, const QStringList& orderFields) {
     QList<const Field*> order;
     for (const QString& name : orderFields)
         order.append(fieldByName(name));
-    Row* moving = rows_[visible_[row]].get();
-    // The place: before the first other visible row that orders after it, else after the last.
-    int before = -1;
-    for (int r = 0; r < int(visible_.size()) && before < 0; ++r)
-        if (r != row && ordersBefore(*moving, *rows_[visible_[r]], order))
-            before = r;
-    const int target = before < 0 ? int(visible_.size()) - 1 : (before > row ? before - 1 : before);
-    if (target == row)
-        return row;
+    const auto keyOf = [&](Row& r) {
+        Key key;
+        for (const Field* f : std::as_const(order))
+            key.append(valueInRow(r, f));
+        return key;
+    };
     // What the cursor and an insert are on, by row, so that they stay there.
     Row* current = current_ >= 0 ? rows_[visible_[current_]].get() : nullptr;
     Row* insertBefore = state_ == DataSetState::Insert && insertAt_ < int(visible_.size())
                             ? rows_[visible_[insertAt_]].get()
                             : nullptr;
-    const int anchor = before < 0 ? visible_.back() + 1 : visible_[before];
+    // Placed among the other visible rows: what the filter hides has no say.
     const int from = visible_[row];
-    std::unique_ptr<Row> taken = std::move(rows_[from]);
+    std::vector<bool> shown(rows_.size());
+    for (int i : visible_)
+        shown[size_t(i)] = true;
+    shown.erase(shown.begin() + from);
+    Row* moving = rows_[size_t(from)].get();
+    std::vector<std::pair<Key, std::unique_ptr<Row>>> placing;
+    placing.emplace_back(keyOf(*moving), std::move(rows_[size_t(from)]));
     rows_.erase(rows_.begin() + from);
-    rows_.insert(rows_.begin() + (anchor > from ? anchor - 1 : anchor), std::move(taken));
+    rows_ = placeByKey(rows_, placing, [&](std::size_t i, const Key& key) {
+        return shown[i] && keyLess(key, keyOf(*rows_[i]));
+    });
+    if (rows_[size_t(from)].get() == moving)
+        return row;
     rebuildVisible();
     const auto positionOf = [this](const Row* wanted, int otherwise) {
         for (int r = 0; r < int(visible_.size()); ++r)
@@ -972,31 +983,22 @@ RowMerge DataSet::mergeRows(DataPacket fresh, const QStringList& keyFields, RowM
     if (arrived.empty() && gone.isEmpty() && result.changed == 0)
         return result;
 
-    // One walk puts each new row before the first stored row whose key is larger.
-    std::stable_sort(arrived.begin(), arrived.end(),
-                     [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
-    std::vector<std::unique_ptr<Row>> merged;
-    merged.reserve(rows_.size() + arrived.size());
-    std::size_t next = 0;
-    for (auto& row : rows_) {
-        if (gone.contains(row.get()))
-            continue;
-        if (row->status != Row::Status::Inserted) {
-            const Key key = keyOf(row->status == Row::Status::Modified ? row->original : row->values);
-            while (next < arrived.size() && keyLess(arrived[next].first, key))
-                merged.push_back(std::move(arrived[next++].second));
-        }
-        merged.push_back(std::move(row));
-    }
-    while (next < arrived.size())
-        merged.push_back(std::move(arrived[next++].second));
-    result.added = int(arrived.size());
-    result.removed = int(gone.size());
+    // A new row goes before the first stored row whose key is larger; the rows that went stay alive
+    // until the views have let them go.
     std::vector<std::unique_ptr<Row>> removedRows;
     for (auto& row : rows_)
-        if (row)
-            removedRows.push_back(std::move(row)); // alive until the views have let them go
-    rows_ = std::move(merged);
+        if (gone.contains(row.get()))
+            removedRows.push_back(std::move(row));
+    rows_.erase(std::remove(rows_.begin(), rows_.end(), nullptr), rows_.end());
+    std::stable_sort(arrived.begin(), arrived.end(),
+                     [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
+    result.added = int(arrived.size());
+    result.removed = int(gone.size());
+    rows_ = placeByKey(rows_, arrived, [&](std::size_t i, const Key& key) {
+        const Row& row = *rows_[i];
+        return row.status != Row::Status::Inserted &&
+               keyLess(key, keyOf(row.status == Row::Status::Modified ? row.original : row.values));
+    });
     rebuildVisible();
 
     result.currentRemoved = current && gone.contains(current);

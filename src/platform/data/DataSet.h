@@ -216,7 +216,6 @@ private:
     void addVisibleFrom(int first);
     void refilter();
     bool rowPasses(Row& row);
-    bool ordersBefore(Row& a, Row& b, const QList<const Field*>& order);
     void setCurrent(int row);
     void scrollTo(int row, bool alwaysNotify);
     void startInsert(int position);

@@ -9,7 +9,7 @@
 #include "suite/sql/SqlSelectList.h"
 #include "suite/sql/SqlTextChecks.h"
 
-#include <QDate>
+#include <QDateTime>
 
 using platform::FieldType;
 
@@ -30,6 +30,39 @@ QString likePattern(const QString& value, QbeOperator op) {
         .replace(u'%', QStringLiteral("!%"))
         .replace(u'_', QStringLiteral("!_"));
     return (op == QbeOperator::Contiene ? QStringLiteral("%") : QString()) + escaped + QStringLiteral("%");
+}
+
+// A date typed for a date-time column stands for its whole day: the stamps carry the time of day.
+bool isDayComparison(const QbeCriterion& c) {
+    return c.type == FieldType::DateTime && !isLike(c.op);
+}
+
+// Whether the comparison starts at the next day's start: "> day" and "<= day" take the whole day in.
+bool fromNextDay(QbeOperator op) {
+    return op == QbeOperator::Mayor || op == QbeOperator::MenorIgual;
+}
+
+// Equal and unequal need the day's end too: the next day's start, which is left out.
+bool needsDayEnd(QbeOperator op) {
+    return op == QbeOperator::Igual || op == QbeOperator::Distinto;
+}
+
+QString dayEndName(const QString& param) {
+    return param + QStringLiteral("_FIN");
+}
+
+QString dayComparison(const QString& column, QbeOperator op, const QString& start, const QString& end) {
+    switch (op) {
+    case QbeOperator::Igual:
+        return QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(column, start, end);
+    case QbeOperator::Distinto:
+        return QStringLiteral("(%1 < %2 OR %1 >= %3)").arg(column, start, end);
+    case QbeOperator::Menor:
+    case QbeOperator::MenorIgual:
+        return column + QStringLiteral(" < ") + start;
+    default:
+        return column + QStringLiteral(" >= ") + start;
+    }
 }
 
 QString comparison(QbeOperator op) {
@@ -161,8 +194,16 @@ TWSDBQbe::Built TWSDBQbe::build(const QbeCriteria& criteria) const {
         if (!isSqlIdentifier(c.fieldName))
             throw platform::DatabaseError(QStringLiteral("Campo '%1' no válido").arg(c.fieldName),
                                           objectName());
-        const QString name = QStringLiteral("QBE%1").arg(built.params.size() + 1);
-        built.params.append(param(c, name));
+        const QString name = QStringLiteral("QBE%1").arg(built.conditions.size() + 1);
+        platform::Param value = param(c, name);
+        if (isDayComparison(c)) {
+            const QDateTime day = value.value.toDateTime();
+            if (fromNextDay(c.op))
+                value.value = day.addDays(1);
+            if (needsDayEnd(c.op))
+                built.params.append({dayEndName(name), c.type, day.addDays(1)});
+        }
+        built.params.append(value);
         built.conditions.append(condition(c, name));
     }
     return built;
@@ -182,6 +223,8 @@ QString TWSDBQbe::condition(const QbeCriterion& c, const QString& param) const {
     }
     if (isLike(c.op))
         return column + QStringLiteral(" LIKE ") + value + QStringLiteral(" ESCAPE '!'");
+    if (isDayComparison(c))
+        return dayComparison(column, c.op, mark, QLatin1Char(':') + dayEndName(param));
     return column + comparison(c.op) + value;
 }
 
@@ -203,6 +246,32 @@ platform::Param TWSDBQbe::param(const QbeCriterion& c, const QString& name) cons
         return {name, c.type, date.startOfDay()};
     }
     default:
+        if (const QVariant code = shownCode(c); code.isValid())
+            return {name, c.type, code};
         return {name, c.type, c.valor};
     }
+}
+
+// A column the list shows through a lookup (EJE_CUTA "S" as "SI"): the word the clerk sees there stands
+// for its code. Any other text is compared as typed.
+QVariant TWSDBQbe::shownCode(const QbeCriterion& c) const {
+    if (!dataSet_ || isLike(c.op))
+        return {};
+    for (const platform::Field* f : dataSet_->fields()) {
+        if (f->fieldKind() != platform::FieldKind::Lookup ||
+            f->keyFields().compare(c.fieldName, Qt::CaseInsensitive) != 0 || !f->lookupDataSet() ||
+            !f->lookupDataSet()->active())
+            continue;
+        platform::DataSet& codes = *f->lookupDataSet();
+        const platform::Field* key = codes.findField(f->lookupKeyFields());
+        const platform::Field* shown = codes.findField(f->lookupResultField());
+        if (!key || !shown)
+            continue;
+        for (int row = 0; row < codes.recordCount(); ++row)
+            if (shown->textOf(codes.valueAt(row, shown))
+                    .trimmed()
+                    .compare(c.valor.trimmed(), Qt::CaseInsensitive) == 0)
+                return codes.valueAt(row, key);
+    }
+    return {};
 }

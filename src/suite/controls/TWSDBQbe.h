@@ -76,6 +76,7 @@ private:
     Built build(const QbeCriteria& criteria) const;
     QString condition(const QbeCriterion& criterion, const QString& param) const;
     platform::Param param(const QbeCriterion& criterion, const QString& name) const;
+    QVariant shownCode(const QbeCriterion& criterion) const;
 
     QPointer<SClientDataSet> dataSet_;
     QString baseQuery_;

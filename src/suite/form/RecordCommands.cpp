@@ -177,9 +177,11 @@ void RecordCommands::deleteRecord() {
 
 void RecordCommands::cancelRecord() {
     DataSet* master = form_.recordDataSet();
-    if (master && master->editing())
-        master->cancel();
-    else if (form_.isRecordView())
+    if (master && master->editing()) {
+        if (const QString question = form_.cancelQuestion();
+            question.isEmpty() || platform::confirmDiscard(question))
+            master->cancel();
+    } else if (form_.isRecordView())
         form_.showListView();
 }
 

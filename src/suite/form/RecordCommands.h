@@ -54,6 +54,9 @@ public:
         /// The Delete command, and the question deleting the current row asks.
         virtual void deleteCurrent() = 0;
         virtual QString deleteQuestion() const = 0;
+        /// The question cancelling the master's row asks when more would go with it (rows posted under
+        /// a new one); empty: nothing more goes, no question.
+        virtual QString cancelQuestion() const = 0;
 
     protected:
         ~Form() = default;

@@ -99,6 +99,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent)
                                  [this](const QString& text) { tellRemote(text); }},
                                 this);
     WNvgdrFrm->deleteQuestion = [this] { return deleteQuestion(); };
+    WNvgdrFrm->cancelQuestion = [this] { return cancelQuestion(); };
     updateStatus();
 }
 
@@ -110,6 +111,10 @@ void TfrmFormaMaestro::deleteCurrent() {
 
 QString TfrmFormaMaestro::deleteQuestion() const {
     return QStringLiteral("¿Borrar el registro?");
+}
+
+QString TfrmFormaMaestro::cancelQuestion() const {
+    return {};
 }
 
 // ---------------------------------------------------------------- start-up

@@ -125,6 +125,8 @@ public:
     /// The question that deleting the master's current row asks: it names what goes. The base names
     /// no record.
     QString deleteQuestion() const override;
+    /// The question that cancelling the master's row asks; the base asks none.
+    QString cancelQuestion() const override;
     /// The Delete command of the keys and the menu; the base deletes the master's current row. A
     /// derived form with a detail grid deletes there the row where the focus is.
     void deleteCurrent() override;

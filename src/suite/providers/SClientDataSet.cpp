@@ -130,17 +130,17 @@ QStringList SClientDataSet::listOrder() {
     return key;
 }
 
-SClientDataSet::Request SClientDataSet::request(const ServerFilter& filter, bool afterLastKey,
+SClientDataSet::Request SClientDataSet::request(const ServerFilter& filter, const QVector<QVariant>* afterKey,
                                                 bool all) const {
     Request r{{}, params().list() + filter.params, 0};
     QStringList conditions;
     if (!filter.condition.isEmpty())
         conditions.append(filter.condition);
-    if (afterLastKey) {
+    if (afterKey) {
         QStringList marks;
         for (int i = 0; i < packetKey_.size(); ++i) {
             const QString name = QStringLiteral("WxClave%1").arg(i + 1);
-            r.values.append({name, fieldByName(packetKey_.at(i))->dataType(), lastKey_.at(i)});
+            r.values.append({name, fieldByName(packetKey_.at(i))->dataType(), afterKey->at(i)});
             marks.append(QLatin1Char(':') + name);
         }
         conditions.append(QLatin1Char('(') + packetKey_.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
@@ -163,6 +163,19 @@ platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool
     if (!packet.rows.empty())
         lastKey_ = packetKeyOf(packet.rows.back(), packet.columns);
     return packet;
+}
+
+SClientDataSet::UnreadPacket SClientDataSet::readUnread(const QVector<QVariant>& after) const {
+    UnreadPacket unread;
+    if (packetKey_.isEmpty() || after.isEmpty())
+        return unread;
+    const Request r = request(serverFilter_, &after, false);
+    unread.packet = connection().provider(providerName_).open(r.text, r.values);
+    unread.more = r.limit > 0 && int(unread.packet.rows.size()) == r.limit;
+    if (!unread.packet.rows.empty())
+        unread.lastKey = packetKeyOf(unread.packet.rows.back(), unread.packet.columns);
+    dropSavedRows(unread.packet.rows);
+    return unread;
 }
 
 void SClientDataSet::readAhead() {

@@ -67,6 +67,19 @@ public:
     /// and brings them into place by the main table's key (DataSet::mergeRows), in one statement; the
     /// rest of the packets first, when they are still to come. Does nothing on a closed set.
     platform::RowMerge readChanges(platform::RowMergeMode mode);
+    /// A packet of the rows of the last open that this set has not read yet, read as the next packet
+    /// would be (command, parameters, server condition, the list's order) but not taken in: for a
+    /// reader that walks a list longer than it should hold.
+    struct UnreadPacket {
+        platform::DataPacket packet; // rows saved from here are left out, as the set's packets leave them
+        QVector<QVariant> lastKey;   // give it back to read the packet after this one
+        bool more = false;           // whether rows may follow
+    };
+    /// The packet after the row whose packet key is `after` (lastReadKey() for the first after the rows
+    /// read here). No rows for a set read at once, or an empty `after`.
+    UnreadPacket readUnread(const QVector<QVariant>& after) const;
+    /// The packet key of the last row read here; empty when every row is here or the set is read at once.
+    QVector<QVariant> lastReadKey() const { return allRowsFetched() ? QVector<QVariant>() : lastKey_; }
     /// The fields of the main table's key, in its order: the order of the list, which placeInOrder
     /// keeps for saved rows. Empty without a main table, for a command that is no single SELECT, or when
     /// a key column is not a field of the set. Raises when the set has no connection.
@@ -92,7 +105,10 @@ private:
         platform::ParamList values;
         int limit = 0;
     };
-    Request request(const ServerFilter& filter, bool afterLastKey, bool all) const;
+    Request request(const ServerFilter& filter, bool afterLastKey, bool all) const {
+        return request(filter, afterLastKey ? &lastKey_ : nullptr, all);
+    }
+    Request request(const ServerFilter& filter, const QVector<QVariant>* afterKey, bool all) const;
     /// The packet key's values of a row of those columns, in the fields' types.
     QVector<QVariant> packetKeyOf(const QVector<QVariant>& values,
                                   const QVector<platform::ColumnInfo>& columns) const;

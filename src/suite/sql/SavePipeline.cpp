@@ -29,7 +29,7 @@ PgStatement SavePipeline::requireNone(const PgStatement& countQuery) {
 
 PgStatement SavePipeline::requireTouched(const PgStatement& statement) {
     // A write, or a query that gives a row for each row it wrote (a delete through the site's function).
-    const QString form = statement.text.startsWith(QLatin1String("SELECT "))
+    const QString form = sqlFirstWord(sqlTokens(statement.text)) == u"SELECT"
                              ? QStringLiteral("SELECT 1 / COUNT(*) FROM (%1) AS W")
                              : QStringLiteral("WITH W AS (%1 RETURNING 1) SELECT 1 / COUNT(*) FROM W");
     return {form.arg(statement.text), statement.values};

@@ -7,10 +7,15 @@
 
 namespace {
 
-// "x + y" is an expression, not "x +" named y.
+// "x + y" is an expression, not "x +" named y: an expression ends in a word, a literal, a quoted name or
+// a closing parenthesis.
 bool endsOperand(const QString& expression) {
-    const QChar last = expression.back();
-    return last.isLetterOrNumber() || last == u'_' || last == u')' || last == u'\'' || last == u'"';
+    const SqlTokens tokens = sqlTokens(expression);
+    if (tokens.isEmpty())
+        return false;
+    const SqlToken::Kind last = tokens.back().kind;
+    return last == SqlToken::Kind::Word || last == SqlToken::Kind::Literal ||
+           last == SqlToken::Kind::QuotedName || last == SqlToken::Kind::Close;
 }
 
 } // namespace

@@ -33,6 +33,11 @@ struct SqlToken {
     bool isWord(QLatin1StringView word) const {
         return kind == Kind::Word && text.compare(word, Qt::CaseInsensitive) == 0;
     }
+    /// A literal or quoted name whose closing quote never came: it runs to the end of the text. Its
+    /// quotes are odd in number, the opening one and the doubled ones inside.
+    bool isUnclosed() const {
+        return (kind == Kind::Literal || kind == Kind::QuotedName) && text.count(text.front()) % 2 != 0;
+    }
     /// Blanks and comments: what the engines skip between the other tokens.
     bool isSpace() const {
         return kind == Kind::Blank || kind == Kind::LineComment || kind == Kind::BlockComment;

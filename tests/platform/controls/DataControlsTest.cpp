@@ -123,6 +123,11 @@ TEST_F(DBEditTest, TextStopsAtTheFieldsSizeWholeCharactersOnlyAndAPasteThatDoesN
          QStringLiteral("Ana12345") + emoji, false},
         {"half a character never goes in", QStringLiteral("Ana123456"), [&] { key(emoji); },
          QStringLiteral("Ana123456"), false},
+        // A spreadsheet cell copies with its line break, which fits nowhere in one line.
+        {"a copied cell goes in without its line break", QStringLiteral("Ana"),
+         [&] { edit->insert(QStringLiteral("1234567\r\n")); }, QStringLiteral("Ana1234567"), false},
+        {"a break inside a paste becomes a blank", QString(),
+         [&] { edit->insert(QStringLiteral("Ana\nLuis\n")); }, QStringLiteral("Ana Luis"), false},
     };
     MessageRecorder messages;
     for (const Case& c : cases) {

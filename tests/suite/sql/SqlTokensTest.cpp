@@ -76,6 +76,21 @@ TEST(SqlTokens, EveryQuestionOnOneTableOfTexts) {
     }
 }
 
+TEST(SqlTokens, AQuoteLeftOpenRunsToTheEnd) {
+    const struct {
+        const char* text;
+        bool unclosed;
+    } cases[] = {{"'a'", false}, {"'a''b'", false}, {"''", false},  {"\"a\"\"b\"", false},
+                 {"'", true},    {"'a", true},      {"'a''", true}, {"\"a", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const SqlTokens tokens = sqlTokens(text);
+        ASSERT_EQ(tokens.size(), 1);
+        EXPECT_EQ(tokens.front().isUnclosed(), c.unclosed);
+    }
+}
+
 TEST(SqlTokens, FlatCommentsEndAtTheFirstClose) {
     // SQLite does not nest: what follows the first "*/" is text again.
     const QString text = QStringLiteral("/* a /* b */ :X */ SELECT 1");

@@ -40,4 +40,8 @@ QSizeF TextMeasurer::sizeMm(const FontSpec& font, const QString& text, double wi
     return QSizeF(bounds.width(), std::max(bounds.height(), fm.height())) / kDeviceDpi * kMmPerInch;
 }
 
+double TextMeasurer::lineWidthMm(const FontSpec& font, const QString& text) {
+    return metrics(font).horizontalAdvance(text) / kDeviceDpi * kMmPerInch;
+}
+
 } // namespace report

@@ -21,6 +21,8 @@ public:
     double heightMm(const FontSpec& font, const QString& text, double widthMm, bool wordWrap);
     /// Width of the widest line and height in millimetres of `text` laid out as heightMm() lays it.
     QSizeF sizeMm(const FontSpec& font, const QString& text, double widthMm, bool wordWrap);
+    /// Width in millimetres of `text` on one line.
+    double lineWidthMm(const FontSpec& font, const QString& text);
 
 private:
     const QFontMetricsF& metrics(const FontSpec& font);

@@ -1,8 +1,12 @@
 #include "platform/report/preview/PreviewPageView.h"
 
 #include "platform/report/render/RenderPagePainter.h"
+#include "platform/runtime/EventGuard.h"
 
 #include <QPainter>
+#include <QTimer>
+#include <exception>
+#include <utility>
 
 namespace report {
 
@@ -41,15 +45,35 @@ void PreviewPageView::setHighlight(const QRectF& mm) {
 }
 
 QSize PreviewPageView::sizeHint() const {
-    const PreparedPage* current = page();
-    if (!current)
-        return {0, 0};
-    return QSizeF(current->size * scale_).toSize();
+    try {
+        const PreparedPage* current = page();
+        if (!current)
+            return {0, 0};
+        return QSizeF(current->size * scale_).toSize();
+    } catch (const std::exception&) {
+        return size(); // a page that cannot be read back: its paint tells why
+    }
 }
 
 void PreviewPageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    try {
+        paintPage(painter);
+        told_ = false;
+    } catch (const std::exception&) {
+        // Pages read back from the temporary file can fail (a full or damaged disk): the page says so,
+        // the clerk is told once, after the paint, and the preview stays.
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("No se pudo mostrar esta página del informe."));
+        if (!std::exchange(told_, true))
+            QTimer::singleShot(0, this, [error = std::current_exception()] {
+                platform::guarded([&] { std::rethrow_exception(error); });
+            });
+    }
+}
+
+void PreviewPageView::paintPage(QPainter& painter) const {
     const PreparedPage* current = page();
     if (!current)
         return;

@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QWidget>
 
+class QPainter;
+
 namespace report {
 
 /// The paper of one prepared page at the preview's zoom, with the current find hit highlighted. Shows
@@ -34,11 +36,13 @@ protected:
 
 private:
     const PreparedPage* page() const;
+    void paintPage(QPainter& painter) const;
 
     const PreparedReport* report_ = nullptr;
     int index_ = -1;
     double scale_ = 96 / 25.4;
     QRectF highlight_;
+    bool told_ = false; // the clerk knows the page on screen cannot be read
 };
 
 } // namespace report

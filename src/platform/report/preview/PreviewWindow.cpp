@@ -111,7 +111,7 @@ void PreviewWindow::build() {
     d->outline->hide();
     connect(d->outline, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            setCurrentPage(row);
+            platform::guarded([&] { setCurrentPage(row); });
     });
     body->addWidget(d->outline);
 
@@ -441,8 +441,16 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
         return false; // focus moves on as anywhere else
     key->accept();
-    keyPressEvent(key);
+    platform::guarded([&] { keyPressEvent(key); });
     return key->isAccepted();
+}
+
+// Pages are read back from the temporary file as they are shown, which can fail: the error is told and
+// the window stays, whatever key, resize or command asked for the page.
+bool PreviewWindow::event(QEvent* event) {
+    bool handled = false;
+    platform::guarded([&] { handled = QDialog::event(event); });
+    return handled;
 }
 
 void PreviewWindow::showStatus(const QString& text) {

@@ -1,5 +1,6 @@
 #include "platform/report/render/XlsxExporter.h"
 
+#include "platform/report/layout/TextMeasurer.h"
 #include "platform/report/render/RenderTargetFile.h"
 #include "platform/report/render/XlsxGrid.h"
 #include "platform/runtime/Errors.h"
@@ -149,6 +150,8 @@ public:
                                   (first.size.height() - first.printable.bottom()) * kInchesPerMm);
         worksheet_fit_to_pages(sheet_, 1, 0); // never wider than the paper, should a column grow
         worksheet_gridlines(sheet_, LXW_HIDE_ALL_GRIDLINES);
+        // Numbers written as texts to show over blank cells are meant so: no warning mark on them.
+        worksheet_ignore_errors(sheet_, LXW_IGNORE_NUMBER_STORED_AS_TEXT, "A1:XFD1048576");
     }
 
     void writePage(int index) {
@@ -284,14 +287,35 @@ private:
         return rows;
     }
 
-    // Writes the part of `cell` that lies in page row `r`: the value at its corner, blanks elsewhere
-    // (they carry the frame and fill); on its last row the merge is declared.
+    // Writes the part of `cell` that lies in page row `r`. A box on one row whose text fits on one line
+    // is a cell per column, framed on the box's outer sides only, with its text in the cell its alignment
+    // starts from, shown over the blank cells beside it: it looks as a merged box does, and the library
+    // need not keep a merged range for it until the file closes. Other boxes over several cells are
+    // merged: the value at their corner, blanks elsewhere (they carry the frame and fill), the merge
+    // declared on their last row.
     void writeCellRow(const PreparedPage& page, const XlsxCell& cell, int r,
                       const std::vector<int>& sheetRows) {
         const TextItem& item = page.texts[cell.item];
+        const auto row = lxw_row_t(sheetRows[std::size_t(r)]);
+        bool numberAsText = false;
+        if (cell.merged() && spreadsOverBlanks(item, cell, numberAsText)) {
+            const int textCol = item.hAlign == HAlign::Right ? cell.lastCol : cell.col;
+            for (int c = cell.col; c <= cell.lastCol; ++c) {
+                std::uint8_t sides = FrameAll;
+                if (c > cell.col)
+                    sides &= std::uint8_t(~FrameLeft);
+                if (c < cell.lastCol)
+                    sides &= std::uint8_t(~FrameRight);
+                lxw_format* format = formatFor(item, false, sides);
+                if (c == textCol)
+                    writeValue(row, lxw_col_t(c), cell.text, format, numberAsText);
+                else
+                    worksheet_write_blank(sheet_, row, lxw_col_t(c), format);
+            }
+            return;
+        }
         lxw_format* format =
             formatFor(item, cell.text.contains(QLatin1Char('\n')) || (item.wordWrap && !cell.textOnly));
-        const auto row = lxw_row_t(sheetRows[std::size_t(r)]);
         if (cell.merged() && r == cell.lastRow)
             worksheet_merge_range(sheet_, lxw_row_t(sheetRows[std::size_t(cell.row)]), lxw_col_t(cell.col),
                                   row, lxw_col_t(cell.lastCol), "", format);
@@ -303,9 +327,34 @@ private:
         }
     }
 
-    void writeValue(lxw_row_t row, lxw_col_t col, const QString& text, lxw_format* format) {
+    // Whether a box over several columns of one row shows the same without a merge: its text on one
+    // line, left or right aligned, ends within the box. A number never shows over its neighbours: one that
+    // its own cell cannot hold is written as a text (`numberAsText`), which does.
+    bool spreadsOverBlanks(const TextItem& item, const XlsxCell& cell, bool& numberAsText) {
+        if (cell.lastRow > cell.row || item.hAlign == HAlign::Center || cell.text.contains(QLatin1Char('\n')))
+            return false;
+        if (cell.text.isEmpty())
+            return true;
+        const auto& xs = columns_.edges();
+        const auto width = [&xs](int from, int to) {
+            return xs[std::size_t(to) + 1] - xs[std::size_t(from)];
+        };
+        const FontSpec font = item.font < report_.fonts.size() ? report_.fonts[item.font] : FontSpec{};
+        // The text starts after the inner gap of its side and must end within the box.
+        const double needed = measurer_.lineWidthMm(font, cell.text) + item.gapPx * kMmPerPixel;
+        if (needed > width(cell.col, cell.lastCol))
+            return false;
         double number = 0;
-        if (!settings_.asText && XlsxExporter::numberOf(text, number))
+        const int textCol = item.hAlign == HAlign::Right ? cell.lastCol : cell.col;
+        numberAsText = !settings_.asText && XlsxExporter::numberOf(cell.text, number) &&
+                       needed > width(textCol, textCol);
+        return true;
+    }
+
+    void writeValue(lxw_row_t row, lxw_col_t col, const QString& text, lxw_format* format,
+                    bool asText = false) {
+        double number = 0;
+        if (!settings_.asText && !asText && XlsxExporter::numberOf(text, number))
             worksheet_write_number(sheet_, row, col, number, format);
         else if (text.isEmpty())
             worksheet_write_blank(sheet_, row, col, format);
@@ -326,14 +375,15 @@ private:
         return text.left(cut);
     }
 
-    lxw_format* formatFor(const TextItem& item, bool wrap) {
+    // The format of a box's cells; `sides` are the frames the cell may carry of the box's.
+    lxw_format* formatFor(const TextItem& item, bool wrap, std::uint8_t sides = FrameAll) {
         FormatKey key;
         key.font = item.font;
         key.filled = settings_.background && item.fill.isValid() && item.fill.alpha() > 0;
         key.fill = key.filled ? rgbOf(item.fill) : 0;
-        key.frames = item.frames;
-        key.border = item.frames ? borderOf(item.frameWidth) : 0;
-        key.frameColor = item.frames ? rgbOf(item.frameColor) : 0;
+        key.frames = item.frames & sides;
+        key.border = key.frames ? borderOf(item.frameWidth) : 0;
+        key.frameColor = key.frames ? rgbOf(item.frameColor) : 0;
         key.hAlign = item.hAlign;
         key.vAlign = item.vAlign;
         key.wrap = wrap;
@@ -484,6 +534,7 @@ private:
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     XlsxPrintedAreas areas_;
+    TextMeasurer measurer_;
     std::vector<std::optional<XlsxAreas>> pageAreas_; // per page; none where not kept
     int sheets_ = 1;
     XlsxEdges columns_;

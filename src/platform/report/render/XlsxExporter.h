@@ -11,11 +11,13 @@
 namespace report {
 
 /// Writes a prepared report as an .xlsx sheet that looks like its pages: the text boxes placed in rows
-/// and columns cut at their edges (merged where a box spans several), their fills, frames, fonts and
-/// alignment kept, texts that are plain numbers written as numbers, pictures placed over their cells
-/// and a page break after each page. Rows stream to disk as they are written (libxlsxwriter's
-/// constant-memory mode), so memory stays flat however long the report. A report of more rows than a
-/// sheet holds goes on in the next sheet ("Hoja2", ...), each page whole in one sheet.
+/// and columns cut at their edges (a box over several columns of one row whose text fits on one line is a
+/// cell per column, framed on its outer sides, its text shown over the blanks beside it; other boxes
+/// spanning several cells are merged), their fills, frames, fonts and
+/// alignment kept, texts that are plain numbers written as numbers (as texts where one must show over blank
+/// cells), pictures placed over their cells and a page break after each page. Rows stream to disk as they are
+/// written (libxlsxwriter's constant-memory mode), so memory stays flat however long the report. A report of
+/// more rows than a sheet holds goes on in the next sheet ("Hoja2", ...), each page whole in one sheet.
 class WX_EXPORT XlsxExporter : public ReportExporter {
 public:
     explicit XlsxExporter(XlsxExportSettings settings = {});

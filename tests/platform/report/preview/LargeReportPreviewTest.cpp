@@ -3,12 +3,17 @@
 #include "platform/report/preview/PreviewPageView.h"
 #include "platform/report/preview/PreviewWindow.h"
 #include "platform/report/render/PrinterRenderer.h"
+#include "platform/runtime/Application.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +22,22 @@ constexpr int kPages = 40;
 report::PreparedReport spilled(report::PreparedReport prepared) {
     prepared.pages.setMemoryBudget(1); // only the last few pages asked for stay in memory
     return prepared;
+}
+
+// Puts the full device in place of every file this process holds open under `dir`: writing fails as on
+// a full disk, and nothing can be read back.
+int breakOpenFilesUnder(const QString& dir) {
+    int broken = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(dir + u'/'))
+            continue;
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (full >= 0 && ::dup2(full, fd.toInt()) >= 0)
+            ++broken;
+        ::close(full);
+    }
+    return broken;
 }
 
 QString printed(const report::PreparedReport& prepared, const QString& path) {
@@ -97,6 +118,38 @@ TEST(LargeReportPreview, PagesFindsAndPrintsLikeASmallOne) {
     const QString fromFile = printed(large.report(), dir.filePath(QStringLiteral("large.pdf")));
     EXPECT_EQ(fromFile, printed(memory, dir.filePath(QStringLiteral("small.pdf"))));
     EXPECT_TRUE(fromFile.contains(QStringLiteral("nº %1").arg(345 + 100 * (kPages - 1))));
+}
+
+// Pages that can no longer be read back from the temporary file are told in words; the preview stays up.
+TEST(LargeReportPreview, APageThatCannotBeReadBackIsToldAndThePreviewStays) {
+    QTemporaryDir temp;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    report::PreviewWindow preview{spilled(sample::chainLikeReport(kPages))};
+    qputenv("TMPDIR", tmpdir);
+    ASSERT_TRUE(preview.report().pages.spilled());
+    QStringList errors;
+    platform::application().setErrorHandler(
+        [&errors](const std::exception& error) { errors << QString::fromUtf8(error.what()); });
+    const auto restore = qScopeGuard([] { platform::application().setErrorHandler({}); });
+    preview.resize(900, 700);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    ASSERT_GT(breakOpenFilesUnder(temp.path()), 0);
+
+    auto* view = preview.findChild<report::PreviewPageView*>(QStringLiteral("pageView"));
+    QTest::keyClick(&preview, Qt::Key_End);
+    QTest::keyClick(&preview, Qt::Key_Home);
+    for (int page = 0; page < kPages / 2; ++page) {
+        QTest::keyClick(&preview, Qt::Key_PageDown);
+        (void)view->grab();
+    }
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("No se pudieron leer las páginas del informe")))
+        << errors.first().toStdString();
+    EXPECT_LT(errors.size(), kPages / 2) << "told once a page, not at every paint";
+    EXPECT_TRUE(preview.isVisible());
 }
 
 } // namespace

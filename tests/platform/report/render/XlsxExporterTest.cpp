@@ -214,6 +214,26 @@ protected:
         return sample::runTool(QStringLiteral("unzip"),
                                {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
     }
+
+    /// The borders of the style of each cell of the sheet, by its reference ("B7").
+    std::map<QString, QString> cellBorders() {
+        const QString styles = sample::runTool(QStringLiteral("unzip"),
+                                               {QStringLiteral("-p"), path, QStringLiteral("xl/styles.xml")});
+        static const QRegularExpression xfPattern(QStringLiteral("<xf [^>]*borderId=\"(\\d+)\""));
+        static const QRegularExpression borderPattern(QStringLiteral("<border>(.*?)</border>"));
+        static const QRegularExpression cellPattern(QStringLiteral("<c r=\"([A-Z]+\\d+)\" s=\"(\\d+)\""));
+        QStringList xfs, borders;
+        for (auto m = xfPattern.globalMatch(styles.section(QStringLiteral("<cellXfs"), 1)); m.hasNext();)
+            xfs << m.next().captured(1);
+        for (auto m = borderPattern.globalMatch(styles); m.hasNext();)
+            borders << m.next().captured(1);
+        std::map<QString, QString> cells;
+        for (auto m = cellPattern.globalMatch(sheetXml()); m.hasNext();) {
+            const QRegularExpressionMatch cell = m.next();
+            cells[cell.captured(1)] = borders.value(xfs.value(cell.captured(2).toInt()).toInt());
+        }
+        return cells;
+    }
 };
 
 TEST_F(XlsxReadBackTest, OpensWithNumbersAsNumbersAndAccentsIntact) {
@@ -236,11 +256,11 @@ TEST_F(XlsxReadBackTest, OpensWithNumbersAsNumbersAndAccentsIntact) {
     EXPECT_LT(all.indexOf(QStringLiteral("nº 348")), all.indexOf(QStringLiteral("nº 445")));
 }
 
-TEST_F(XlsxReadBackTest, KeepsPageBreaksMergesFillsAndEmptyLines) {
+// (Where boxes over several cells merge: ABoxOverColumnsIsMergedOnlyWhereItsTextCannotRunOverBlanks.)
+TEST_F(XlsxReadBackTest, KeepsPageBreaksFillsAndEmptyLines) {
     ASSERT_TRUE(report::XlsxExporter().exportTo(sample::chainLikeReport(3), path));
     const QString xml = sheetXml();
     EXPECT_TRUE(xml.contains(QStringLiteral("<rowBreaks count=\"2\""))) << xml.left(400).toStdString();
-    EXPECT_TRUE(xml.contains(QStringLiteral("<mergeCells")));
     const QString styles = sample::runTool(QStringLiteral("unzip"),
                                            {QStringLiteral("-p"), path, QStringLiteral("xl/styles.xml")});
     EXPECT_TRUE(styles.contains(QStringLiteral("FF93B3EE"))) << "caption fill lost";
@@ -254,6 +274,76 @@ TEST_F(XlsxReadBackTest, KeepsPageBreaksMergesFillsAndEmptyLines) {
     ASSERT_TRUE(report::XlsxExporter(dropEmpty).exportTo(sample::chainLikeReport(3), path));
     EXPECT_FALSE(sheetXml().contains(QStringLiteral("<rowBreaks")));
     EXPECT_LT(readBack().size(), keptRows);
+}
+
+// A box over several columns of one row whose text fits on one line is a cell per column, framed on the
+// box's outer sides, its text where its alignment starts: it looks merged without being merged. A number
+// wider than its own cell goes as a text, which shows over the blanks; a centred text and a text that
+// needs more lines stay merged.
+TEST_F(XlsxReadBackTest, ABoxOverColumnsIsMergedOnlyWhereItsTextCannotRunOverBlanks) {
+    report::PreparedReport prepared = sample::chainLikeReport(1);
+    report::PreparedPage& page = prepared.pages[0];
+    page.texts.clear();
+    page.lines.clear();
+    for (int c = 0; c < 6; ++c) // cuts the sheet into columns of 10 mm from the printable left edge
+        page.texts.push_back(sample::box({10.0 + 10 * c, 20, 10, 4}, QStringLiteral("r%1").arg(c)));
+    const auto add = [&page](const QRectF& rect, const QString& text, report::HAlign h) {
+        page.texts.push_back(sample::box(rect, text));
+        page.texts.back().hAlign = h;
+    };
+    add({10, 30, 30, 4}, QStringLiteral("izquierda"), report::HAlign::Left);
+    add({40, 30, 30, 4}, QStringLiteral("derecha"), report::HAlign::Right);
+    add({10, 40, 30, 4}, QStringLiteral("centrado"), report::HAlign::Center);
+    add({40, 40, 30, 4}, QStringLiteral("un texto que necesita varias líneas"), report::HAlign::Left);
+    add({10, 50, 30, 4}, QStringLiteral("123456789"), report::HAlign::Left);
+    add({40, 50, 30, 4}, QStringLiteral("7"), report::HAlign::Left);
+    ASSERT_TRUE(report::XlsxExporter().exportTo(prepared, path));
+
+    const QString sheet = sheetXml();
+    const auto cellOf = [&sheet](const QString& text) -> QString {
+        static const QRegularExpression cell(
+            QStringLiteral("<c r=\"([A-Z]+)(\\d+)\"[^>]*>(?:<is><t>|<v>)([^<]*)<"));
+        for (auto m = cell.globalMatch(sheet); m.hasNext();) {
+            const QRegularExpressionMatch found = m.next();
+            if (found.captured(3) == text)
+                return found.captured(1) + found.captured(2);
+        }
+        return QStringLiteral("none");
+    };
+    EXPECT_EQ(cellOf(QStringLiteral("izquierda")).left(1), QStringLiteral("A"));
+    EXPECT_EQ(cellOf(QStringLiteral("derecha")).left(1), QStringLiteral("F"));
+    EXPECT_EQ(cellOf(QStringLiteral("7")).left(1), QStringLiteral("D"));
+    // The number that fits its cell stays a number; the wider one arrives as a text.
+    const auto holds = [&sheet, &cellOf](const QString& text, const QString& value) {
+        return QRegularExpression(QStringLiteral("<c r=\"%1\" s=\"\\d+\"%2").arg(cellOf(text), value))
+            .match(sheet)
+            .hasMatch();
+    };
+    EXPECT_TRUE(holds(QStringLiteral("7"), QStringLiteral("><v>7</v>")));
+    EXPECT_TRUE(holds(QStringLiteral("123456789"), QStringLiteral(" t=\"inlineStr\"><is><t>123456789<")));
+    EXPECT_EQ(cellOf(QStringLiteral("123456789")).left(1), QStringLiteral("A"));
+    QStringList merged;
+    static const QRegularExpression mergePattern(QStringLiteral("<mergeCell ref=\"([A-Z]+\\d+):"));
+    for (auto m = mergePattern.globalMatch(sheet); m.hasNext();)
+        merged << m.next().captured(1);
+    merged.sort();
+    QStringList expected{cellOf(QStringLiteral("centrado")),
+                         cellOf(QStringLiteral("un texto que necesita varias líneas"))};
+    expected.sort();
+    EXPECT_EQ(merged, expected) << sheet.toStdString();
+
+    const QString row = cellOf(QStringLiteral("izquierda")).mid(1);
+    const std::map<QString, QString> borders = cellBorders();
+    const QString thin = QStringLiteral("style=\"thin\"><color auto=\"1\"/>");
+    const auto sides = [&](const char* l, const char* r) {
+        return QStringLiteral("%1%2<top %3</top><bottom %3</bottom><diagonal/>")
+            .arg(*l ? QStringLiteral("<left %1</left>").arg(thin) : QStringLiteral("<left/>"),
+                 *r ? QStringLiteral("<right %1</right>").arg(thin) : QStringLiteral("<right/>"), thin);
+    };
+    EXPECT_EQ(borders.at(QStringLiteral("A") + row), sides("l", ""));
+    EXPECT_EQ(borders.at(QStringLiteral("B") + row), sides("", ""));
+    EXPECT_EQ(borders.at(QStringLiteral("C") + row), sides("", "r"));
+    EXPECT_EQ(borders.at(QStringLiteral("F") + row), sides("", "r"));
 }
 
 TEST_F(XlsxReadBackTest, FramesAndRulesBecomeBordersOfTheNearestStyle) {
