@@ -20,19 +20,14 @@ namespace {
 constexpr int firstRetryMs = 250;
 constexpr int lastRetryMs = 4000;
 
-// Keepalives: a network that goes silent ends the connection within a minute or so. Throws
+// The link held as the module's own connection holds it. Throws
 // platform::DatabaseError for a server setting that names no server.
 QList<std::pair<QByteArray, QByteArray>> listenerKeywords(const SessionValues& session) {
     QList<std::pair<QByteArray, QByteArray>> keywords = postgresServerKeywords(session.server);
     keywords += {{"dbname", session.alias.toUtf8()},
                  {"user", session.user.toUtf8()},
-                 {"password", session.password.toUtf8()},
-                 {"connect_timeout", "10"},
-                 {"keepalives_idle", "30"},
-                 {"keepalives_interval", "10"},
-                 {"keepalives_count", "3"}};
-    if (qEnvironmentVariableIsEmpty("PGGSSENCMODE")) // as the module's own login
-        keywords += {{"gssencmode", "disable"}};
+                 {"password", session.password.toUtf8()}};
+    keywords += postgresLinkKeywords();
     return keywords;
 }
 

@@ -168,14 +168,12 @@ void refuseSuperuser(QSqlDatabase& db, const QString& user) {
             .arg(user));
 }
 
-// libpq's GSSAPI probe costs a round trip at every login where the workstation holds a Kerberos
-// ticket; a site that uses Kerberos sets PGGSSENCMODE in the workstations' environment. TLS stays as
-// libpq's PGSSLMODE says (prefer by default).
+// Row security on, over any setting a login gave itself, and the link as every connection holds it.
 QString postgresConnectOptions() {
-    QString options = QStringLiteral("connect_timeout=10;options='-c row_security=on'");
-    if (qEnvironmentVariableIsEmpty("PGGSSENCMODE"))
-        options += QStringLiteral(";gssencmode=disable");
-    return options;
+    QStringList options{QStringLiteral("options='-c row_security=on'")};
+    for (const auto& [keyword, value] : postgresLinkKeywords())
+        options << QString::fromLatin1(keyword + '=' + value);
+    return options.join(QLatin1Char(';'));
 }
 
 const char* const kReadOnlySettings[] = {"default_transaction_read_only", "in_hot_standby"};

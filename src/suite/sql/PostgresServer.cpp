@@ -68,3 +68,13 @@ QList<std::pair<QByteArray, QByteArray>> postgresServerKeywords(const QString& s
         keywords.append(std::pair<QByteArray, QByteArray>("target_session_attrs", "read-write"));
     return keywords;
 }
+
+QList<std::pair<QByteArray, QByteArray>> postgresLinkKeywords() {
+    QList<std::pair<QByteArray, QByteArray>> keywords{{"connect_timeout", "10"},
+                                                      {"keepalives_idle", "30"},
+                                                      {"keepalives_interval", "10"},
+                                                      {"keepalives_count", "3"}};
+    if (qEnvironmentVariableIsEmpty("PGGSSENCMODE"))
+        keywords.append(std::pair<QByteArray, QByteArray>("gssencmode", "disable"));
+    return keywords;
+}

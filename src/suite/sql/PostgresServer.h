@@ -19,3 +19,9 @@ WX_EXPORT void applyPostgresServer(QSqlDatabase& db, const QString& server, cons
 /// The same setting as libpq's connection keywords: host, port where given and, for several hosts,
 /// target_session_attrs=read-write. Throws as applyPostgresServer does.
 WX_EXPORT QList<std::pair<QByteArray, QByteArray>> postgresServerKeywords(const QString& server);
+
+/// How every connection of the module holds its link: a bounded login, keepalives so that a network that
+/// goes silent ends the connection within about a minute (a statement waiting for its answer is then
+/// told the link was lost, instead of waiting for the system's two hours), and no GSSAPI probe unless
+/// the site sets PGGSSENCMODE (it costs a round trip at every login where a Kerberos ticket is held).
+WX_EXPORT QList<std::pair<QByteArray, QByteArray>> postgresLinkKeywords();

@@ -1,6 +1,13 @@
 #include "ProviderFixture.h"
 
+#include "suite/sql/PgReader.h"
+
 #include <QFile>
+#include <QSqlDriver>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using platform::ConnectionLostError;
 using platform::DataPacket;
@@ -50,6 +57,32 @@ TEST_F(ConnectionLost, StaysLostWhileTheDatabaseIsAway) {
     EXPECT_FALSE(QFile::exists(db.session().server)) << "reopening must not create an empty database";
     restoreDatabase();
     EXPECT_NO_THROW(readChains(provider("DtsPNmTivar")));
+}
+
+// A network that goes silent while a statement waits for its answer ends the connection within about a
+// minute: the module's socket probes an idle link, whatever the system's default of two hours.
+TEST_F(ConnectionLost, TheModulesLinkProbesASilentNetworkWithinAMinute) {
+    if (!db.isPostgres())
+        GTEST_SKIP() << "a file has no link";
+    // The module's connection is the one on its own driver.
+    const PGconn* conn = nullptr;
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase each = QSqlDatabase::database(name, false);
+        if (!conn && each.driver()->inherits("PgDriver"))
+            conn = pgConnectionOf(each);
+    }
+    ASSERT_NE(conn, nullptr);
+    const int socket = PQsocket(conn);
+    const auto option = [socket](int level, int name) {
+        int value = -1;
+        socklen_t size = sizeof value;
+        EXPECT_EQ(getsockopt(socket, level, name, &value, &size), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_LE(option(IPPROTO_TCP, TCP_KEEPIDLE) +
+                  option(IPPROTO_TCP, TCP_KEEPINTVL) * option(IPPROTO_TCP, TCP_KEEPCNT),
+              60);
 }
 
 // A connection the server refuses is said in Spanish by its kind; libpq's own words are the details.
