@@ -60,8 +60,6 @@ HAND_SCANS_ALLOWED = {
     "platform/report/script/MemoText.cpp": "the report script language, in a memo's text",
     "platform/report/script/ValueFormatter.cpp": "a display format's quoted text",
     "suite/sql/PgDriver.cpp": "libpq's connection options",
-    # Left to the save path's owners: the row part could be kept when the INSERT is built.
-    "suite/providers/Provider.cpp": "the row writer copies the row part of its own INSERT text",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 

@@ -116,10 +116,33 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     // table's text differently from a table made with it.)
     fresh.exec(QStringLiteral("ALTER TABLE GN_GRABA DROP COLUMN NUM_GRAB"));
     fresh.exec(QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = 3"));
+    // Nor do its clerks delete through the site's functions: they hold DELETE and UPDATE on the tables.
+    if (fresh.isPostgres()) {
+        const QString clerks = QStringLiteral("\"%1_clerks\"").arg(fresh.session().alias);
+        for (const char* table : {"NM_TIVAR", "GN_NOTAS"}) {
+            fresh.exec(QStringLiteral("DROP FUNCTION WX_DELETE_%1").arg(QLatin1String(table)));
+            fresh.exec(
+                QStringLiteral("DROP POLICY WX_FOR_THE_SESSIONS_CLERK ON %1").arg(QLatin1String(table)));
+            fresh.exec(
+                QStringLiteral("ALTER TABLE %1 NO FORCE ROW LEVEL SECURITY").arg(QLatin1String(table)));
+            fresh.exec(QStringLiteral("GRANT DELETE ON %1 TO %2").arg(QLatin1String(table), clerks));
+        }
+        fresh.exec(QStringLiteral("GRANT UPDATE ON NM_TIVAR TO %1").arg(clerks));
+    }
     EXPECT_EQ(site::applySchema(second2), 3);
     EXPECT_EQ(fresh.scalar(QStringLiteral("SELECT COUNT(NUM_GRAB) FROM GN_GRABA")).toInt(), 0);
     if (fresh.isPostgres()) {
         EXPECT_EQ(layoutOf(fresh), layout);
+        EXPECT_EQ(fresh
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE proname LIKE 'wx_delete_%' "
+                                             "AND prosecdef"))
+                      .toInt(),
+                  2);
+        EXPECT_EQ(fresh
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname IN ('nm_tivar', "
+                                             "'gn_notas') AND relforcerowsecurity"))
+                      .toInt(),
+                  2);
     }
 }
 

@@ -300,12 +300,27 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
         told = takeNumbers(*doubt.numbering, landed->split(u',', Qt::KeepEmptyParts), taken);
     }
     followRenumbered(told);
+    // The clerk learns under which number each master row the save added is stored, even one that kept
+    // its own; a deletion or an edit is stored under no new number.
+    if (master_ && master_->active() && !numberedColumn_.isEmpty())
+        if (const platform::Field* numbered = master_->findField(numberedColumn_))
+            for (int row : unsavedInsertedRows(*master_)) {
+                const int number = master_->valueAt(row, numbered).toInt();
+                if (std::none_of(told.begin(), told.end(),
+                                 [number](const Renumbered& r) { return r.to == number; }))
+                    told.append({number, number});
+            }
+    const bool addedMasters = master_ && master_->active() && !unsavedInsertedRows(*master_).isEmpty();
     for (const auto& [ds, delta] : doubt.sent)
         ds->takeAsSaved(ds->delta());
-    // The clerk learns that the chain is stored, and under which number, even when it kept its own.
-    if (told.isEmpty() && master_ && !numberedColumn_.isEmpty())
-        if (const platform::Field* numbered = master_->findField(numberedColumn_))
-            told.append({numbered->asInteger(), numbered->asInteger()});
+    // The landed rows' notice came from the session that was lost, as another workstation's would: the
+    // list may have read them meanwhile beside the typed ones. Read again, each stored row stands once.
+    if (addedMasters)
+        try {
+            master_->readChanges(platform::RowMergeMode::All);
+        } catch (const platform::Error&) {
+            // The save is resolved; the list reads the rows again with the next notice or refresh.
+        }
     return true;
 }
 

@@ -188,11 +188,16 @@ private:
     // Up to about 1,000 values a statement: Qt's driver looks each value's name up among all of them.
     size_t insertsPerStatement() const { return size_t(std::max<qsizetype>(1, 1000 / quoted_.size())); }
 
-    // The inserts [from, to) as one statement of several rows.
-    static Statement insertsOf(const std::vector<Statement>& inserts, size_t from, size_t to) {
+    // Everything of an INSERT before its rows' values.
+    QString insertHead() const {
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, quoted_.join(QLatin1Char(',')));
+    }
+
+    // The inserts [from, to) as one statement of several rows. SQLite's marks do not count, so every row
+    // repeats the first row's marks.
+    Statement insertsOf(const std::vector<Statement>& inserts, size_t from, size_t to) const {
         Statement all = inserts[from];
-        const qsizetype values = all.text.indexOf(QLatin1String(" VALUES ")) + 8;
-        const QString row = all.text.mid(values);
+        const QString row = all.text.mid(insertHead().size());
         for (size_t i = from + 1; i < to; ++i) {
             all.text += QLatin1Char(',') + row;
             all.values += inserts[i].values;
@@ -228,8 +233,7 @@ private:
                 const auto expression = computed.constFind({index, int(i)});
                 marks << (expression == computed.cend() ? mark : expression->arg(mark));
             }
-            Statement s(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(table_, quoted_.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+            Statement s(insertHead() + QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
             for (qsizetype i = 0; i < quoted_.size(); ++i)
                 s.values << value(row.current, i);
             return s;

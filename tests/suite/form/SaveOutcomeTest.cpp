@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -26,12 +27,7 @@ protected:
         db.exec(QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR) VALUES (1, 'Uno')"));
         db.exec(QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('%1', 1)")
                     .arg(db.session().user));
-        for (const char* row : {"1, -1, -1, '-1'", "1, 0, 101, '0042'", "2, -1, -1, '-1'"})
-            db.exec(QStringLiteral(
-                        "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
-                        "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, 'Previa', 'N', 'ADMIN', "
-                        "'2024-03-15 09:30:00', 'A')")
-                        .arg(QLatin1String(row)));
+        fillChains();
         const testsupport::TestSession& s = db.session();
         relay = std::make_unique<fixtures::TcpRelay>("127.0.0.1", s.server.section(u':', 1).toUShort());
         gStProtocolo = s.protocol;
@@ -47,6 +43,16 @@ protected:
     }
 
     void TearDown() override { DriverConnections::setStatementHook({}); }
+
+    void fillChains() const {
+        db.exec(QStringLiteral("DELETE FROM NM_TIVAR"));
+        for (const char* row : {"1, -1, -1, '-1'", "1, 0, 101, '0042'", "2, -1, -1, '-1'"})
+            db.exec(QStringLiteral(
+                        "INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
+                        "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, 'Previa', 'N', 'ADMIN', "
+                        "'2024-03-15 09:30:00', 'A')")
+                        .arg(QLatin1String(row)));
+    }
 
     int count(const QString& where) const {
         return db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 1 AND ") + where)
@@ -291,3 +297,104 @@ TEST_F(SaveOutcome, ASaveWhoseWorkstationWentQuietHoldsNoLockMeanwhile) {
 }
 
 } // namespace
+
+// After a lost answer, the next save tells a chain's number only for a chain the lost save added: a
+// deletion or an edit that landed is not announced as a chain stored under some number.
+TEST_F(SaveOutcome, ALostCommitThatAddedNoChainTellsNoChainNumberWhenItLanded) {
+    const struct {
+        const char* change;
+        std::function<void(ChainForm&)> act; // ends with a save whose answer is lost
+        QString stored;                      // what the server then holds
+        int rows;
+    } cases[] = {
+        {"chain 1 deleted with its line",
+         [](ChainForm& f) {
+             ASSERT_TRUE(f.QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+             EXPECT_ANY_THROW(f.deleteCurrent()); // as the key's handler, which shows it
+         },
+         QStringLiteral("COD_CADE = 1"), 0},
+        {"chain 2's description edited",
+         [](ChainForm& f) {
+             ASSERT_TRUE(f.QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
+             f.QryNmTivar->edit();
+             f.QryNmTivar->fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("Editada"));
+             f.QryNmTivar->post();
+             f.save();
+         },
+         QStringLiteral("COD_CADE = 2 AND DES_CADE = 'Editada'"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        fillChains();
+        form = std::make_unique<ChainForm>(db);
+        form->create();
+        const int dropped = relay->commitsDropped();
+        relay->dropAfterCommit(true);
+        c.act(*form);
+        relay->dropAfterCommit(false);
+        ASSERT_EQ(relay->commitsDropped(), dropped + 1);
+        ASSERT_EQ(count(c.stored), c.rows);
+        ASSERT_TRUE(form->hasPendingChanges());
+        messages.clear();
+
+        EXPECT_TRUE(form->save());
+
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+        EXPECT_EQ(count(c.stored), c.rows);
+        EXPECT_FALSE(form->hasPendingChanges());
+    }
+}
+
+TEST_F(SaveOutcome, ALostCommitWhoseLinesWereRenumberedTakesTheServersConsecutives) {
+    ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 1));
+    form->addLine(601, QStringLiteral("0061"));
+    form->addLine(602, QStringLiteral("0062"));
+    // Another workstation takes the consecutive the first line was typed with.
+    db.exec(
+        QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
+                       "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, 1, 700, '0070', 'Previa', "
+                       "'N', 'OTRO', '2024-03-15 09:30:00', 'A')"));
+    relay->dropAfterCommit(true);
+    EXPECT_FALSE(form->save());
+    relay->dropAfterCommit(false);
+    messages.clear();
+
+    EXPECT_TRUE(form->save()) << messages.texts().join(u'\n').toStdString();
+
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 1 AND COD_CONS > -1")), 4);
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 1 AND COD_CONS = 2 AND COD_EMPL = 601")), 1);
+    EXPECT_EQ(count(QStringLiteral("COD_CADE = 1 AND COD_CONS = 3 AND COD_EMPL = 602")), 1);
+    QStringList shown;
+    for (int row = 0; row < form->QryDetNmTivar->recordCount(); ++row)
+        shown << form->QryDetNmTivar
+                     ->valueAt(row, form->QryDetNmTivar->fieldByName(QStringLiteral("COD_CONS")))
+                     .toString();
+    EXPECT_EQ(shown, (QStringList{"0", "2", "3"}));
+    EXPECT_FALSE(form->hasPendingChanges());
+}
+
+// The notice of a save whose answer was lost comes from the session that was lost, as another
+// workstation's would: the list reads the chains again while the typed chain waits to be resolved.
+TEST_F(SaveOutcome, TheListReadAgainAfterALostCommitStillHoldsTheTypedChainOnce) {
+    typeChain();
+    relay->dropAfterCommit(true);
+    EXPECT_FALSE(form->save());
+    relay->dropAfterCommit(false);
+    const auto listed = [&](int chain) {
+        int n = 0;
+        for (int row = 0; row < form->QryNmTivar->recordCount(); ++row)
+            n += form->QryNmTivar->valueAt(row, form->QryNmTivar->fieldByName(QStringLiteral("COD_CADE")))
+                     .toInt() == chain;
+        return n;
+    };
+
+    form->QryNmTivar->readChanges(platform::RowMergeMode::AllButCurrent);
+    ASSERT_EQ(listed(3), 2); // the stored copy beside the typed one, until the save is resolved
+    messages.clear();
+    EXPECT_TRUE(form->save()) << messages.texts().join(u'\n').toStdString();
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("La cadena quedó grabada con el número 3")});
+    expectStoredOnceAs3();
+    EXPECT_EQ(listed(3), 1);
+    EXPECT_FALSE(form->hasPendingChanges());
+}
