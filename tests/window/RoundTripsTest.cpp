@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/report/Report.h"
 #include "report/TDtmReporte.h"
+#include "suite/form/RemoteChanges.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "valuelist/TCaptura.h"
@@ -122,6 +123,9 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     typeChain(QStringLiteral("Cincuenta líneas"), 50);
     const SqlTraffic save = sentBy(w, saveUntilIdle);
 
+    // The other workstation's chain is not read in before the save finds it: no notice of it may
+    // come while the window waits to be idle.
+    w.remoteChanges().stop();
     typeChain(QStringLiteral("Renumerada"), 5);
     const int typedNumber = DtmNmTivar->QryNmTivarCOD_CADE->asInteger();
     db.exec(
