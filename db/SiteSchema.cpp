@@ -286,6 +286,47 @@ void addServerSave(QSqlDatabase& db) {
         closeTableLocks(db);
 }
 
+// The notes of a company's chain that is gone, which the owner may read and delete for a clerk of the
+// company whoever wrote them: the key must be one the chain window writes, or the note is nobody's here.
+// The casts are guarded so that any other key is no chain rather than an error.
+const QString kChainNoteKey = QStringLiteral("'^[0-9]{1,5}[|][0-9]{1,10}([|]-1)?$'");
+const QString kNotesOfGoneChains =
+    QStringLiteral("NOM_FORM = 'FrmNmTivar' AND VAL_LLAV ~ %1 AND ").arg(kChainNoteKey) +
+    kNotesOfGivenCompanies +
+    QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM NM_TIVAR T WHERE T.COD_EMPR = (CASE WHEN VAL_LLAV ~ %1 "
+                   "THEN split_part(VAL_LLAV, '|', 1)::integer END) AND T.COD_CONS = -1 AND T.COD_CADE = "
+                   "(CASE WHEN VAL_LLAV ~ %1 THEN split_part(VAL_LLAV, '|', 2)::bigint END))")
+        .arg(kChainNoteKey);
+
+// Version 4: a deleted chain takes its notes along, in the delete's own statement (a trigger), so that
+// the next chain given its number starts with none. On PostgreSQL a clerk's delete runs as the owner
+// (WX_DELETE_NM_TIVAR), and so does the trigger, which may take other clerks' notes of that chain only.
+void takeNotesWithTheirChain(QSqlDatabase& db) {
+    exec(db, QStringLiteral("DROP TRIGGER IF EXISTS WX_CHAIN_NOTES%1")
+                 .arg(isPostgres(db) ? QStringLiteral(" ON NM_TIVAR") : QString()));
+    for (const QString& statement : demo::schemaStatements(db))
+        if (statement.contains(QLatin1String("WX_CHAIN_NOTES")) ||
+            statement.contains(QLatin1String("FUNCTION WX_DELETE_CHAIN_NOTES(")))
+            exec(db, statement);
+    if (!isPostgres(db))
+        return;
+    const QString owner = quoted(db, ownerRole(db));
+    const QStringList statements{
+        QStringLiteral("ALTER FUNCTION WX_DELETE_CHAIN_NOTES() OWNER TO %1").arg(owner),
+        QStringLiteral("REVOKE EXECUTE ON FUNCTION WX_DELETE_CHAIN_NOTES() FROM PUBLIC"),
+        QStringLiteral("DROP POLICY IF EXISTS WX_NOTES_OF_GONE_CHAINS_READ ON GN_NOTAS"),
+        QStringLiteral("DROP POLICY IF EXISTS WX_NOTES_OF_GONE_CHAINS_DELETED ON GN_NOTAS"),
+        // A delete's condition reads the rows, so it needs them readable too.
+        QStringLiteral("CREATE POLICY WX_NOTES_OF_GONE_CHAINS_READ ON GN_NOTAS FOR SELECT TO %1 USING (%2)")
+            .arg(owner, forSessionUser(kNotesOfGoneChains)),
+        QStringLiteral(
+            "CREATE POLICY WX_NOTES_OF_GONE_CHAINS_DELETED ON GN_NOTAS FOR DELETE TO %1 USING (%2)")
+            .arg(owner, forSessionUser(kNotesOfGoneChains)),
+    };
+    for (const QString& statement : statements)
+        exec(db, statement);
+}
+
 void recordVersion(QSqlDatabase& db) {
     if (!hasTable(db, kLayoutTable)) {
         exec(db, QStringLiteral("CREATE TABLE GN_ESQUE (VER_ESQU INTEGER NOT NULL)"));
@@ -399,6 +440,7 @@ int applySchema(QSqlDatabase& db, QStringList* taken) {
             closeClerkLeaks(db);
         addSaveIdentity(db);
         addServerSave(db);
+        takeNotesWithTheirChain(db);
         // Extensions installed after the layout was made bring functions every login may call.
         const QStringList outreach = isPostgres(db) ? takeOutreachFunctions(db) : QStringList();
         if (taken)

@@ -89,6 +89,12 @@ CREATE TABLE GN_NOTAS (
 
 CREATE INDEX GN_NOTAS_FORM ON GN_NOTAS (NOM_FORM, CAM_LLAV, VAL_LLAV);
 
+-- A chain's notes go with its header, or the next chain given its number (the largest + 1) would show
+-- them. The chain window keys them "company|chain" (the list's button) or "company|chain|-1" (the
+-- record's).
+CREATE OR REPLACE FUNCTION WX_DELETE_CHAIN_NOTES() RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog, public AS 'BEGIN DELETE FROM GN_NOTAS WHERE NOM_FORM = ''FrmNmTivar'' AND CAM_LLAV = ''COD_EMPR'' AND VAL_LLAV IN (OLD.COD_EMPR || ''|'' || OLD.COD_CADE, OLD.COD_EMPR || ''|'' || OLD.COD_CADE || ''|-1''); RETURN NULL; END';
+CREATE TRIGGER WX_CHAIN_NOTES AFTER DELETE ON NM_TIVAR FOR EACH ROW WHEN (OLD.COD_CONS = -1) EXECUTE FUNCTION WX_DELETE_CHAIN_NOTES();
+
 -- One row per save, written in the save's own transaction: after a lost answer to its commit the
 -- workstation asks whether its token is here instead of judging the rows by their content. NUM_GRAB:
 -- the numbers the server gave the save's new rows, for the clerk to be told after a lost answer.

@@ -3,6 +3,7 @@
 #include "ModuleLibrary.h"
 #include "platform/controls/ScreenFit.h"
 #include "platform/runtime/Application.h"
+#include "platform/runtime/Errors.h"
 #include "platform/runtime/MessageBox.h"
 #include "suite/session/SessionGlobals.h"
 
@@ -19,11 +20,18 @@ const char16_t* wide(const QString& text) {
 
 } // namespace
 
+// The module's errors carry the engine's or system's own words apart, as their details.
 void reportHostError(const std::exception& error, bool interactive) {
-    std::fprintf(stderr, "wxhost: %s\n", error.what());
+    const auto* own = dynamic_cast<const platform::Error*>(&error);
+    const QString text = own ? own->message() : QString::fromUtf8(error.what());
+    const QString detail = own ? own->where() : QString();
+    std::fprintf(stderr, "wxhost: %s\n", qPrintable(text));
+    if (!detail.isEmpty())
+        std::fprintf(stderr, "Detalles: %s\n", qPrintable(detail));
     if (interactive)
-        platform::messageBox(QString::fromUtf8(error.what()), QStringLiteral("wxhost"),
-                             platform::MessageButtons::Ok, platform::MessageIcon::Error);
+        platform::showMessage({text, QStringLiteral("wxhost"), platform::MessageButtons::Ok,
+                               platform::MessageIcon::Error,
+                               detail.isEmpty() ? QString() : platform::supportDetail(detail)});
 }
 
 HostWindow::HostWindow(ModuleLibrary& module, SessionOptions options)

@@ -121,6 +121,8 @@ SessionOptions SessionOptions::parse(const QStringList& arguments) {
                                           : "--server: falta el servidor de PostgreSQL (equipo[:puerto])");
     require(options.protocol == u"sqlite" || !options.alias.isEmpty(),
             "--alias: falta el nombre de la base de datos de PostgreSQL");
+    // Without it every database answers that "«»" was given no company.
+    require(!options.user.trimmed().isEmpty(), "--user: falta el código del usuario");
     return options;
 }
 

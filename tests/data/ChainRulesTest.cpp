@@ -184,6 +184,23 @@ TEST_F(ChainFixture, EditStampsAreDroppedByCancelAndKeptBySave) {
               2);
 }
 
+// A text the database cannot store is refused under the name the clerk sees on the field.
+TEST_F(ChainFixture, AnUnstorableTextIsRefusedNamingTheFieldsLabel) {
+    openOnChain(1);
+    m.QryNmTivar->edit();
+    m.QryNmTivar->fieldByName(QStringLiteral("DES_CADE"))
+        ->setAsString(QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("después"));
+    try {
+        m.QryNmTivar->applyUpdates();
+        ADD_FAILURE() << "a NUL character was sent";
+    } catch (const platform::DatabaseError& e) {
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("El campo «Descripción» contiene un carácter nulo")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM NM_TIVAR WHERE DES_CADE LIKE 'antes%'").toInt(), 0);
+}
+
 // A user code longer than the stamp's field is cut to it, at a character boundary, and work goes on.
 TEST_F(ChainFixture, ALongUserCodeIsCutForTheStamp) {
     gStCodiUsua = QStringLiteral("ADMINISTRADOR");

@@ -444,3 +444,42 @@ TEST_F(SiteAccess, AClerkLocksNoWrittenTablePastRowExclusiveAndDeletesThroughThe
 }
 
 } // namespace
+
+namespace {
+
+// A chain deleted through the module takes every note of its own, whoever wrote it, and no other:
+// another clerk's note of a chain that stays is still out of reach, as is every note of company 2.
+TEST_F(SiteAccess, ADeletedChainTakesItsNotesWhoeverWroteThemAndNoOtherNote) {
+    for (const char* key : {"1|4", "1|4|-1", "1|3", "1|3|-1"})
+        db.exec(QStringLiteral(
+                    "INSERT INTO GN_NOTAS (NOM_FORM, CAM_LLAV, VAL_LLAV, COD_USUA, TEX_NOTA, IND_ALER) "
+                    "VALUES ('FrmNmTivar', 'COD_EMPR', '%1', 'ADMIN', 'Nota', 'N')")
+                    .arg(QLatin1String(key)));
+    const auto notesOf = [&](const char* key) {
+        return db
+            .scalar(
+                QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS WHERE VAL_LLAV = '%1'").arg(QLatin1String(key)))
+            .toInt();
+    };
+    const QStringList forged = db.rows(
+        QStringLiteral("SELECT 'SELECT WX_DELETE_GN_NOTAS(' || (SELECT string_agg(format('%L', v), ', ' "
+                       "ORDER BY n) FROM json_each_text(row_to_json(T)) WITH ORDINALITY AS J (k, v, n)) "
+                       "|| ')' FROM GN_NOTAS T WHERE COD_USUA = 'ADMIN'"));
+    ASSERT_GE(forged.size(), 4);
+    QSqlQuery q(plain());
+    for (const QString& call : forged)
+        expectNothingReached(q, QStringLiteral("SELECT 1 FROM (%1) AS D (N) WHERE N > 0").arg(call));
+
+    const std::unique_ptr<SDCOMConnection> connection = connect();
+    Provider& chains = connection->provider(QStringLiteral("DtsPNmTivar"));
+    const DataPacket chain =
+        chains.open(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = 4"));
+    ASSERT_EQ(chain.rows.size(), 1u);
+    chains.applyUpdates(Delta{chain.columns, {{RowUpdate::Kind::Delete, chain.rows.front(), {}}}});
+    EXPECT_EQ(notesOf("1|4") + notesOf("1|4|-1"), 0);
+    EXPECT_EQ(notesOf("1|3") + notesOf("1|3|-1") + notesOf("1"), 3);
+    EXPECT_EQ(notesOf("2|1|-1"), 1);
+    db.exec(QStringLiteral("DELETE FROM GN_NOTAS WHERE VAL_LLAV IN ('1|3', '1|3|-1')")); // as before
+}
+
+} // namespace

@@ -20,10 +20,12 @@ struct HostRun {
 };
 
 // The host as a person runs it over ssh: no display, no platform chosen by hand.
-HostRun runHost(const QStringList& arguments, bool offscreen = false) {
+HostRun runHost(const QStringList& arguments, bool offscreen = false, const QString& password = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WX_PASSWORD"})
         env.remove(QString::fromLatin1(name));
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("WX_PASSWORD"), password);
     if (offscreen)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess host;
@@ -131,12 +133,37 @@ TEST(HostProgram, RefusesABadCommandLineInSpanishWithItsOwnStatus) {
         {{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--report"),
           QStringLiteral("x.pdf")},
          "--server: falta el archivo"},
+        {{QStringLiteral("--server"), QStringLiteral("x.db"), QStringLiteral("--company"),
+          QStringLiteral("1")},
+         "--user: falta el código del usuario"},
+        {{QStringLiteral("--server"), QStringLiteral("x.db"), QStringLiteral("--user"), QStringLiteral(" ")},
+         "--user: falta el código del usuario"},
     };
     for (const auto& c : cases) {
         const HostRun run = runHost(c.arguments);
         EXPECT_EQ(run.status, 2) << c.said;
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.said))) << run.err.toStdString();
     }
+}
+
+// A server nobody answers at is told in Spanish, with libpq's own words only as the details.
+TEST(HostProgram, AServerThatRefusesTheConnectionIsToldInSpanishWithTheEnginesWordsAsDetails) {
+    QTemporaryDir dir;
+    const HostRun run =
+        runHost({QStringLiteral("--protocol"), QStringLiteral("postgresql"), QStringLiteral("--server"),
+                 QStringLiteral("127.0.0.1:1"), QStringLiteral("--alias"), QStringLiteral("wendax"),
+                 QStringLiteral("--user"), QStringLiteral("ana"), QStringLiteral("--company"),
+                 QStringLiteral("1"), QStringLiteral("--report"), dir.filePath(QStringLiteral("x.pdf"))},
+                false, QStringLiteral("secreta"));
+    EXPECT_EQ(run.status, 3) << run.err.toStdString();
+    const QString said = run.err.mid(run.err.indexOf(QStringLiteral("wxhost: "))).section(u'\n', 0, 0);
+    EXPECT_TRUE(
+        said.startsWith(QStringLiteral("wxhost: No se pudo conectar con el servidor de la base de datos")))
+        << run.err.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("127.0.0.1"))) << run.err.toStdString();
+    const QString details = run.err.mid(run.err.indexOf(QStringLiteral("\nDetalles: ")));
+    EXPECT_TRUE(details.contains(QStringLiteral("127.0.0.1"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("secreta")));
 }
 
 // A report of a company the login was not given writes nothing and says so; a report that cannot be

@@ -4,6 +4,7 @@
 #include "suite/providers/Provider.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "suite/providers/ServerFilter.h"
+#include "suite/providers/StorableText.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/SqlTokens.h"
 
@@ -228,6 +229,7 @@ void SClientDataSet::applyUpdates() {
     if (changeCount() == 0)
         return;
     const platform::Delta changes = delta();
+    checkStorable(changes);
     connection().provider(providerName_).applyUpdates(changes);
     takeAsSaved(changes);
 }
@@ -280,8 +282,19 @@ int SClientDataSet::rowWithKey(const QStringList& key, const QVector<QVariant>& 
 
 void SClientDataSet::sendUpdates(const Provider::ServerValues& computed) {
     checkBrowseMode();
-    if (changeCount() > 0)
-        connection().provider(providerName_).applyUpdates(delta(), computed);
+    if (changeCount() == 0)
+        return;
+    const platform::Delta changes = delta();
+    checkStorable(changes);
+    connection().provider(providerName_).applyUpdates(changes, computed);
+}
+
+// Said here, where the fields' labels are known: the provider would name the column.
+void SClientDataSet::checkStorable(const platform::Delta& changes) const {
+    storable_text::check(changes, providerName_, [this](const QString& column) {
+        const platform::Field* field = findField(column);
+        return field ? field->displayLabel() : column;
+    });
 }
 
 bool SClientDataSet::databaseHolds(const platform::Delta& delta) {

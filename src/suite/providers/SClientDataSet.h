@@ -109,6 +109,8 @@ protected:
 
 private:
     SDCOMConnection& connection() const;
+    /// Refuses, naming the field by its label, a text that the database could not store.
+    void checkStorable(const platform::Delta& changes) const;
     /// The key columns by which packets are read, empty when this set is read at once.
     QStringList packetKey();
     /// Puts each row that `changes` inserted or changed at its place in the list's order, the cursor

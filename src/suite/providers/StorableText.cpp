@@ -19,7 +19,7 @@ QString problem(const QString& text) {
     return {};
 }
 
-void check(const platform::Delta& delta, const QString& where) {
+void check(const platform::Delta& delta, const QString& where, const ColumnLabel& label) {
     for (const platform::RowUpdate& row : delta.rows) {
         if (row.kind == platform::RowUpdate::Kind::Delete)
             continue;
@@ -32,7 +32,7 @@ void check(const platform::Delta& delta, const QString& where) {
                     QStringLiteral(
                         "El campo «%1» %2, que la base de datos no puede guardar. Corríjalo; no se "
                         "guardó ningún cambio.")
-                        .arg(delta.columns[c].name, why),
+                        .arg(label ? label(delta.columns[c].name) : delta.columns[c].name, why),
                     where);
         }
     }

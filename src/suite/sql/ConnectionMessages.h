@@ -16,6 +16,11 @@ WX_EXPORT QString busyMessage();
 /// What a person reads when a save met a database that may only be read.
 QString readOnlyMessage();
 
+/// What a person reads when the database could not be opened, said by the kind of failure that the
+/// engine's own text (`engineText`, for the details only) gives: the server out of reach, the login
+/// or password refused, no such database, no connection left, or another cause.
+WX_EXPORT QString openFailedMessage(const QString& engineText);
+
 /// What a person reads when the database refused a statement: the server's own words.
 QString refusalMessage(const QSqlError& error);
 

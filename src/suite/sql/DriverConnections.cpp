@@ -3,6 +3,7 @@
 #include "suite/sql/NativeHandle.h"
 
 #include "platform/runtime/Errors.h"
+#include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/PgDriver.h"
 #include "suite/sql/PgOutreach.h"
 #include "suite/sql/PgReader.h"
@@ -30,8 +31,10 @@
 
 namespace {
 
+// The engine's own words (English, from libpq) go to the details only.
 [[noreturn]] void openFailed(const QSqlError& error) {
-    throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") + error.text());
+    const QString engineText = error.text().trimmed();
+    throw platform::DatabaseError(openFailedMessage(engineText), engineText);
 }
 
 bool fileIdentity(const QString& file, quint64& device, quint64& inode) {

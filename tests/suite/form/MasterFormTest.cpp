@@ -636,6 +636,47 @@ TEST_F(MasterForm, NotesBelongToTheCurrentRecordAndKeepTheirTextAsTyped) {
     EXPECT_THROW(notes.addNote(QStringLiteral("Antes de grabar"), false), platform::DatabaseError);
 }
 
+// Chain numbers are the largest + 1: a deleted chain's notes would greet the next chain of its number.
+// They go with the chain (under either button's key), and only they.
+TEST_F(MasterForm, ADeletedChainTakesItsNotesAndTheNextChainOfItsNumberStartsWithNone) {
+    auto form = openForm();
+    ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
+    form->NotasWendax->addNote(QStringLiteral("Revisar antes de ejecutar"), true);
+    const auto note = [&](const char* formName, const char* key) {
+        db.exec(
+            QStringLiteral("INSERT INTO GN_NOTAS (COD_NOTA, NOM_FORM, CAM_LLAV, VAL_LLAV, TEX_NOTA) "
+                           "VALUES ((SELECT MAX(COD_NOTA) + 1 FROM GN_NOTAS), '%1', 'COD_EMPR', '%2', 'x')")
+                .arg(QLatin1String(formName), QLatin1String(key)));
+    };
+    note("FrmNmTivar", "1|2|-1"); // the record panel's button keys the line number too
+    note("FrmNmTivar", "1|1");
+    note("FrmNmTivar", "2|2");
+    note("FrmNmTivar", "1|22");
+    note("Otra", "1|2");
+    const auto notesOf = [&](const char* key) {
+        return value(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS WHERE VAL_LLAV = '%1'")
+                         .arg(QLatin1String(key)))
+            .toInt();
+    };
+
+    ASSERT_TRUE(form->QryNmTivar->locate(QStringLiteral("COD_CADE"), 2));
+    form->QryNmTivar->remove();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("COD_EMPR = 1 AND COD_CADE = 2")), 0);
+    EXPECT_EQ(notesOf("1|2|-1"), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS WHERE VAL_LLAV = '1|2' AND NOM_FORM = "
+                                   "'FrmNmTivar'"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(notesOf("1|2"), 1); // another form's
+    EXPECT_EQ(notesOf("1|1") + notesOf("2|2") + notesOf("1|22"), 3);
+
+    form->addHeader(QStringLiteral("Nueva"));
+    ASSERT_TRUE(form->save());
+    ASSERT_EQ(form->QryNmTivar->fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 2);
+    EXPECT_TRUE(form->NotasWendax->notas().isEmpty());
+}
+
 TEST_F(MasterForm, ANoteLongerThanItsColumnIsRefusedWithItsTextKeptAndAFullOneIsStoredWhole) {
     auto form = openForm();
     TWNotas& notes = *form->NotasWendax;

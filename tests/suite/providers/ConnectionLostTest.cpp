@@ -52,4 +52,43 @@ TEST_F(ConnectionLost, StaysLostWhileTheDatabaseIsAway) {
     EXPECT_NO_THROW(readChains(provider("DtsPNmTivar")));
 }
 
+// A connection the server refuses is said in Spanish by its kind; libpq's own words are the details.
+TEST_F(ConnectionLost, AnOpeningTheServerRefusesIsToldByItsKindWithTheServersWordsAsDetails) {
+    if (!db.isPostgres())
+        GTEST_SKIP() << "PostgreSQL's refusals";
+    const testsupport::TestSession& s = db.session();
+    const struct {
+        const char* name;
+        SessionValues session;
+        const char* said;
+        const char* detail;
+    } cases[] = {
+        {"wrong password",
+         {s.protocol, s.server, s.alias, s.user, s.password + QStringLiteral("x")},
+         "El servidor de la base de datos rechazó el usuario o la contraseña.",
+         "password authentication"},
+        {"no such database",
+         {s.protocol, s.server, s.alias + QStringLiteral("_no"), s.user, s.password},
+         "La base de datos indicada no existe en el servidor.",
+         "does not exist"},
+        {"nobody listening",
+         {s.protocol, QStringLiteral("127.0.0.1:1"), s.alias, s.user, s.password},
+         "No se pudo conectar con el servidor de la base de datos",
+         "Connection refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDCOMConnection refused;
+        useModuleServer(refused);
+        try {
+            refused.open(c.session);
+            ADD_FAILURE() << "opened";
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.said))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1String(c.detail))) << e.message().toStdString();
+            EXPECT_TRUE(e.where().contains(QLatin1String(c.detail))) << e.where().toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -10,22 +10,27 @@
 namespace report {
 
 /// The temporary file pages wait in; pages are only ever appended, so copies of a list can share it.
+/// Its failures are said in Spanish; the system's own words go to the details.
 class PageList::SpillFile {
+    inline static const QString kCreateFailed = QStringLiteral(
+        "No se pudo crear el archivo temporal de las páginas del informe. Revise que la carpeta temporal "
+        "exista, admita escritura y tenga espacio libre.");
+    inline static const QString kWriteFailed = QStringLiteral(
+        "No se pudieron guardar las páginas del informe en el archivo temporal. Revise que el disco de la "
+        "carpeta temporal tenga espacio libre.");
+    inline static const QString kReadFailed =
+        QStringLiteral("No se pudieron leer las páginas del informe del archivo temporal.");
+
 public:
     SpillFile() {
         if (!file_.open())
-            throw platform::Error(QStringLiteral("No se pudo crear el archivo temporal de las páginas del "
-                                                 "informe: %1")
-                                      .arg(file_.errorString()));
+            throw platform::Error(kCreateFailed, file_.errorString());
     }
 
     qint64 append(const QByteArray& bytes) {
         const qint64 at = file_.size();
         if (!file_.seek(at) || file_.write(bytes) != bytes.size())
-            throw platform::Error(
-                QStringLiteral("No se pudieron guardar las páginas del informe en el archivo "
-                               "temporal: %1")
-                    .arg(file_.errorString()));
+            throw platform::Error(kWriteFailed, file_.errorString());
         return at;
     }
 
@@ -34,9 +39,7 @@ public:
         if (file_.seek(offset))
             bytes = file_.read(length);
         if (bytes.size() != length)
-            throw platform::Error(QStringLiteral("No se pudieron leer las páginas del informe del archivo "
-                                                 "temporal: %1")
-                                      .arg(file_.errorString()));
+            throw platform::Error(kReadFailed, file_.errorString());
         return bytes;
     }
 

@@ -4,6 +4,7 @@
 #include "platform/report/preview/PreviewWindow.h"
 #include "platform/report/render/PrinterRenderer.h"
 #include "platform/runtime/Application.h"
+#include "platform/runtime/Errors.h"
 
 #include <QDir>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -120,6 +122,39 @@ TEST(LargeReportPreview, PagesFindsAndPrintsLikeASmallOne) {
     EXPECT_TRUE(fromFile.contains(QStringLiteral("nº %1").arg(345 + 100 * (kPages - 1))));
 }
 
+// A temporary folder that takes no file, or is full, is told in Spanish; the system's words are the details.
+TEST(PageList, ATemporaryFolderClosedOrFullIsToldInSpanishWithTheSystemsWordsAsDetails) {
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
+    const auto told = [](const std::function<void()>& act, const char* said) {
+        SCOPED_TRACE(said);
+        try {
+            act();
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(said));
+            EXPECT_FALSE(e.where().isEmpty());
+        }
+    };
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    qputenv("TMPDIR", "/proc"); // a folder where no one may create a file
+    told([] { spilled(sample::chainLikeReport(kPages)); },
+         "No se pudo crear el archivo temporal de las páginas del informe. Revise que la carpeta temporal "
+         "exista, admita escritura y tenga espacio libre.");
+
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    report::PreparedReport prepared = spilled(sample::chainLikeReport(kPages));
+    ASSERT_GT(breakOpenFilesUnder(temp.path()), 0);
+    told(
+        [&] {
+            for (int page = 0; page < kPages; ++page)
+                prepared.pages.push_back(prepared.pages.back());
+        },
+        "No se pudieron guardar las páginas del informe en el archivo temporal. Revise que el disco de la "
+        "carpeta temporal tenga espacio libre.");
+}
+
 // Pages that can no longer be read back from the temporary file are told in words; the preview stays up.
 TEST(LargeReportPreview, APageThatCannotBeReadBackIsToldAndThePreviewStays) {
     QTemporaryDir temp;
@@ -129,8 +164,10 @@ TEST(LargeReportPreview, APageThatCannotBeReadBackIsToldAndThePreviewStays) {
     qputenv("TMPDIR", tmpdir);
     ASSERT_TRUE(preview.report().pages.spilled());
     QStringList errors;
-    platform::application().setErrorHandler(
-        [&errors](const std::exception& error) { errors << QString::fromUtf8(error.what()); });
+    platform::application().setErrorHandler([&errors](const std::exception& error) {
+        const auto* own = dynamic_cast<const platform::Error*>(&error);
+        errors << (own ? own->message() : QString::fromUtf8(error.what()));
+    });
     const auto restore = qScopeGuard([] { platform::application().setErrorHandler({}); });
     preview.resize(900, 700);
     preview.show();
