@@ -1,5 +1,6 @@
 #include "DemoDatabase.h"
 
+#include "SiteSchema.h"
 #include "SqlSteps.h"
 
 #include <QBuffer>
@@ -313,7 +314,17 @@ void createSchema(QSqlDatabase& db) {
         if (!q.exec(statement))
             fail(statement, q.lastError());
     }
+    recordLayoutVersion(db, site::kLayoutVersion);
     tx.commit();
+}
+
+void recordLayoutVersion(QSqlDatabase& db, int version) {
+    if (!db.tables().contains(QStringLiteral("GN_ESQUE"), Qt::CaseInsensitive)) {
+        sqlsteps::exec(db, QStringLiteral("CREATE TABLE GN_ESQUE (VER_ESQU INTEGER NOT NULL)"));
+        sqlsteps::exec(db, QStringLiteral("INSERT INTO GN_ESQUE (VER_ESQU) VALUES (?)"), {version});
+        return;
+    }
+    sqlsteps::exec(db, QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = ?"), {version});
 }
 
 void fillDemo(QSqlDatabase& db, const QStringList& moreUsers, bool sampleUsers) {

@@ -8,8 +8,13 @@
 /// and leaves nothing half-written: each runs in one transaction.
 namespace demo {
 
-/// Creates the tables and indexes the module uses on an empty database.
+/// Creates the tables and indexes the module uses on an empty database, at the current layout version
+/// (recorded): a database for tests and benchmarks, which log in as its owner. A site's roles and rules
+/// come from site::applySchema, which makes the tables itself.
 void createSchema(QSqlDatabase& db);
+
+/// Records `version` as the database's layout version (the table GN_ESQUE, made when missing).
+void recordLayoutVersion(QSqlDatabase& db, int version);
 
 /// The statements of the schema file of the connection's engine, in order, without their semicolons.
 QStringList schemaStatements(const QSqlDatabase& db);

@@ -3,10 +3,14 @@
 #include "DemoDatabase.h"
 #include "SqlSteps.h"
 #include "suite/sql/PgOutreach.h"
+#include "suite/sql/SiteLayout.h"
 
 #include <QSqlQuery>
 
 namespace site {
+
+static_assert(kLayoutVersion == kSiteLayoutVersion, "the module opens the layout that the set-up makes");
+
 namespace {
 
 using sqlsteps::exec;
@@ -327,13 +331,27 @@ void takeNotesWithTheirChain(QSqlDatabase& db) {
         exec(db, statement);
 }
 
-void recordVersion(QSqlDatabase& db) {
-    if (!hasTable(db, kLayoutTable)) {
-        exec(db, QStringLiteral("CREATE TABLE GN_ESQUE (VER_ESQU INTEGER NOT NULL)"));
-        exec(db, QStringLiteral("INSERT INTO GN_ESQUE (VER_ESQU) VALUES (?)"), {kLayoutVersion});
-        return;
-    }
-    exec(db, QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = ?"), {kLayoutVersion});
+// The schema file's statement that creates or replaces `name` (one definition for a new database and an
+// upgrade).
+QString schemaStatementCreating(const QSqlDatabase& db, const QString& name) {
+    for (const QString& statement : demo::schemaStatements(db))
+        if (statement.contains(QStringLiteral("CREATE OR REPLACE FUNCTION ") + name + QLatin1Char('(')))
+            return statement;
+    throw SetupError(QStringLiteral("El archivo de esquema no define %1").arg(name), Refusal::Failed);
+}
+
+// Version 4 on PostgreSQL: libpq receives a row whole before the module can refuse it, so the
+// module's reads go through a filter that has the server refuse a row longer than the memory bound.
+void boundRowLength(QSqlDatabase& db) {
+    exec(db, schemaStatementCreating(db, QStringLiteral("wx_refuse_row")));
+    exec(db, QStringLiteral("ALTER FUNCTION wx_refuse_row(BIGINT, BIGINT) OWNER TO %1")
+                 .arg(quoted(db, ownerRole(db))));
+}
+
+// Version 4 on PostgreSQL: the module refuses to open a database of another layout than its own, so
+// its clerks read the version.
+void showLayoutVersion(QSqlDatabase& db) {
+    exec(db, QStringLiteral("GRANT SELECT ON %1 TO %2").arg(kLayoutTable, quoted(db, clerkGroup(db))));
 }
 
 } // namespace
@@ -433,14 +451,22 @@ int applySchema(QSqlDatabase& db, QStringList* taken) {
             for (const QString& statement : demo::schemaStatements(db))
                 exec(db, statement);
         if (found < kLayoutVersion)
-            recordVersion(db);
+            demo::recordLayoutVersion(db, kLayoutVersion);
         if (isPostgres(db) && found < 2)
             grantSiteAccess(db);
         if (isPostgres(db) && found < 3)
             closeClerkLeaks(db);
         addSaveIdentity(db);
-        addServerSave(db);
-        takeNotesWithTheirChain(db);
+        // Version 4 replaces policies and triggers, which locks the tables every workstation reads: a
+        // site already there is left alone.
+        if (found < 4) {
+            if (isPostgres(db)) {
+                boundRowLength(db);
+                showLayoutVersion(db);
+            }
+            addServerSave(db);
+            takeNotesWithTheirChain(db);
+        }
         // Extensions installed after the layout was made bring functions every login may call.
         const QStringList outreach = isPostgres(db) ? takeOutreachFunctions(db) : QStringList();
         if (taken)

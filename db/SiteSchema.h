@@ -38,7 +38,9 @@ void asOneStep(const QString& whatFailed, const std::function<void()>& step);
 /// tokens (GN_GRABA) and, on PostgreSQL, what clerks could still reach past their companies (notes,
 /// extensions' functions, the server's statistics) and the bounds of a clerk's idle transaction and
 /// silent link; 4: the numbers a save was given beside its token (GN_GRABA.NUM_GRAB), and on PostgreSQL
-/// no table lock past ROW EXCLUSIVE within a clerk's reach.
+/// no table lock past ROW EXCLUSIVE within a clerk's reach, the server's refusal of a row longer than a
+/// workstation's memory bound (wx_refuse_row), and the layout version readable by the clerks, whose
+/// module checks it at the open.
 inline constexpr int kLayoutVersion = 4;
 
 /// The version the database records; 1 for tables made before versions were recorded, 0 for none.

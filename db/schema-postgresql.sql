@@ -121,3 +121,11 @@ CREATE TABLE GN_ERROR (
   COD_ERRO INTEGER NOT NULL PRIMARY KEY,
   DES_ERRO VARCHAR(200) NOT NULL
 );
+
+-- Raises for a row of a read whose text is longer than the reading workstation's memory bound: the
+-- module reads through a filter that calls it, so the server never sends such a row.
+CREATE OR REPLACE FUNCTION wx_refuse_row(row_bytes BIGINT, bound BIGINT) RETURNS BOOLEAN
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+  RAISE EXCEPTION 'Una fila de % bytes supera el límite de memoria de % bytes', row_bytes, bound
+    USING ERRCODE = 'WX002'; END $$;

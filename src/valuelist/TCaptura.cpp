@@ -235,7 +235,7 @@ void TCaptura::buildList() {
     DBGrid1->setColorFilaA(Qt::white);
     DBGrid1->setColorFilaB(QApplication::palette().color(QPalette::ToolTipBase));
     // The grid's own selection colour, dark enough for its white text.
-    DBGrid1->setColorFoco(DBGrid1->palette().color(QPalette::Highlight));
+    DBGrid1->setColorFoco(DBGrid1->cellPalette().color(QPalette::Highlight));
     DBGrid1->onDoubleClick = [this] { platform::guarded([this] { DBGrid1DblClick(DBGrid1); }); };
 
     WNavegador1 = new TWNavegador(this);

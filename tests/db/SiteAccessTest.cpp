@@ -13,6 +13,7 @@
 
 #include <QScopeGuard>
 
+#include <QFile>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -126,9 +127,10 @@ TEST_F(SiteAccess, APlainConnectionReachesNothingOfAnotherCompanyNorTheServer) {
                "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI) VALUES (2, 1, 'X', 'A')")
         << QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR) VALUES (9, 'Nueva')")
         << QStringLiteral("INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES (UPPER(CURRENT_USER), 2)")
-        // Another user's companies, and the layout's own table.
+        // Another user's companies, and the layout's version (the clerks read it, the module checks it).
         << QStringLiteral("SELECT COD_USUA FROM GN_UEMPR WHERE UPPER(COD_USUA) <> UPPER(CURRENT_USER)")
-        << QStringLiteral("SELECT VER_ESQU FROM GN_ESQUE")
+        << QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = 99")
+        << QStringLiteral("DELETE FROM GN_ESQUE")
         // Objects of its own, the server's files and commands, large objects.
         << QStringLiteral("CREATE TABLE COPIA AS SELECT * FROM NM_TIVAR")
         << QStringLiteral("CREATE TEMP TABLE NM_TIVAR (COD_EMPR SMALLINT)")
@@ -340,6 +342,123 @@ TEST_F(SiteAccess,
 } // namespace
 
 namespace {
+
+// The process's resident memory at its highest from the construction on, over what it was then (Linux:
+// "5" written to clear_refs sets the high-water mark back to the present).
+class PeakGrowth {
+public:
+    PeakGrowth()
+        : reset_(reset())
+        , base_(statusKb("VmRSS:")) {}
+    bool measures() const { return reset_; }
+    qint64 kb() const { return statusKb("VmHWM:") - base_; }
+
+private:
+    static bool reset() {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    }
+    static qint64 statusKb(const char* field) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    }
+
+    bool reset_;
+    qint64 base_;
+};
+
+// libpq holds a row whole before handing it over: one past the memory bound is refused by the server
+// instead, before it is sent, however the text builds it or tries to step out of the reader's filter.
+TEST_F(SiteAccess, ARowPastTheMemoryBoundIsRefusedBeforeTheWorkstationReceivesIt) {
+    qputenv("WX_QUERY_MAX_MB", "1");
+    const auto unset = qScopeGuard([] { qunsetenv("WX_QUERY_MAX_MB"); });
+    const std::unique_ptr<SDCOMConnection> connection = connect();
+    Provider& read = connection->provider(QStringLiteral("DtsPConsulta"));
+    constexpr int kRowBytes = 48 << 20;
+    const struct {
+        const char* text;
+        bool memory; // refused for the bound, not for the text itself
+    } attempts[] = {
+        {"SELECT repeat('x', %1) AS T", true},
+        {"SELECT COD_EMPR, repeat('x', %1) AS T FROM GN_EMPRE ORDER BY 1;  -- the end", true},
+        {"WITH R AS (SELECT string_agg(repeat('x', 1024), '') AS T FROM generate_series(1, %1 / 1024)) "
+         "SELECT T FROM R",
+         true},
+        // Closing the reader's parenthesis to send the big row past its filter.
+        {"SELECT '' AS A) wx_q UNION ALL SELECT repeat('x', %1) FROM (SELECT 1", false},
+    };
+    for (const auto& attempt : attempts) {
+        const QString text = QString::fromLatin1(attempt.text).arg(kRowBytes);
+        SCOPED_TRACE(text.toStdString());
+        const PeakGrowth peak;
+        ASSERT_TRUE(peak.measures());
+        try {
+            read.open(text);
+            ADD_FAILURE() << "the row was read";
+        } catch (const platform::DatabaseError& e) {
+            if (attempt.memory) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("límite de 1 MB de memoria")))
+                    << e.message().toStdString();
+            }
+        }
+        EXPECT_LT(peak.kb(), 16 * 1024) << "KB more at the peak";
+    }
+    // A read whose value comes from another's first row goes with that one, through the filter as well.
+    {
+        const QString source = QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE ORDER BY 1");
+        read.readAheadAfter(source, {},
+                            QStringLiteral("SELECT repeat('x', %1 + :COD_EMPR) AS T").arg(kRowBytes),
+                            {{QStringLiteral("COD_EMPR"), platform::FieldType::SmallInt, 0}},
+                            {{QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPR")}});
+        const qint64 statements = connection->traffic().statements;
+        const PeakGrowth peak;
+        EXPECT_FALSE(read.open(source).rows.empty());
+        EXPECT_EQ(connection->traffic().statements - statements, 4 + 2) << "the bound read went along";
+        EXPECT_LT(peak.kb(), 16 * 1024) << "KB more at the peak";
+    }
+    // Rows under the bound read as they did, in their order, and the connection goes on.
+    const DataPacket rows = read.open(QStringLiteral(
+        "SELECT g AS N, repeat('y', 1000) AS T FROM generate_series(1, 300) g ORDER BY g DESC;"));
+    ASSERT_EQ(rows.rows.size(), 300u);
+    EXPECT_EQ(rows.columns.at(0).name, QStringLiteral("N"));
+    EXPECT_EQ(rows.rows.front().at(0).toInt(), 300);
+    EXPECT_EQ(rows.rows.back().at(0).toInt(), 1);
+}
+
+// A clerk's module on a site of an earlier layout stops at its first read, before the read runs (its
+// saves failed at the commit), also where the layout gives the clerks no right to read its version.
+TEST_F(SiteAccess, TheModuleRefusesASiteOfAnEarlierLayoutNamingTheVersions) {
+    QSqlDatabase admin = db.sql();
+    const QString clerks = site::clerkGroup(admin);
+    const auto restore = qScopeGuard([&] {
+        db.exec(QStringLiteral("GRANT SELECT ON GN_ESQUE TO %1").arg(clerks));
+        db.exec(QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = %1").arg(site::kLayoutVersion));
+    });
+    const struct {
+        QString change;
+        const char* says;
+    } earlier[] = {
+        {QStringLiteral("UPDATE GN_ESQUE SET VER_ESQU = 2"), "versión 2 y el módulo necesita la versión %1"},
+        {QStringLiteral("REVOKE SELECT ON GN_ESQUE FROM %1").arg(clerks), "anterior a la versión %1"},
+    };
+    for (const auto& layout : earlier) {
+        db.exec(layout.change);
+        try {
+            connect()->provider(QStringLiteral("DtsPConsulta")).open(QStringLiteral("SELECT 1 AS X"));
+            ADD_FAILURE() << "read after " << layout.change.toStdString();
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(layout.says).arg(site::kLayoutVersion)))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("wxsetup ... schema")))
+                << e.message().toStdString();
+        }
+    }
+}
 
 // The numbering lock of company 2 is out of a company 1 clerk's reach; one of company 1 held elsewhere
 // makes the module's save give up after its bound with the busy message, nothing stored.

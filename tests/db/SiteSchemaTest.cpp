@@ -85,7 +85,8 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     TestDatabase fresh(false);
     SetupRun first = setup(fresh, {QStringLiteral("schema")});
     ASSERT_EQ(first.code, 0) << first.output.toStdString();
-    EXPECT_TRUE(first.output.contains(QStringLiteral("versión 4 (estaba en la 0)")))
+    EXPECT_TRUE(
+        first.output.contains(QStringLiteral("versión %1 (estaba en la 0)").arg(site::kLayoutVersion)))
         << first.output.toStdString();
     const QStringList layout = layoutOf(fresh);
     SetupRun second = setup(fresh, {QStringLiteral("schema")});
@@ -93,8 +94,10 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
     EXPECT_TRUE(second.output.contains(QStringLiteral("no se cambió nada"))) << second.output.toStdString();
     EXPECT_EQ(layoutOf(fresh), layout);
 
-    TestDatabase earlier; // made by the schema file alone, as sites were before versions
+    TestDatabase earlier(false); // made by the schema file alone, as sites were before versions
     QSqlDatabase sql = earlier.sql();
+    for (const QString& statement : demo::schemaStatements(sql))
+        earlier.exec(statement);
     demo::fillDemo(sql);
     const QMap<QString, int> counts = rowCounts(earlier);
     EXPECT_EQ(site::applySchema(sql), 1);

@@ -244,14 +244,15 @@ TEST_F(EntryPoints, AFailedWindowLeavesTheLoadAndTheUnloadFreesTheDataModules) {
 
 TEST_F(EntryPoints, LoadsAndUnloadsKeepNoMemoryWithTheWindowShownOrNot) {
     // Shown, the window also paints: its icons went into Qt's pixmap cache under keys of icons that die
-    // with it, 7.8 KB a cycle (9 KB in all). What is left shown, about 3.7 KB a cycle with the window's
-    // menus, palettes and focusable buttons, stays inside Qt's pixmap cache, bounded by its limit
-    // (heaptrack finds it under the style's and the icons' cached pixmaps; with the cache's limit at 0
-    // a shown cycle keeps under 2 KB).
+    // with it, 7.8 KB a cycle (9 KB in all), which the unload now clears; then the names the style gave
+    // the headers' pictures, which held the grids' palettes, new at each load, and which the cache keeps
+    // past a clear, 2.5 KB a cycle. What is left shown is glibc's count moving, -3 to 214 bytes a cycle
+    // over 14 runs (the hidden cycle 25 to 67): 1 KB a cycle is five times the most seen and 2.5 times
+    // under the names' cost.
     const struct {
         bool shown;
         long long bound;
-    } runs[] = {{false, 64LL * 1024}, {true, 300LL * 5 * 1024}};
+    } runs[] = {{false, 64LL * 1024}, {true, 300LL * 1024}};
     for (const auto& [shown, bound] : runs) {
         SCOPED_TRACE(shown ? "shown" : "not shown");
         const auto cycle = [&] {

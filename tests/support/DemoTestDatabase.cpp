@@ -10,13 +10,13 @@
 
 namespace testsupport {
 
-DemoTestDatabase::DemoTestDatabase(const QStringList& users) {
+DemoTestDatabase::DemoTestDatabase(const QStringList& users)
+    : TestDatabase(false) {
     QSqlDatabase db = sql();
+    site::applySchema(db);
     demo::fillDemo(db);
-    if (isPostgres()) {
-        site::applySchema(db);
+    if (isPostgres())
         logInAs(clerk(0));
-    }
     allow(session().user);
     for (const QString& user : users)
         allow(user);

@@ -131,14 +131,14 @@ TEST_F(Accessibility, TextsStandOutFromTheirBackground) {
               4.5)
         << "chain number";
     for (platform::DBGrid* grid : {static_cast<platform::DBGrid*>(w.DBGFrm), w.DBGDetalle}) {
-        const QPalette p = grid->palette();
+        const QPalette p = grid->cellPalette();
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
             EXPECT_GE(
                 contrast(p.color(group, QPalette::HighlightedText), p.color(group, QPalette::Highlight)), 4.5)
                 << grid->objectName().toStdString();
     }
     // The list's current cell is painted in its own colour, with the selection's text colour.
-    EXPECT_GE(contrast(w.DBGFrm->colorFoco(), w.DBGFrm->palette().color(QPalette::HighlightedText)), 4.5);
+    EXPECT_GE(contrast(w.DBGFrm->colorFoco(), w.DBGFrm->cellPalette().color(QPalette::HighlightedText)), 4.5);
 }
 
 } // namespace

@@ -36,13 +36,17 @@ DBGrid::DBGrid(QWidget* parent)
     connect(delegate_, &DBGridDelegate::leaveRequested, this, &DBGrid::leaveGrid);
     connect(delegate_, &DBGridDelegate::editButtonRequested, this, &DBGrid::clickEditButton);
     connect(delegate_, &DBGridDelegate::commitRequested, this, &DBGrid::commitAndAdvance);
-    // The style's selection blue gives white text 3.7:1; this one 7:1, focused or not.
-    QPalette colours = palette();
+    // The style's selection blue gives white text 3.7:1; this one 7:1, focused or not. It goes on the
+    // cells (the viewport, the editors' parent), not on the grid: the style keeps its pictures of the
+    // headers in Qt's pixmap cache under names that hold the palette's key, and the cache keeps a name
+    // after its picture is dropped (QPixmapCache::clear() too), so a palette of the grid's own, new at
+    // each load, left about 2.4 KB of names behind every time the window was shown.
+    QPalette colours = viewport()->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         colours.setColor(group, QPalette::Highlight, QColor(28, 90, 153));
         colours.setColor(group, QPalette::HighlightedText, Qt::white);
     }
-    setPalette(colours);
+    viewport()->setPalette(colours);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setEditTriggers(EditKeyPressed | AnyKeyPressed | SelectedClicked);
@@ -142,6 +146,10 @@ void DBGrid::setColorFilaB(const QColor& color) {
     colorFilaB_ = color;
     delegate_->setColours(colorFilaA_, colorFilaB_, colorFoco_);
     viewport()->update();
+}
+
+QPalette DBGrid::cellPalette() const {
+    return viewport()->palette();
 }
 
 void DBGrid::setColorFoco(const QColor& color) {

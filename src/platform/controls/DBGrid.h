@@ -67,6 +67,8 @@ public:
     void setColorFilaA(const QColor& color);
     QColor colorFilaB() const { return colorFilaB_; }
     void setColorFilaB(const QColor& color);
+    /// The palette the cells and their editors paint with, the selection's colours among them.
+    QPalette cellPalette() const;
     QColor colorFoco() const { return colorFoco_; }
     void setColorFoco(const QColor& color);
 

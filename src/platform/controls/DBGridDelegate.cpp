@@ -73,6 +73,7 @@ void DBGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
 }
 
 void DBGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    option->palette = view_->viewport()->palette(); // the selection's colours (see DBGrid)
     QStyledItemDelegate::initStyleOption(option, index);
     // The "..." button sits over the right end of the current cell: the text keeps clear of it.
     if (index == view_->currentIndex() && model_->hasEllipsis(index.column()) && !editButton_->isHidden())

@@ -7,7 +7,7 @@ TWendaxDBgrid::TWendaxDBgrid(QWidget* parent)
     // The suite's look: white and pale rows, the current cell in the selection colour.
     setColorFilaA(Qt::white);
     setColorFilaB(QColor(236, 242, 250));
-    setColorFoco(palette().color(QPalette::Highlight));
+    setColorFoco(cellPalette().color(QPalette::Highlight));
 }
 
 TWendaxDBgrid::~TWendaxDBgrid() = default;

@@ -8,6 +8,7 @@
 #include "suite/sql/PgOutreach.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
+#include "suite/sql/SiteLayout.h"
 #include "suite/sql/SqlFailure.h"
 #include "suite/sql/SqlTokens.h"
 #include "suite/sql/SqliteReader.h"
@@ -89,20 +90,30 @@ const QStringList kChainTables = {QStringLiteral("GN_EMPRE"), QStringLiteral("GN
                                   QStringLiteral("BI_EMPLE"), QStringLiteral("NM_CONTR"),
                                   QStringLiteral("NM_TIVAR")};
 
-void refuseForeignFile(const QString& name, const QString& file) {
+// Refuses a file without them, and returns its layout version, read with its tables where it has the
+// table of versions (1 otherwise).
+int readChainFile(const QString& name, const QString& file) {
     QStringList missing = kChainTables;
     bool readable = false;
+    int layout = 1;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(sqliteUri(file, "ro"));
         db.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        QSqlQuery tables(db);
-        readable = db.open() &&
-                   tables.exec(QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'table'"));
-        while (readable && tables.next())
-            missing.removeAll(tables.value(0).toString());
-        tables.finish();
+        const QString tables =
+            QStringLiteral("SELECT UPPER(name), NULL FROM sqlite_master WHERE type = 'table'");
+        QSqlQuery q(db);
+        readable = db.open() && (q.exec(tables + QStringLiteral(" UNION ALL SELECT NULL, MAX(VER_ESQU) FROM "
+                                                                "GN_ESQUE")) ||
+                                 q.exec(tables));
+        while (readable && q.next()) {
+            if (q.value(0).isNull())
+                layout = q.value(1).toInt();
+            else
+                missing.removeAll(q.value(0).toString());
+        }
+        q.finish();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -120,6 +131,7 @@ void refuseForeignFile(const QString& name, const QString& file) {
                            "tablas %2. ")
                 .arg(file, missing.join(QStringLiteral(", "))) +
             needs);
+    return layout;
 }
 
 // Several workstations share the file through the write-ahead log. Switching a file to it needs the
@@ -173,26 +185,33 @@ bool isSuperuser(QSqlDatabase& db) {
     return superuser && qstrcmp(superuser, "on") == 0;
 }
 
-// Client text runs with the login's rights: a function that opens a connection or a file would take
-// it past the read-only transaction and the company policies (wxsetup's schema step takes them away).
-// Asked once the first read's check failed: it names the function and closes the connection.
-void refuseOutreach(QSqlDatabase& db) {
-    QStringList callable;
+// The layout the module works with, and no function that opens a connection or a file within the
+// login's reach: client text runs with the login's rights, and such a function would take it past the
+// read-only transaction and the company policies (wxsetup's schema step takes them away).
+// Asked once the first read's check failed: it says why and closes the connection.
+void refuseSite(QSqlDatabase& db) {
+    PgSiteState site;
     try {
-        callable = outreachFunctions(db);
+        site = pgSiteState(db);
     } catch (const std::runtime_error& e) {
         db.close();
         throw platform::DatabaseError(QStringLiteral("No se pudo abrir la base de datos: ") +
                                       QString::fromUtf8(e.what()));
     }
-    if (callable.isEmpty())
-        return;
+    try {
+        refuseOtherLayout(site.layout);
+    } catch (const platform::DatabaseError&) {
+        db.close();
+        throw;
+    }
+    if (site.outreach.isEmpty() || isSuperuser(db))
+        return; // development only: a superuser reaches the server whatever it is given
     db.close();
     throw platform::DatabaseError(
         QStringLiteral("El usuario puede ejecutar la función %1, que abre conexiones o archivos del servidor "
                        "desde una consulta: el módulo no trabaja así. El administrador debe quitársela "
                        "(«wxsetup ... schema», vea docs/site-setup.md).")
-            .arg(callable.first()));
+            .arg(site.outreach.first()));
 }
 
 // The read `read` with its `bound` values taken from the first row of `source`, read again as a
@@ -295,7 +314,7 @@ void DriverConnections::openSqlite(const SessionValues& session) {
     file_ = session.server;
     if (!fileIdentity(file_, device_, inode_))
         throw platform::DatabaseError(QStringLiteral("No existe la base de datos: ") + file_);
-    refuseForeignFile(name_ + QStringLiteral("-check"), file_);
+    refuseOtherLayout(readChainFile(name_ + QStringLiteral("-check"), file_));
     QSqlDatabase db = addSqlite(name_, file_, false, bounds_.saveWaitMs);
     useWriteAheadLog(db, dialect_);
     readOnlyName_ = name_ + QStringLiteral("-ro");
@@ -321,10 +340,10 @@ void DriverConnections::openPostgres(const SessionValues& session) {
         // A statement before any read, outside a transaction: the check goes first, on its own. Inside
         // one (a save's, which sends no client text) it waits for the next read.
         QSqlDatabase db = QSqlDatabase::database(name_, false);
-        if (outreachUnchecked_ && PQtransactionStatus(pgConnectionOf(db)) == PQTRANS_IDLE) {
-            outreachUnchecked_ = false;
+        if (siteUnchecked_ && PQtransactionStatus(pgConnectionOf(db)) == PQTRANS_IDLE) {
+            siteUnchecked_ = false;
             traffic_.note(1, 1);
-            refuseOutreach(db);
+            refuseSite(db);
         }
     });
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name_);
@@ -340,8 +359,10 @@ void DriverConnections::openPostgres(const SessionValues& session) {
     if (!opened)
         openFailed(db.lastError());
     refuseSuperuser(db, session.user);
-    // A superuser (development only) reaches the server whatever it is given.
-    outreachUnchecked_ = !isSuperuser(db);
+    // The site is checked in the first read's transaction, before anything of it runs; a superuser
+    // (development only) reaches the server whatever it is given, so only its layout is checked.
+    siteUnchecked_ = true;
+    superuser_ = isSuperuser(db);
 }
 
 DriverConnections::~DriverConnections() {
@@ -417,19 +438,19 @@ void DriverConnections::receiveInFlight() const {
 }
 
 QString DriverConnections::pendingGuard() const {
-    return outreachUnchecked_ ? outreachGuard() : QString();
+    return siteUnchecked_ ? siteGuard(!superuser_) : QString();
 }
 
 void DriverConnections::settleGuard(const PgReadFrame& frame) const {
-    if (!frame.guarded() || !outreachUnchecked_)
+    if (!frame.guarded() || !siteUnchecked_)
         return;
     if (!frame.guardFailed()) {
-        outreachUnchecked_ = false;
+        siteUnchecked_ = false;
         return;
     }
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     traffic_.note(1, 1);
-    refuseOutreach(db); // else the frame's failure is told as a read's
+    refuseSite(db); // else the frame's failure is told as a read's
 }
 
 // The frame, sent at once even with a read on its way: the server answers that one first.

@@ -113,7 +113,7 @@ private:
                                                                     bool insideWrite) const;
     void keepShapes(const platform::DataPacket& catalogue) const;
     bool isKept(const PgRead& read) const;
-    /// The check of the login's reach out of the database (see PgOutreach), while it has not passed.
+    /// The check of the site (see siteGuard), while it has not passed.
     QString pendingGuard() const;
     /// After a frame that carried the check: refuses the login when it failed for that reason.
     void settleGuard(const PgReadFrame& frame) const;
@@ -142,9 +142,10 @@ private:
     mutable std::vector<Ahead> ahead_;
     mutable std::vector<std::pair<PgRead, platform::DataPacket>> kept_;
     mutable bool shapesAhead_ = false;
-    /// PostgreSQL: the login's reach out of the database is checked in the first read's transaction,
-    /// before anything of it runs.
-    mutable bool outreachUnchecked_ = false;
+    /// PostgreSQL: the site's layout and the login's reach out of the database are checked in the first
+    /// read's transaction, before anything of it runs (a superuser's reach is not).
+    mutable bool siteUnchecked_ = false;
+    bool superuser_ = false;
     /// A read on its way (see answerReady), and the answer of one received before it was asked for.
     mutable std::unique_ptr<PgReadFrame> inFlight_;
     mutable std::optional<std::pair<PgRead, platform::DataPacket>> early_;

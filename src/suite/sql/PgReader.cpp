@@ -25,6 +25,32 @@ bool isTimeout(const PGresult* error) {
     return state && (qstrcmp(state, "57014") == 0 || qstrcmp(state, "55P03") == 0);
 }
 
+// The server's refusal of a row longer than the memory bound (the site's wx_refuse_row).
+bool isRowRefused(const PGresult* error) {
+    const char* state = PQresultErrorField(error, PG_DIAG_SQLSTATE);
+    return state && qstrcmp(state, "WX002") == 0;
+}
+
+// libpq hands a row over only once it holds all of it, so a row past the memory bound would be
+// received whole before the budget could refuse it: the server refuses it instead, before sending it.
+// The text is read through a filter on the length of each row's text form, which calls the site's
+// wx_refuse_row only for a row past the bound. A filter over a sub-query keeps the sub-query's order.
+// The text first goes alone as the unnamed statement's text: parsed there as one statement, its
+// parentheses match, so it cannot close the one around it and leave rows outside the filter.
+bool sendBounded(PGconn* conn, const PgRead& read, qint64 maxBytes) {
+    const SqlTokens tokens = sqlTokens(read.text, SqlComments::Nested);
+    qsizetype end = tokens.size();
+    while (end > 0 && (tokens.at(end - 1).isSpace() || tokens.at(end - 1).kind == SqlToken::Kind::Semicolon))
+        --end;
+    const QByteArray text = sqlText(tokens.first(end)).toUtf8();
+    const QByteArray bound = QByteArray::number(maxBytes);
+    const QByteArray length = QByteArrayLiteral("pg_catalog.octet_length(ROW(wx_q.*)::text)");
+    const QByteArray bounded = "SELECT wx_q.* FROM (\n" + text + "\n) wx_q WHERE " + length + " <= " + bound +
+                               " OR public.wx_refuse_row(" + length + ", " + bound + ")";
+    return PQsendPrepare(conn, "", text.constData(), int(read.values.size()), nullptr) == 1 &&
+           pgSend(conn, bounded, read.values);
+}
+
 // The least a value's text counts once converted: two bytes for every three of UTF-8 in a text, a
 // quarter of a bytea's escaped form; other types are not counted.
 qint64 leastCounted(const PGresult* r, int row, int column, platform::FieldType type) {
@@ -202,7 +228,7 @@ PgReadFrame::PgReadFrame(pg_conn* conn, const QString& beginReadOnly, std::vecto
     if (guarded_)
         sendOk_ = sendOk_ && pgSend(conn, guard.toUtf8(), {});
     for (size_t i : sent_)
-        sendOk_ = sendOk_ && pgSend(conn, reads_[i].text.toUtf8(), reads_[i].values);
+        sendOk_ = sendOk_ && sendBounded(conn, reads_[i], bounds.maxBytes);
     sendOk_ = sendOk_ && pgSend(conn, end, {}) && pgSend(conn, kUnlockAll, {}) && PQpipelineSync(conn) == 1 &&
               PQflush(conn) == 0;
 }
@@ -223,8 +249,10 @@ void PgReadFrame::receive() {
         collect(conn_, st.error);
         st.guardFailed = !before && st.error;
     }
-    for (size_t k = 0; k < sent_.size(); ++k)
+    for (size_t k = 0; k < sent_.size(); ++k) {
+        collect(conn_, st.errors[k]); // the text parsed alone
         st.outcomes[k] = readText(conn_, bounds_, st.errors[k]);
+    }
     collect(conn_, st.error);
     const PgResult unlock = collect(conn_, st.error);
     st.unlocked = unlock && PQresultStatus(unlock.get()) == PGRES_TUPLES_OK;
@@ -251,6 +279,8 @@ std::vector<std::optional<platform::DataPacket>> PgReadFrame::answers() {
         std::rethrow_exception(st.outcomes.front().bound);
     if (error && isTimeout(error.get()))
         boundExceeded(bounds_.timeExceeded());
+    if (error && isRowRefused(error.get()))
+        boundExceeded(bounds_.memoryExceeded());
     if (!sendOk_ || error)
         pgFail(conn_, error.get());
     if (!st.outcomes.front().isQuery)

@@ -35,7 +35,9 @@ struct PgRead {
 /// of a read-only transaction, with the bounds' statement and lock timeouts and the date style the
 /// reader reads, and its rollback (which also undoes any setting a text made), followed by the release of
 /// every session advisory lock (the module takes none). Rows arrive one at a time, and a result past the
-/// row or memory bound is cancelled on the server. An asked text that is not a query fails with the
+/// row or memory bound is cancelled on the server; a single row whose text is longer than the memory
+/// bound is refused by the server before it is sent (the site's wx_refuse_row), since libpq holds a row
+/// whole before handing it over. An asked text that is not a query fails with the
 /// native code "WX001", one past a bound with "WX002". Inside a write transaction (`insideWrite`) they
 /// run between a savepoint and the rollback to it instead, so they neither end that transaction nor
 /// leave anything in it. Throws SqlFailure.

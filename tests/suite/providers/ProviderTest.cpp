@@ -1,6 +1,7 @@
 #include "ProviderFixture.h"
 
 #include "DemoDatabase.h"
+#include "suite/sql/SiteLayout.h"
 #include "suite/sql/StatementRunner.h"
 
 #include <QFile>
@@ -267,6 +268,38 @@ TEST_F(ProviderOpen, RefusesAMissingDatabaseInsteadOfCreatingIt) {
     EXPECT_FALSE(other.isOpen());
     EXPECT_THROW(other.open({QStringLiteral("oracle"), s.server, s.alias, s.user, s.password}),
                  platform::DatabaseError);
+}
+
+// On an earlier layout the saves failed at their commit for what it lacks; a later one may rely on what
+// this module does not do. SQLite refuses the file at the open, PostgreSQL at the first read, whose
+// transaction checks the layout before the read runs.
+TEST_F(ProviderOpen, RefusesADatabaseOfAnotherLayoutNamingTheVersions) {
+    const struct {
+        const char* change;
+        int version;
+        const char* says;
+    } layouts[] = {
+        {"UPDATE GN_ESQUE SET VER_ESQU = %1", kSiteLayoutVersion - 1, "y el módulo necesita la versión %1"},
+        {"UPDATE GN_ESQUE SET VER_ESQU = %1", kSiteLayoutVersion + 1, "más nueva que la versión %1"},
+        {"DROP TABLE GN_ESQUE", 1, "y el módulo necesita la versión %1"}, // before versions were recorded
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.version);
+        db.exec(QString::fromLatin1(layout.change)
+                    .replace(QStringLiteral("%1"), QString::number(layout.version)));
+        try {
+            connect()->provider(QStringLiteral("DtsPConsulta")).open(QStringLiteral("SELECT 1 AS X"));
+            ADD_FAILURE() << "read on the layout of version " << layout.version;
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("versión %1").arg(layout.version)))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(layout.says).arg(kSiteLayoutVersion)))
+                << e.message().toStdString();
+            EXPECT_EQ(e.message().contains(QStringLiteral("wxsetup ... schema")),
+                      layout.version < kSiteLayoutVersion)
+                << e.message().toStdString();
+        }
+    }
 }
 
 TEST_F(ProviderOpen, WrongPasswordIsRefusedWithoutShowingIt) {
