@@ -42,14 +42,41 @@ void EmployeeNames::readAheadAfter(SDCOMConnection& connection, const QString& s
 void EmployeeNames::fetch(SDCOMConnection& connection, int company, std::optional<double> chain) {
     QString text;
     const platform::ParamList params = request(company, chain, text);
-    const platform::DataPacket packet = connection.provider(kProvider).open(text, params);
+    take(connection.provider(kProvider).open(text, params));
+    fetched_ = true;
+}
+
+void EmployeeNames::fetchEmployees(SDCOMConnection& connection, int company, const QList<double>& employees) {
+    // Well within what either engine binds in one statement.
+    constexpr qsizetype kPerStatement = 500;
+    for (qsizetype from = 0; from < employees.size(); from += kPerStatement) {
+        const QList<double> some = employees.mid(from, kPerStatement);
+        QString text = QStringLiteral("SELECT COD_EMPL, NOM_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = "
+                                      ":EMPRESA AND COD_EMPL IN (");
+        platform::ParamList params{{QStringLiteral("EMPRESA"), platform::FieldType::SmallInt, company}};
+        for (qsizetype i = 0; i < some.size(); ++i) {
+            const QString name = QStringLiteral("EMPL%1").arg(i);
+            text += (i ? QStringLiteral(", :") : QStringLiteral(":")) + name;
+            params.append({name, platform::FieldType::Float, some[i]});
+        }
+        text += QLatin1Char(')');
+        const platform::DataPacket packet = connection.provider(kProvider).open(text, params);
+        for (double employee : some)
+            byEmployee_.insert(key(employee), {});
+        take(packet);
+    }
+}
+
+void EmployeeNames::take(const platform::DataPacket& packet) {
     const int code = packet.columnIndex(QStringLiteral("COD_EMPL"));
     const int first = packet.columnIndex(QStringLiteral("NOM_EMPL"));
     const int last = packet.columnIndex(QStringLiteral("APE_EMPL"));
-    byEmployee_.clear();
     for (const QVector<QVariant>& row : packet.rows)
         byEmployee_.insert(key(row.at(code).toDouble()), {row.at(first).toString(), row.at(last).toString()});
-    fetched_ = true;
+}
+
+void EmployeeNames::remember(double employee, const Names& names) {
+    byEmployee_.insert(key(employee), names);
 }
 
 void EmployeeNames::clear() {

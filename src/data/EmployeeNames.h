@@ -4,6 +4,7 @@
 #include "platform/data/DataPacket.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -11,8 +12,9 @@ class SDCOMConnection;
 
 /// The first and last names of the employees that the lines of some chains name, read at once: one
 /// statement whatever the number of lines, so that showing the lines of a chain (or of every chain in
-/// a report) does not look up each line's employee on its own. Only what was fetched is known: an
-/// employee code outside it, or one without a row in BI_EMPLE, has no names here.
+/// a report) does not look up each line's employee on its own. Only what was fetched or remembered is
+/// known: an employee code outside it, or one the chains' fetch found no row in BI_EMPLE for, has no
+/// names here.
 class EmployeeNames {
 public:
     struct Names {
@@ -21,8 +23,14 @@ public:
     };
 
     /// Reads the names of the employees of `company` named by the lines of its chain `chain`, or of all
-    /// its chains when `chain` is empty. Throws what the connection's provider throws.
+    /// its chains when `chain` is empty, adding them to those known. Throws what the connection's
+    /// provider throws.
     void fetch(SDCOMConnection& connection, int company, std::optional<double> chain = std::nullopt);
+    /// Reads the names of these employees of `company` at once (a statement for every few hundred),
+    /// adding them to those known; one without a row in BI_EMPLE is known with empty names.
+    void fetchEmployees(SDCOMConnection& connection, int company, const QList<double>& employees);
+    /// Takes `names` as those of `employee`, found by a lookup of its own.
+    void remember(double employee, const Names& names);
     /// Sends that fetch with the connection's next read, whose round trip it then shares.
     static void readAhead(SDCOMConnection& connection, int company,
                           std::optional<double> chain = std::nullopt);
@@ -34,12 +42,13 @@ public:
     /// Whether a fetch filled this since the last clear.
     bool fetched() const { return fetched_; }
 
-    /// The names of that employee; empty when the fetch did not find it (no row in BI_EMPLE).
+    /// The names of that employee; empty when neither a fetch nor a lookup found them.
     std::optional<Names> find(double employee) const;
 
 private:
     static QString key(double employee);
     static platform::ParamList request(int company, std::optional<double> chain, QString& text);
+    void take(const platform::DataPacket& packet);
 
     QHash<QString, Names> byEmployee_;
     bool fetched_ = false;

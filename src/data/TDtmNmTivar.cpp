@@ -12,6 +12,7 @@
 #include "suite/session/SessionGlobals.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <limits>
 
 using platform::DataSet;
@@ -351,13 +352,16 @@ void TDtmNmTivar::QryDetNmTivarCalcFields(DataSet& DataSet) {
     if (QryDetNmTivarCOD_EMPL->isNull())
         return;
     // A row read with the chain names an employee whose names came with it; one being written is looked
-    // up at once when its employee changes.
+    // up at once when its employee changes. A write of another of its fields (the numbers a save gives
+    // too) keeps the names the line's employee has.
     std::optional<EmployeeNames::Names> names;
     const QVariant employee = QryDetNmTivarCOD_EMPL->value();
     if (DataSet.state() == platform::DataSetState::Browse)
         names = loadedLineNames(employee.toDouble());
     else if (writtenEmployee_ && writtenEmployee_->employee == employee)
         names = writtenEmployee_->names;
+    else if (DataSet.valueBeforeEdit(QryDetNmTivarCOD_EMPL) == employee)
+        names = lineNames_.find(employee.toDouble());
     if (!names) {
         QVariant resultado;
         BuscarDato(QStringLiteral("APE_EMPL, NOM_EMPL"), QStringLiteral("BI_EMPLE"),
@@ -365,6 +369,7 @@ void TDtmNmTivar::QryDetNmTivarCalcFields(DataSet& DataSet) {
         const SClientDataSet& consulta = requireQryConsulta();
         names = EmployeeNames::Names{consulta.fieldByName(QStringLiteral("NOM_EMPL"))->asString(),
                                      consulta.fieldByName(QStringLiteral("APE_EMPL"))->asString()};
+        lineNames_.remember(employee.toDouble(), *names);
         if (DataSet.state() != platform::DataSetState::Browse)
             writtenEmployee_ = WrittenEmployee{employee, *names};
     }
@@ -440,6 +445,20 @@ std::optional<EmployeeNames::Names> TDtmNmTivar::loadedLineNames(double employee
     if (!lineNames_.fetched())
         lineNames_.fetch(*connection, currentCompany(),
                          QryDetNmTivar->params().paramByName(QStringLiteral("COD_CADE")).value.toDouble());
+    if (std::optional<EmployeeNames::Names> names = lineNames_.find(employee))
+        return names;
+    // A line the chain's fetch did not cover (read in since, or naming no employee of BI_EMPLE): those of
+    // every loaded line are asked at once.
+    QList<double> unknown{employee};
+    QSet<double> listed{employee};
+    for (int row = 0; row < QryDetNmTivar->recordCount(); ++row) {
+        const QVariant other = QryDetNmTivar->valueAt(row, QryDetNmTivarCOD_EMPL);
+        if (!other.isNull() && !listed.contains(other.toDouble()) && !lineNames_.find(other.toDouble())) {
+            listed.insert(other.toDouble());
+            unknown.append(other.toDouble());
+        }
+    }
+    lineNames_.fetchEmployees(*connection, currentCompany(), unknown);
     return lineNames_.find(employee);
 }
 

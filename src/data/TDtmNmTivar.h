@@ -27,7 +27,8 @@ class Field;
 /// remote server and BuscarDato raises platform::DatabaseError.
 ///
 /// The lines' name fields of a chain as it was loaded come from one fetch of all its employees' names;
-/// a line being edited or inserted, or an employee the fetch did not find, is looked up on its own.
+/// a line whose employee is being written is looked up on its own, and lines the fetch did not cover are
+/// asked for together. A write that leaves a line's employee as it was asks nothing.
 ///
 /// Handlers let their errors out (rule violations as platform::DatabaseError with the user's message);
 /// whoever drives the data sets enters through platform::guarded.
@@ -122,7 +123,9 @@ private:
     static void stamp(platform::DataSet& dataSet, const QString& estado);
 
     QPointer<SClientDataSet> QryConsulta_;
-    EmployeeNames lineNames_; // of the chain whose lines are loaded; cleared as they load again
+    // The names of the loaded chain's employees and of those looked up since; cleared as the lines load
+    // again.
+    EmployeeNames lineNames_;
     // The employee of the line being written, as last looked up: a write of another of its fields
     // calculates the names again, which need not ask again.
     struct WrittenEmployee {

@@ -357,6 +357,44 @@ TEST_F(ChainFixture, LineWithoutEmployeeHasNoNamesAndSendsNoQuery) {
     EXPECT_EQ(lookups(), before);
 }
 
+// Names are asked when a line's employee changes, never for a write that leaves it as it was (the
+// numbers a save gives), and lines the chain's fetch did not cover are asked together.
+TEST_F(ChainFixture, NamesAreAskedOnlyForEmployeesNotYetKnown) {
+    openOnChain(1);
+    const auto trips = [&] { return connection.traffic().roundTrips; };
+    const auto namesOfAll = [&] {
+        QStringList names;
+        for (int row = 0; row < m.QryDetNmTivar->recordCount(); ++row)
+            names << m.QryDetNmTivar->valueAt(row, m.QryDetNmTivarDtfNomEmpl).toString();
+        return names;
+    };
+    EXPECT_EQ(namesOfAll(), (QStringList{"ANA", "LUIS", ""}));
+    // Lines another workstation added, read in: their two new employees in one read.
+    db.exec("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) VALUES (12, 347, 'EVA', 'RUIZ'), "
+            "(12, 348, 'PIO', 'SOLER')");
+    db.exec("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL) VALUES (12, 1, 6, 347), "
+            "(12, 1, 7, 348), (12, 1, 8, 345)");
+    m.QryDetNmTivar->readChanges(platform::RowMergeMode::All);
+    qint64 before = trips();
+    EXPECT_EQ(namesOfAll(), (QStringList{"ANA", "LUIS", "", "EVA", "PIO", "ANA"}));
+    EXPECT_EQ(trips() - before, 1);
+    before = trips();
+    EXPECT_EQ(namesOfAll(), (QStringList{"ANA", "LUIS", "", "EVA", "PIO", "ANA"}));
+    EXPECT_EQ(trips() - before, 0);
+
+    // Rewriting a line's number keeps its names; another employee is asked for.
+    m.QryDetNmTivar->moveTo(3);
+    const int lookupsBefore = lookups();
+    m.QryDetNmTivar->edit();
+    m.QryDetNmTivarCOD_CONS->setAsInteger(16);
+    EXPECT_EQ(m.QryDetNmTivarDtfNomEmpl->asString(), QStringLiteral("EVA"));
+    EXPECT_EQ(lookups(), lookupsBefore);
+    m.QryDetNmTivarCOD_EMPL->setAsFloat(346);
+    EXPECT_EQ(m.QryDetNmTivarDtfNomEmpl->asString(), QStringLiteral("LUIS"));
+    EXPECT_EQ(lookups(), lookupsBefore + 1);
+    m.QryDetNmTivar->cancel();
+}
+
 // ---------------------------------------------------------------- contract check
 
 struct ContractCase {

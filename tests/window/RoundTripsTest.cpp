@@ -8,11 +8,13 @@
 #include "platform/data/DataSet.h"
 #include "platform/report/Report.h"
 #include "report/TDtmReporte.h"
+#include "suite/form/RemoteChanges.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "valuelist/TCaptura.h"
 #include "window/TFrmNmTivar.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -87,23 +89,58 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     DtmReporte->frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
     EXPECT_EQ(count.toInt(), headers().recordCount());
 
-    // A new chain with 50 lines, typed, then saved with one press.
-    QSqlQuery contracts(db.sql());
-    ASSERT_TRUE(contracts.exec(QStringLiteral(
-        "SELECT COD_EMPL, NRO_CONT FROM NM_CONTR WHERE COD_EMPR = 1 AND IND_ACTI = 'A' ORDER BY COD_EMPL")));
-    ASSERT_TRUE(contracts.next());
-    const QVariant employee = contracts.value(0), contract = contracts.value(1);
-    contracts.finish();
-    headers().append();
-    headers().fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("Cincuenta líneas"));
-    headers().post();
-    for (int i = 0; i < 50; ++i) {
-        lines().append();
-        lines().fieldByName(QStringLiteral("COD_EMPL"))->setValue(employee);
-        lines().fieldByName(QStringLiteral("NRO_CONT"))->setValue(contract);
-        lines().post();
-    }
-    const SqlTraffic save = sentBy(w, [&] { EXPECT_TRUE(w.save()) << errors().join(u'|').toStdString(); });
+    // New chains typed, each line another employee, then saved with one press and left until the window
+    // is idle: one of 50 lines as typed, one of 5 lines whose number another workstation took meanwhile.
+    const QStringList staff = activeContracts(1);
+    ASSERT_GE(staff.size(), 50);
+    const auto typeChain = [&](const QString& description, int lineCount) {
+        headers().append();
+        headers().fieldByName(QStringLiteral("DES_CADE"))->setValue(description);
+        headers().post();
+        for (int i = 0; i < lineCount; ++i) {
+            lines().append();
+            lines().fieldByName(QStringLiteral("COD_EMPL"))->setValue(staff[i].section(u'|', 0, 0));
+            lines().fieldByName(QStringLiteral("NRO_CONT"))->setValue(staff[i].section(u'|', 1));
+            lines().post();
+        }
+    };
+    const auto shownNames = [&] {
+        QStringList shown;
+        for (int row = 0; row < lines().recordCount(); ++row)
+            shown << lines().valueAt(row, DtmNmTivar->QryDetNmTivarDtfNomEmpl).toString() + u' ' +
+                         lines().valueAt(row, DtmNmTivar->QryDetNmTivarDtfApeEmpl).toString();
+        return shown;
+    };
+    const auto saveUntilIdle = [&] {
+        const QStringList typed = shownNames();
+        ASSERT_EQ(typed.size(), lines().recordCount());
+        ASSERT_FALSE(typed.first().trimmed().isEmpty());
+        EXPECT_TRUE(w.save()) << errors().join(u'|').toStdString();
+        for (int turn = 0; turn < 20; ++turn)
+            QApplication::processEvents();
+        EXPECT_EQ(shownNames(), typed);
+    };
+    typeChain(QStringLiteral("Cincuenta líneas"), 50);
+    const SqlTraffic save = sentBy(w, saveUntilIdle);
+
+    // The other workstation's chain is not read in before the save finds it: no notice of it may
+    // come while the window waits to be idle.
+    w.remoteChanges().stop();
+    typeChain(QStringLiteral("Renumerada"), 5);
+    const int typedNumber = DtmNmTivar->QryNmTivarCOD_CADE->asInteger();
+    db.exec(
+        QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, COD_EMPL, NRO_CONT, DES_CADE, "
+                       "EJE_CUTA, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, -1, -1, '-1', 'Otra "
+                       "estación', 'N', 'OTRO', '2024-03-15 09:30:00', 'A')")
+            .arg(typedNumber));
+    const SqlTraffic renumberedSave = sentBy(w, saveUntilIdle);
+    // Read again as another workstation's save makes the window read: the lines are the renumbered
+    // chain's.
+    static_cast<SClientDataSet&>(lines()).readChanges(platform::RowMergeMode::All);
+    EXPECT_EQ(lines().recordCount(), 5);
+    EXPECT_EQ(DtmNmTivar->QryNmTivarCOD_CADE->asInteger(), typedNumber + 1);
+    for (int row = 0; row < lines().recordCount(); ++row)
+        EXPECT_EQ(lines().valueAt(row, DtmNmTivar->QryDetNmTivarCOD_CADE).toInt(), typedNumber + 1) << row;
 
     // On PostgreSQL reads that need nothing of each other share one round trip and one read-only
     // transaction (its begin, settings, rollback and the locks' release: four statements with them);
@@ -144,7 +181,11 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     // the numbers the server works out, the chain's row and its 50 lines, the token). SQLite has no link:
     // there each statement is a turn, the begin's lock, the number checks and the token's insert too, and
     // a data set's inserts go as one statement.
+    // The names the lines showed as typed stay: nothing asks for them again once the rows take the
+    // numbers the save gave.
     EXPECT_EQ(save.roundTrips, db.isPostgres() ? 1 : 7) << save.statements << " statements";
+    EXPECT_EQ(renumberedSave.roundTrips, db.isPostgres() ? 1 : 8)
+        << renumberedSave.statements << " statements";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 

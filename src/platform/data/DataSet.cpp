@@ -372,6 +372,13 @@ QVariant DataSet::valueInRow(Row& row, const Field* field) {
     return {};
 }
 
+QVariant DataSet::valueBeforeEdit(const Field* field) const {
+    if (!field || field->dataSet() != this || field->fieldKind() != FieldKind::Data ||
+        state_ == DataSetState::Insert || current_ < 0 || current_ >= int(visible_.size()))
+        return {};
+    return rows_[visible_[current_]]->values.value(dataColumn_.value(field->index(), -1));
+}
+
 QVariant DataSet::readField(const Field* field) const {
     Row* row = activeRow();
     if (!row || !active())

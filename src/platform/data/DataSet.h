@@ -129,6 +129,10 @@ public:
     /// Posts pending changes, or cancels an insert nothing was written into.
     void checkBrowseMode();
     bool modified() const { return modified_; }
+    /// The value a data field of the current row had before the row was taken into editing: null while
+    /// inserting (and for other kinds of field), the value itself in browse. Calculated fields compare
+    /// with it to tell whether a write changed what they are worked out from.
+    QVariant valueBeforeEdit(const Field* field) const;
 
     // Client filter
     const QString& filter() const { return filterText_; }

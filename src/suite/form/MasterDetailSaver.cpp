@@ -146,7 +146,9 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::save() {
     for (int attempt = 1;; ++attempt) {
         QList<Rewrite> rewrites;
         try {
-            return saveOnce(rewrites);
+            const QList<Renumbered> renumbered = saveOnce(rewrites);
+            followRenumbered(renumbered);
+            return renumbered;
         } catch (const UpdateConflictError& error) {
             undo(rewrites);
             // Under the numbering lock only a writer that does not take it can still take a number.
@@ -297,6 +299,7 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
         QList<Rewrite> taken;
         told = takeNumbers(*doubt.numbering, landed->split(u',', Qt::KeepEmptyParts), taken);
     }
+    followRenumbered(told);
     // The clerk learns under which number each master row the save added is stored, even one that kept
     // its own; a deletion or an edit is stored under no new number.
     if (master_ && master_->active() && !numberedColumn_.isEmpty())
@@ -319,6 +322,24 @@ bool MasterDetailSaver::resolveInDoubt(QList<Renumbered>& told) {
             // The save is resolved; the list reads the rows again with the next notice or refresh.
         }
     return true;
+}
+
+// Details opened on a master row by its number read it under the number it was stored with: read
+// again with the typed one they would lose its lines, or show another chain's.
+void MasterDetailSaver::followRenumbered(const QList<Renumbered>& renumbered) const {
+    if (numberedColumn_.isEmpty())
+        return;
+    for (const Detail& d : std::as_const(details_)) {
+        platform::Param* link = d.dataSet ? d.dataSet->params().findParam(numberedColumn_) : nullptr;
+        if (!link || link->value.isNull())
+            continue;
+        for (const Renumbered& r : renumbered)
+            if (link->value.toInt() == r.from) {
+                link->value =
+                    link->value.typeId() == QMetaType::Double ? QVariant(double(r.to)) : QVariant(r.to);
+                break;
+            }
+    }
 }
 
 QList<MasterDetailSaver::Renumbered> MasterDetailSaver::renumberMaster(SaveTransaction& transaction,

@@ -106,6 +106,8 @@ private:
     /// Writes the numbers the server gave into the rows; returns the master rows renumbered.
     QList<Renumbered> takeNumbers(const ServerNumbering& numbering, const QStringList& values,
                                   QList<Rewrite>& rewrites);
+    /// Points the details' parameter of the numbered column at the master rows' new numbers.
+    void followRenumbered(const QList<Renumbered>& renumbered) const;
     [[noreturn]] void outcomeUnknown(InDoubt doubt, const QString& where);
     bool resolveInDoubt(QList<Renumbered>& told);
     QList<Renumbered> renumberMaster(SaveTransaction& transaction, QList<Rewrite>& rewrites);
