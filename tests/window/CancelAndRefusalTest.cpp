@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
