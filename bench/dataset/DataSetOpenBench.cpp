@@ -3,6 +3,7 @@
 
 #include "DemoDatabase.h"
 #include "Memory.h"
+#include "PlainRead.h"
 #include "host/ModuleServer.h"
 #include "platform/runtime/Application.h"
 #include "suite/providers/Provider.h"
@@ -82,18 +83,7 @@ void BM_PlainForwardOnlyQuery(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<QVector<QVariant>> values;
         const std::size_t before = bench::heapInUse();
-        {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            q.exec(kQuery);
-            const int columns = q.record().count();
-            while (q.next()) {
-                QVector<QVariant> row(columns);
-                for (int c = 0; c < columns; ++c)
-                    row[c] = q.value(c);
-                values.push_back(std::move(row));
-            }
-        }
+        values = bench::readPlainly(db, kQuery);
         held = bench::heapInUse() - before;
         rows = values.size();
         benchmark::DoNotOptimize(values.data());

@@ -3,6 +3,7 @@
 // plain read of the same query, and a three-letter incremental search on the surname column, one that
 // finds its row early and one that finds nothing.
 #include "DemoDatabase.h"
+#include "PlainRead.h"
 #include "host/ModuleObjects.h"
 #include "host/ModuleServer.h"
 #include "platform/runtime/Application.h"
@@ -97,17 +98,7 @@ void BM_OpenList(benchmark::State& state) {
 
 // The same query read plainly, every value copied out: what opening the list cannot be faster than.
 std::size_t plainRead(QSqlDatabase& db) {
-    std::vector<QVector<QVariant>> values;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.exec(kListQuery);
-    const int columns = q.record().count();
-    while (q.next()) {
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c)
-            row[c] = q.value(c);
-        values.push_back(std::move(row));
-    }
+    const std::vector<QVector<QVariant>> values = bench::readPlainly(db, kListQuery);
     benchmark::DoNotOptimize(values.data());
     return values.size();
 }

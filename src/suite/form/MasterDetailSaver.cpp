@@ -398,16 +398,7 @@ void MasterDetailSaver::renumberDetail(SaveTransaction& transaction, const Detai
     const platform::Field* numbered = ds.fieldByName(detail.numberedColumn);
     const platform::Field* link = numberedColumn_.isEmpty() ? nullptr : ds.findField(numberedColumn_);
     // Consecutives count within the detail rows' own master row (and company).
-    QList<std::pair<QVariant, QList<int>>> byMaster;
-    for (int row : rows) {
-        const QVariant master = link ? ds.valueAt(row, link) : QVariant();
-        auto group =
-            std::find_if(byMaster.begin(), byMaster.end(), [&](const auto& g) { return g.first == master; });
-        if (group == byMaster.end())
-            byMaster.append({master, {row}});
-        else
-            group->second.append(row);
-    }
+    const QList<std::pair<QVariant, QList<int>>> byMaster = rowsByValue(ds, rows, link);
     for (const auto& [master, groupRows] : std::as_const(byMaster)) {
         QList<NumberScope> scope = keyScope();
         if (link)

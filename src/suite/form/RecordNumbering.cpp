@@ -158,6 +158,21 @@ QList<int> insertedRowsOf(platform::DataSet& dataSet, const platform::Delta& del
     return rows;
 }
 
+QList<std::pair<QVariant, QList<int>>> rowsByValue(platform::DataSet& dataSet, const QList<int>& rows,
+                                                   const platform::Field* link) {
+    QList<std::pair<QVariant, QList<int>>> groups;
+    for (int row : rows) {
+        const QVariant value = link ? dataSet.valueAt(row, link) : QVariant();
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == value; });
+        if (group == groups.end())
+            groups.append({value, {row}});
+        else
+            group->second.append(row);
+    }
+    return groups;
+}
+
 QList<int> unsavedInsertedRows(platform::DataSet& dataSet) {
     QList<int> rows = insertedRowsOf(dataSet, dataSet.delta());
     rows.removeAll(-1);

@@ -7,10 +7,12 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <utility>
 
 class SClientDataSet;
 namespace platform {
 class DataSet;
+class Field;
 struct Delta;
 } // namespace platform
 
@@ -49,5 +51,9 @@ NumberQuery rowsInScopeQuery(const QString& table, const QList<NumberScope>& sco
 
 /// Visible rows of a data set that are inserted and not yet saved, in row order.
 QList<int> unsavedInsertedRows(platform::DataSet& dataSet);
+/// `rows` of `dataSet` grouped by the value each holds in `link` (the master row they hang on), groups in
+/// the order of their first row; one group under a null value when `link` is null.
+QList<std::pair<QVariant, QList<int>>> rowsByValue(platform::DataSet& dataSet, const QList<int>& rows,
+                                                   const platform::Field* link);
 /// For each row of `delta` (the set's), the visible row it inserts; -1 for the others.
 QList<int> insertedRowsOf(platform::DataSet& dataSet, const platform::Delta& delta);

@@ -144,16 +144,7 @@ void ServerNumbering::planDetail(SavePipeline& pipeline, const NumberedSet& deta
     const platform::Field* link =
         master_.numberedColumn.isEmpty() ? nullptr : ds.findField(master_.numberedColumn);
     // Consecutives count within the detail rows' own master row (and company).
-    QList<std::pair<QVariant, QList<int>>> byMaster;
-    for (int row : rows) {
-        const QVariant master = link ? ds.valueAt(row, link) : QVariant();
-        auto group =
-            std::find_if(byMaster.begin(), byMaster.end(), [&](const auto& g) { return g.first == master; });
-        if (group == byMaster.end())
-            byMaster.append({master, {row}});
-        else
-            group->second.append(row);
-    }
+    const QList<std::pair<QVariant, QList<int>>> byMaster = rowsByValue(ds, rows, link);
     for (const auto& [master, groupRows] : std::as_const(byMaster)) {
         QList<NumberScope> scope = scope_;
         const int typed = link ? masterTyped(master.toInt()) : -1;
