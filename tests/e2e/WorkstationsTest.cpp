@@ -109,6 +109,17 @@ TEST(Workstations, ClerksSavingChainsAtTheSameMomentKeepEveryRowAndAreToldTheirN
         headersBefore + clerks * chains);
 }
 
+/// The clerk types over the current chain's description and presses Ctrl+S, the messages cleared first.
+void retypeDescriptionAndSave(ModuleSession& s, const QString& text) {
+    s.form()->showRecordView();
+    auto* description = s.child<QLineEdit>("DBEdit2");
+    description->setFocus();
+    QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(description, text);
+    s.messages().clear();
+    QTest::keyClick(description, Qt::Key_S, Qt::ControlModifier);
+}
+
 struct StaleCase {
     const char* name;
     const char* otherWorkstation; // what another workstation did to the current chain meanwhile
@@ -126,13 +137,7 @@ TEST_P(StaleRow, TheSecondSaveIsRefusedAndNothingIsOverwritten) {
         QStringLiteral(" WHERE COD_EMPR = 1 AND COD_CADE = %1 AND COD_CONS = -1").arg(chain);
     s.db().exec(QString::fromLatin1(GetParam().otherWorkstation) + where);
 
-    s.form()->showRecordView();
-    auto* description = s.child<QLineEdit>("DBEdit2");
-    description->setFocus();
-    QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(description, QStringLiteral("Cambio mio"));
-    s.messages().clear();
-    QTest::keyClick(description, Qt::Key_S, Qt::ControlModifier);
+    retypeDescriptionAndSave(s, QStringLiteral("Cambio mio"));
 
     EXPECT_FALSE(s.messages().texts().isEmpty());
     EXPECT_TRUE(s.form()->hasPendingChanges()); // what the clerk typed is still there
@@ -190,13 +195,7 @@ TEST_P(ForeignStamp, TheChainIsEditedAndDeletedAsStored) {
     platform::DataSet* master = s.form()->dtsFrm->dataSet();
     ASSERT_TRUE(master->locate(QStringLiteral("COD_CADE"), chain));
 
-    s.form()->showRecordView();
-    auto* description = s.child<QLineEdit>("DBEdit2");
-    description->setFocus();
-    QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(description, QStringLiteral("Cambio mio"));
-    s.messages().clear();
-    QTest::keyClick(description, Qt::Key_S, Qt::ControlModifier);
+    retypeDescriptionAndSave(s, QStringLiteral("Cambio mio"));
     EXPECT_TRUE(s.messages().texts().isEmpty()) << s.messages().texts().join(u'\n').toStdString();
     EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(u'\n').toStdString();
     ASSERT_FALSE(s.form()->hasPendingChanges());
