@@ -27,12 +27,15 @@ void checkParseError(const platform::ParseError& error, const char* what) {
         fuzz::fail("errors name the memo and the line", error.where());
 }
 
-std::optional<Expression> parse(const QString& text) {
+const QString kTooDeep = QStringLiteral("expresión demasiado anidada");
+
+// The parse, or why it was refused.
+std::variant<Expression, QString> parse(const QString& text) {
     try {
         return Expression::parse(text, kWhere);
     } catch (const platform::ParseError& error) {
         checkParseError(error, "a rejected expression says why and where");
-        return std::nullopt;
+        return error.message();
     }
 }
 
@@ -49,16 +52,20 @@ template <typename Run> Outcome outcome(Run run) {
 }
 
 void checkExpression(const QString& text) {
-    const std::optional<Expression> expression = parse(text);
-    if (!expression)
+    const auto expression = parse(text);
+    if (!std::holds_alternative<Expression>(expression))
         return;
     fuzz::ReportContext context;
-    const Outcome plain = outcome([&] { return expression->evaluate(context); });
+    const Outcome plain = outcome([&] { return std::get<Expression>(expression).evaluate(context); });
     // The line break ends a // comment that the text may finish with.
-    const std::optional<Expression> bracketed = parse(QStringLiteral("( ") + text + QStringLiteral("\n)"));
-    if (!bracketed)
-        fuzz::fail("an expression parses in parentheses", text);
-    if (outcome([&] { return bracketed->evaluate(context); }) != plain)
+    const auto bracketed = parse(QStringLiteral("( ") + text + QStringLiteral("\n)"));
+    // The parentheses are one level more: an expression at the nesting limit is refused in them.
+    if (const QString* refusal = std::get_if<QString>(&bracketed)) {
+        if (!refusal->startsWith(kTooDeep))
+            fuzz::fail("an expression parses in parentheses", text);
+        return;
+    }
+    if (outcome([&] { return std::get<Expression>(bracketed).evaluate(context); }) != plain)
         fuzz::fail("parentheses do not change the value", text);
 }
 
