@@ -297,6 +297,18 @@ TEST(SiteSchema, AFileThatIsNoSqliteDatabaseIsRefusedAndLeftAlone) {
     EXPECT_EQ(after.readAll(), before);
 }
 
+TEST(SiteSchema, HelpIsInSpanishAndChangesNothing) {
+    TestDatabase db(false);
+    const SetupRun run = setup(db, {QStringLiteral("--help")});
+    EXPECT_EQ(run.code, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("-h, --help"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Muestra esta ayuda"))) << run.output.toStdString();
+    for (const char* english : {"Displays", "help-all", "Options:", "Arguments:"})
+        EXPECT_FALSE(run.output.contains(QLatin1String(english))) << run.output.toStdString();
+    QSqlDatabase sql = db.sql();
+    EXPECT_EQ(site::layoutVersion(sql), 0);
+}
+
 TEST(SiteSchema, ADatabaseNameTooLongForTheSitesRolesIsRefused) {
     TestDatabase db(false);
     if (!db.isPostgres())
