@@ -668,6 +668,17 @@ TEST_F(MasterForm, NotesBelongToTheCurrentRecordAndKeepTheirTextAsTyped) {
     EXPECT_THROW(notes.addNote(QStringLiteral("Antes de grabar"), false), platform::DatabaseError);
 }
 
+// A chain's save on PostgreSQL goes in one round trip; the note's write that follows goes on its own.
+TEST_F(MasterForm, ANoteAddedRightAfterASaveIsStored) {
+    auto form = openForm();
+    editDescription(*form, 1, QStringLiteral("Cambiada"));
+    ASSERT_TRUE(form->save());
+    form->NotasWendax->addNote(QStringLiteral("Después de grabar"), false);
+    EXPECT_EQ(value(QStringLiteral("SELECT TEX_NOTA FROM GN_NOTAS WHERE VAL_LLAV = '1|1'")).toString(),
+              QStringLiteral("Después de grabar"));
+    EXPECT_EQ(description(1, 1), QStringLiteral("Cambiada"));
+}
+
 // Chain numbers are the largest + 1: a deleted chain's notes would greet the next chain of its number.
 // They go with the chain (under either button's key), and only they.
 TEST_F(MasterForm, ADeletedChainTakesItsNotesAndTheNextChainOfItsNumberStartsWithNone) {
