@@ -666,6 +666,16 @@ TEST_F(MasterForm, NotesBelongToTheCurrentRecordAndKeepTheirTextAsTyped) {
     EXPECT_TRUE(notes.notas().isEmpty());
     form->QryNmTivar->append();
     EXPECT_THROW(notes.addNote(QStringLiteral("Antes de grabar"), false), platform::DatabaseError);
+    // Posted but not saved, the chain may still be renumbered or dropped: its note would go to whichever
+    // chain gets the number.
+    form->QryNmTivar->fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("Nueva"));
+    form->QryNmTivar->post();
+    const int notesBefore = value(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS")).toInt();
+    EXPECT_THROW(notes.addNote(QStringLiteral("Antes de grabar"), false), platform::DatabaseError);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS")).toInt(), notesBefore);
+    ASSERT_TRUE(form->save());
+    notes.addNote(QStringLiteral("Ya grabada"), false);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS")).toInt(), notesBefore + 1);
 }
 
 // A chain's save on PostgreSQL goes in one round trip; the note's write that follows goes on its own.
