@@ -4,6 +4,7 @@
 #include "SetupOptions.h"
 #include "SiteSchema.h"
 #include "platform/runtime/QtTranslations.h"
+#include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
 
@@ -109,11 +110,14 @@ QSqlDatabase openDatabase(const SetupOptions& options) {
     db.setPassword(readSecret("WX_PASSWORD", QStringLiteral("Contraseña de %1:").arg(options.user)));
     const bool opened = db.open();
     db.setPassword(QString());
-    if (!opened)
+    // The sentence says what failed; libpq's own English words follow as the details.
+    if (!opened) {
+        const QString engineText = db.lastError().text().trimmed();
         throw site::SetupError(
-            QStringLiteral("No se pudo conectar con el servidor PostgreSQL %1 (base de datos %2): %3")
-                .arg(options.server, options.alias, db.lastError().text().trimmed()),
+            QStringLiteral("%1\nServidor %2, base de datos %3.\nDetalles: %4")
+                .arg(openFailedMessage(engineText), options.server, options.alias, engineText),
             site::Refusal::Unreachable);
+    }
     PQsetNoticeProcessor(pgConnectionOf(db), ignoreNotice, nullptr);
     return db;
 }

@@ -401,6 +401,9 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
         EXPECT_EQ(run.code, c.code) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(c.says)) << run.output.toStdString();
         EXPECT_FALSE(run.output.contains(QStringLiteral("SCRAM"))) << run.output.toStdString();
+        // The engine's own English words go to the details, never into the sentence.
+        EXPECT_FALSE(run.output.section(u'\n', 0, 0).contains(QStringLiteral("connection")))
+            << run.output.toStdString();
         EXPECT_EQ(rowCounts(db), counts);
     }
     // With a password a reserved name would reach the server, whose refusal quoted the statement with
