@@ -99,7 +99,9 @@ QSqlDatabase openDatabase(const SetupOptions& options) {
         db.setDatabaseName(options.server);
         if (!db.open())
             throw site::SetupError(
-                QStringLiteral("No se pudo abrir %1: %2").arg(options.server, db.lastError().text()),
+                QStringLiteral("No se pudo abrir ni crear la base de datos %1: revise que su "
+                               "carpeta exista y que pueda escribir en ella.\nDetalles: %2")
+                    .arg(options.server, db.lastError().text()),
                 site::Refusal::Unreachable);
         return db;
     }
