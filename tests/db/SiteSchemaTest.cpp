@@ -132,7 +132,23 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
         }
         fresh.exec(QStringLiteral("GRANT UPDATE ON NM_TIVAR TO %1").arg(clerks));
     }
+    // Its record panel's notes carry the header's employee column after the chain's key.
+    const auto note = [&](const char* formName, const char* key) {
+        fresh.exec(QStringLiteral("INSERT INTO GN_NOTAS (COD_NOTA, NOM_FORM, CAM_LLAV, VAL_LLAV, TEX_NOTA) "
+                                  "VALUES ((SELECT COALESCE(MAX(COD_NOTA), 0) + 1 FROM GN_NOTAS), '%1', "
+                                  "'COD_EMPR', '%2', 'x')")
+                       .arg(QLatin1String(formName), QLatin1String(key)));
+    };
+    note("FrmNmTivar", "1|4|-1|-1");
+    note("FrmNmTivar", "12|40|-1|");
+    note("FrmNmTivar", "1|4");
+    note("FrmNmTivar", "1|4|-1|2|3");
+    note("OtraForma", "1|4|-1|-1");
     EXPECT_EQ(site::applySchema(second2), 3);
+    EXPECT_EQ(rowsOf(fresh, QStringLiteral("SELECT NOM_FORM, VAL_LLAV FROM GN_NOTAS ORDER BY COD_NOTA")),
+              QStringList({QStringLiteral("FrmNmTivar|1|4|-1"), QStringLiteral("FrmNmTivar|12|40|-1"),
+                           QStringLiteral("FrmNmTivar|1|4"), QStringLiteral("FrmNmTivar|1|4|-1|2|3"),
+                           QStringLiteral("OtraForma|1|4|-1|-1")}));
     EXPECT_EQ(fresh.scalar(QStringLiteral("SELECT COUNT(NUM_GRAB) FROM GN_GRABA")).toInt(), 0);
     if (fresh.isPostgres()) {
         EXPECT_EQ(layoutOf(fresh), layout);
@@ -297,6 +313,18 @@ TEST(SiteSchema, AFileThatIsNoSqliteDatabaseIsRefusedAndLeftAlone) {
     EXPECT_EQ(after.readAll(), before);
 }
 
+TEST(SiteSchema, HelpIsInSpanishAndChangesNothing) {
+    TestDatabase db(false);
+    const SetupRun run = setup(db, {QStringLiteral("--help")});
+    EXPECT_EQ(run.code, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("-h, --help"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Muestra esta ayuda"))) << run.output.toStdString();
+    for (const char* english : {"Displays", "help-all", "Options:", "Arguments:"})
+        EXPECT_FALSE(run.output.contains(QLatin1String(english))) << run.output.toStdString();
+    QSqlDatabase sql = db.sql();
+    EXPECT_EQ(site::layoutVersion(sql), 0);
+}
+
 TEST(SiteSchema, ADatabaseNameTooLongForTheSitesRolesIsRefused) {
     TestDatabase db(false);
     if (!db.isPostgres())
@@ -347,6 +375,18 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
          nullptr,
          5,
          QStringLiteral("no sirve como usuario")},
+        {"name PostgreSQL keeps",
+         {QStringLiteral("clerk"), QStringLiteral("pg_ana"), QStringLiteral("--companies"),
+          QStringLiteral("1")},
+         nullptr,
+         5,
+         QStringLiteral("PostgreSQL reserva")},
+        {"name PostgreSQL keeps, in capitals",
+         {QStringLiteral("clerk"), QStringLiteral("PUBLIC"), QStringLiteral("--companies"),
+          QStringLiteral("1")},
+         nullptr,
+         5,
+         QStringLiteral("PostgreSQL reserva")},
         {"no companies",
          {QStringLiteral("clerk"), QStringLiteral("nuevo")},
          nullptr,
@@ -376,8 +416,17 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
         const SetupRun run = setup(db, c.step, {}, c.as);
         EXPECT_EQ(run.code, c.code) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(c.says)) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains(QStringLiteral("SCRAM"))) << run.output.toStdString();
         EXPECT_EQ(rowCounts(db), counts);
     }
+    // With a password a reserved name would reach the server, whose refusal quoted the statement with
+    // the password's verifier.
+    const SetupRun reserved = setup(db,
+                                    {QStringLiteral("clerk"), QStringLiteral("pg_ana"),
+                                     QStringLiteral("--companies"), QStringLiteral("1")},
+                                    QStringLiteral("Secreta-123"));
+    EXPECT_EQ(reserved.code, 5) << reserved.output.toStdString();
+    EXPECT_FALSE(reserved.output.contains(QStringLiteral("SCRAM"))) << reserved.output.toStdString();
     EXPECT_EQ(layoutOf(db), layout);
     if (db.isPostgres()) {
         EXPECT_EQ(db.scalar(roles).toInt(), rolesBefore);
