@@ -168,9 +168,9 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         {"line insert", lineInsert, 0, 0},
         // The value list's two opens, the picked employee's names, the contract check.
         {"pick", pick, 4, 4},
-        // The company, the lines of every listed chain and their names, a thousand chains a read: the
-        // first thousand in the company's round trip (the list holds a few more).
-        {"report of 1,000 chains", reportRun, pg ? 2 : 3, 3},
+        // The company, the lines of every listed chain and their names, a thousand chains a read: on
+        // PostgreSQL the first two reads in the company's round trip (the list holds a few more).
+        {"report of 1,000 chains", reportRun, pg ? 1 : 3, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.sent.roundTrips, c.roundTrips) << c.action << ": " << c.sent.statements << " statements";

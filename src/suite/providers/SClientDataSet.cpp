@@ -153,8 +153,18 @@ SClientDataSet::Request SClientDataSet::request(const ServerFilter& filter, cons
     }
     const bool inPackets = !packetKey.isEmpty();
     r.limit = inPackets && !all ? packetRecords_ : 0;
-    r.text = narrowedCommand(commandText_, conditions, inPackets ? packetKey : QStringList(), r.limit);
+    // One row beyond the packet tells whether rows follow: a list that ends with a whole packet knows
+    // its end without reading an empty one.
+    r.text = narrowedCommand(commandText_, conditions, inPackets ? packetKey : QStringList(),
+                             r.limit > 0 ? r.limit + 1 : 0);
     return r;
+}
+
+bool SClientDataSet::Request::cutToPacket(platform::DataPacket& packet) const {
+    if (limit <= 0 || packet.rows.size() <= std::size_t(limit))
+        return false;
+    packet.rows.resize(std::size_t(limit));
+    return true;
 }
 
 // All rows, or one packet in the key's order: the first, or the one after the last key read.
@@ -164,7 +174,7 @@ platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool
     if (packetKey_.isEmpty())
         return packet;
     packetColumns_ = packet.columns;
-    setMoreRowsPending(r.limit > 0 && int(packet.rows.size()) == r.limit);
+    setMoreRowsPending(r.cutToPacket(packet));
     if (!packet.rows.empty())
         lastKey_ = packetKeyOf(packet.rows.back(), packet.columns);
     return packet;
@@ -176,11 +186,18 @@ SClientDataSet::UnreadPacket SClientDataSet::readUnread(const QVector<QVariant>&
         return unread;
     const Request r = request(serverFilter_, &after, false);
     unread.packet = connection().provider(providerName_).open(r.text, r.values);
-    unread.more = r.limit > 0 && int(unread.packet.rows.size()) == r.limit;
+    unread.more = r.cutToPacket(unread.packet);
     if (!unread.packet.rows.empty())
         unread.lastKey = packetKeyOf(unread.packet.rows.back(), unread.packet.columns);
     dropSavedRows(unread.packet.rows);
     return unread;
+}
+
+void SClientDataSet::readUnreadAhead(const QVector<QVariant>& after) const {
+    if (packetKey_.isEmpty() || after.isEmpty() || !remoteServer_ || !remoteServer_->isOpen())
+        return;
+    const Request r = request(serverFilter_, &after, false);
+    remoteServer_->provider(providerName_).readAhead(r.text, r.values);
 }
 
 void SClientDataSet::readAhead() {

@@ -94,6 +94,9 @@ public:
     /// The packet after the row whose packet key is `after` (lastReadKey() for the first after the rows
     /// read here). No rows for a set read at once, or an empty `after`.
     UnreadPacket readUnread(const QVector<QVariant>& after) const;
+    /// Sends that read with the connection's next read, in its round trip: the readUnread(after) that
+    /// follows takes its answer.
+    void readUnreadAhead(const QVector<QVariant>& after) const;
     /// The packet key of the last row read here; empty when every row is here or the set is read at once.
     QVector<QVariant> lastReadKey() const { return allRowsFetched() ? QVector<QVariant>() : lastKey_; }
     /// The fields of the main table's key, in its order: the order of the list, which placeInOrder
@@ -121,7 +124,9 @@ private:
     struct Request {
         QString text;
         platform::ParamList values;
-        int limit = 0;
+        int limit = 0; // rows of a packet; the text asks for one more
+        /// Leaves the packet's rows of an answer to the text; whether rows follow them.
+        bool cutToPacket(platform::DataPacket& packet) const;
     };
     Request request(const ServerFilter& filter, bool afterLastKey, bool all) const {
         return request(filter, afterLastKey ? &lastKey_ : nullptr, all, packetKey_);
