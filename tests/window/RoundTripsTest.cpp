@@ -4,9 +4,11 @@
 
 #include "data/TDtmNmTivar.h"
 #include "db/DemoDatabase.h"
+#include "host/ModuleLoader.h"
 #include "host/ModuleObjects.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/Report.h"
+#include "platform/runtime/Application.h"
 #include "report/TDtmReporte.h"
 #include "suite/form/RemoteChanges.h"
 #include "suite/providers/SClientDataSet.h"
@@ -187,6 +189,34 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     EXPECT_EQ(renumberedSave.roundTrips, db.isPostgres() ? 1 : 8)
         << renumberedSave.statements << " statements";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+}
+
+// The first screen costs what it costs for the company the session names, whichever company the window
+// opens on: the server takes the same one from the user's companies in the same round trip.
+TEST_F(RoundTrips, TheFirstScreenOfAnyCompanyIsOneReadAfterTheLogin) {
+    const bool pg = db.isPostgres();
+    const struct {
+        const char* named;
+        int company;
+        int chains;
+        int reads;
+    } cases[] = {
+        {"1", 1, kChains + 5, pg ? 7 : 11}, // the first of the user's
+        {"2", 2, 1, pg ? 7 : 11},           // another of the user's
+        {"", 1, kChains + 5, pg ? 7 : 11},  // none
+        {"3", 1, kChains + 5, pg ? 7 : 11}, // one the user was not given
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        TFrmNmTivar& w = load(QString::fromLatin1(c.named));
+        const SqlTraffic opening = w.DCOMCnction->traffic();
+        EXPECT_EQ(platform::application().tag, c.company);
+        headers().fetchAllRows();
+        EXPECT_EQ(headers().recordCount(), c.chains);
+        EXPECT_EQ(opening.roundTrips, pg ? 1 : 11) << opening.statements << " statements";
+        EXPECT_EQ(opening.statements, (pg ? 4 : 0) + c.reads);
+        ModuleLoader::unload();
+    }
 }
 
 } // namespace

@@ -216,18 +216,37 @@ void SClientDataSet::readAheadAfter(const QString& sourceText, const platform::P
     remoteServer_->provider(providerName_).readAheadAfter(sourceText, sourceParams, r.text, r.values, bound);
 }
 
-void SClientDataSet::readFirstPacketAhead() {
+std::optional<SClientDataSet::Request> SClientDataSet::firstRequest() {
     if (providerName_.isEmpty() || !remoteServer_ || !remoteServer_->isOpen() || active())
-        return;
+        return std::nullopt;
     QStringList key;
     if (packetRecords_ > 0 && !sMainTable_.isEmpty() && isSingleSelect(commandText_))
         key = remoteServer_->link().knowsShape(sMainTable_) ? listOrder() : listOrderHint_;
     if (packetRecords_ > 0 && key.isEmpty())
+        return std::nullopt;
+    return request(serverFilterOf(*this, commandText_), nullptr, false, key);
+}
+
+void SClientDataSet::readFirstPacketAhead() {
+    const std::optional<Request> r = firstRequest();
+    if (!r)
         return;
-    const Request r = request(serverFilterOf(*this, commandText_), nullptr, false, key);
-    remoteServer_->provider(providerName_).readAhead(r.text, r.values);
+    remoteServer_->provider(providerName_).readAhead(r->text, r->values);
     if (beforeFirstRead)
-        beforeFirstRead(r.text, r.values);
+        beforeFirstRead(r->text, r->values);
+}
+
+void SClientDataSet::readFirstPacketAheadAfter(SClientDataSet& source,
+                                               const QList<std::pair<QString, QString>>& bound,
+                                               const QString& rowColumn, const QVariant& rowValue) {
+    const std::optional<Request> r = firstRequest();
+    const std::optional<Request> from = source.firstRequest();
+    if (!r || !from)
+        return;
+    remoteServer_->provider(providerName_)
+        .readAheadAfter(from->text, from->values, r->text, r->values, bound, rowColumn, rowValue);
+    if (beforeFirstRead)
+        beforeFirstRead(r->text, r->values);
 }
 
 void SClientDataSet::filterChanged() {

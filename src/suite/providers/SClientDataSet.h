@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <optional>
 
 /// The suite's remote client data set: it hands its command text and parameters to a named provider of
 /// its connection, loads the rows that come back, and saves its changes through the same provider.
@@ -70,6 +71,12 @@ public:
     /// read, before the open: the open takes it if it then reads the same. Before the catalogue gave the
     /// main table's key, the packets are taken in the order of listOrderHint().
     void readFirstPacketAhead();
+    /// As readFirstPacketAhead, for an open whose parameters named in `bound` (parameter, column) the
+    /// server takes from a row of the first read of `source` (closed, on the same connection), sent in
+    /// the same round trip: the first whose `rowColumn` holds `rowValue`, else the first. The open takes
+    /// it when its parameters hold that row's values. A bound parameter must hold a value of its type.
+    void readFirstPacketAheadAfter(SClientDataSet& source, const QList<std::pair<QString, QString>>& bound,
+                                   const QString& rowColumn, const QVariant& rowValue);
     /// The main table's key as the module expects the catalogue to give it (field names); see
     /// readFirstPacketAhead.
     const QStringList& listOrderHint() const { return listOrderHint_; }
@@ -128,6 +135,9 @@ private:
         /// Leaves the packet's rows of an answer to the text; whether rows follow them.
         bool cutToPacket(platform::DataPacket& packet) const;
     };
+    /// What the first read of the open would send now; none without a provider, an open connection, or
+    /// (read in packets) a key to order them by, or once open.
+    std::optional<Request> firstRequest();
     Request request(const ServerFilter& filter, bool afterLastKey, bool all) const {
         return request(filter, afterLastKey ? &lastKey_ : nullptr, all, packetKey_);
     }
