@@ -192,29 +192,43 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
 }
 
 // The first screen costs what it costs for the company the session names, whichever company the window
-// opens on: the server takes the same one from the user's companies in the same round trip.
+// opens on: the server takes the same one from the user's companies in the same round trip. Read
+// before the listening for that company began, the rows are read again once the window is free, so
+// that a save in between is not missed (a change made here without a notice stands for it).
 TEST_F(RoundTrips, TheFirstScreenOfAnyCompanyIsOneReadAfterTheLogin) {
     const bool pg = db.isPostgres();
     const struct {
         const char* named;
         int company;
         int chains;
-        int reads;
+        bool readAgain;
     } cases[] = {
-        {"1", 1, kChains + 5, pg ? 7 : 11}, // the first of the user's
-        {"2", 2, 1, pg ? 7 : 11},           // another of the user's
-        {"", 1, kChains + 5, pg ? 7 : 11},  // none
-        {"3", 1, kChains + 5, pg ? 7 : 11}, // one the user was not given
+        {"1", 1, kChains + 5, false}, // the first of the user's
+        {"2", 2, 1, false},           // another of the user's
+        {"", 1, kChains + 5, true},   // none
+        {"3", 1, kChains + 5, true},  // one the user was not given
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
         TFrmNmTivar& w = load(QString::fromLatin1(c.named));
         const SqlTraffic opening = w.DCOMCnction->traffic();
         EXPECT_EQ(platform::application().tag, c.company);
+        EXPECT_EQ(opening.roundTrips, pg ? 1 : 11) << opening.statements << " statements";
+        EXPECT_EQ(opening.statements, (pg ? 4 : 0) + (pg ? 7 : 11));
+
+        if (pg) { // SQLite reads nothing ahead; its file's change counter tells of the change in time
+            const QString changed = QStringLiteral("Cambiada con «%1»").arg(QLatin1String(c.named));
+            db.exec(
+                QStringLiteral("UPDATE NM_TIVAR SET DES_CADE = '%1' WHERE COD_EMPR = %2 AND COD_CADE = %3")
+                    .arg(changed)
+                    .arg(c.company)
+                    .arg(headers().fieldByName(QStringLiteral("COD_CADE"))->asInteger()));
+            for (int turn = 0; turn < 20; ++turn)
+                QApplication::processEvents();
+            EXPECT_EQ(headers().fieldByName(QStringLiteral("DES_CADE"))->asString() == changed, c.readAgain);
+        }
         headers().fetchAllRows();
         EXPECT_EQ(headers().recordCount(), c.chains);
-        EXPECT_EQ(opening.roundTrips, pg ? 1 : 11) << opening.statements << " statements";
-        EXPECT_EQ(opening.statements, (pg ? 4 : 0) + c.reads);
         ModuleLoader::unload();
     }
 }

@@ -263,7 +263,13 @@ void TfrmFormaMaestro::openMaster() {
         remote_->stop();
     else
         remote_->watch(*DCOMCnction, company);
+    const qint64 roundTrips = DCOMCnction->traffic().roundTrips;
     DBQbe1->Kquery({});
+    // Rows read with the companies before the listening for theirs began: what was saved in between
+    // comes as a notice would bring it.
+    if (std::exchange(firstScreenAhead_, false) && heardAhead_ != company && !key.isEmpty() &&
+        DCOMCnction->traffic().roundTrips == roundTrips)
+        remote_->catchUp();
     if (key.isEmpty())
         return;
     try {
@@ -310,6 +316,8 @@ void TfrmFormaMaestro::readFirstScreenAhead() {
     const QString code = QStringLiteral("COD_EMPR");
     master->readFirstPacketAheadAfter(*CdsGnEmpre, {{companyParam, code}}, code,
                                       company ? QVariant(*company) : QVariant());
+    firstScreenAhead_ = true;
+    heardAhead_ = company;
 }
 
 void TfrmFormaMaestro::OwAsignarRptPreview(const QList<QObject*>& components, int high) {

@@ -135,22 +135,26 @@ QStringList SClientDataSet::listOrder() {
     return key;
 }
 
+QString SClientDataSet::keyCondition(const QStringList& key, const QVector<QVariant>& values,
+                                     const QString& comparison, platform::ParamList& params) const {
+    QStringList marks;
+    for (int i = 0; i < key.size(); ++i) {
+        const QString name = QStringLiteral("WxClave%1").arg(i + 1);
+        params.append({name, fieldByName(key.at(i))->dataType(), values.at(i)});
+        marks.append(QLatin1Char(':') + name);
+    }
+    return QLatin1Char('(') + key.join(QStringLiteral(", ")) + QStringLiteral(") ") + comparison +
+           QStringLiteral(" (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 SClientDataSet::Request SClientDataSet::request(const ServerFilter& filter, const QVector<QVariant>* afterKey,
                                                 bool all, const QStringList& packetKey) const {
     Request r{{}, params().list() + filter.params, 0};
     QStringList conditions;
     if (!filter.condition.isEmpty())
         conditions.append(filter.condition);
-    if (afterKey) {
-        QStringList marks;
-        for (int i = 0; i < packetKey.size(); ++i) {
-            const QString name = QStringLiteral("WxClave%1").arg(i + 1);
-            r.values.append({name, fieldByName(packetKey.at(i))->dataType(), afterKey->at(i)});
-            marks.append(QLatin1Char(':') + name);
-        }
-        conditions.append(QLatin1Char('(') + packetKey.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
-                          marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
-    }
+    if (afterKey)
+        conditions.append(keyCondition(packetKey, *afterKey, QStringLiteral(">"), r.values));
     const bool inPackets = !packetKey.isEmpty();
     r.limit = inPackets && !all ? packetRecords_ : 0;
     // One row beyond the packet tells whether rows follow: a list that ends with a whole packet knows
@@ -372,7 +376,11 @@ void SClientDataSet::refresh() {
 platform::RowMerge SClientDataSet::readChanges(platform::RowMergeMode mode) {
     if (!active() || providerName_.isEmpty())
         return {};
-    fetchAllRows();
+    // The packets still to come bring their rows as they are when read: only the rows read so far are
+    // read again, unless rows saved from here stand after them.
+    const bool readSoFar = !packetKey_.isEmpty() && !lastReadKey().isEmpty() && savedKeys_.isEmpty();
+    if (!readSoFar)
+        fetchAllRows();
     Provider& provider = connection().provider(providerName_);
     const QString table = sMainTable_.isEmpty() ? provider.table() : sMainTable_;
     if (table.isEmpty())
@@ -385,9 +393,13 @@ platform::RowMerge SClientDataSet::readChanges(platform::RowMergeMode mode) {
         key.append(field->fieldName());
     }
     QStringList conditions;
+    platform::ParamList values = params().list() + serverFilter_.params;
     if (!serverFilter_.condition.isEmpty())
         conditions.append(serverFilter_.condition);
-    platform::DataPacket packet = provider.open(narrowedCommand(commandText_, conditions, {}, 0),
-                                                params().list() + serverFilter_.params);
+    if (readSoFar && key == packetKey_)
+        conditions.append(keyCondition(packetKey_, lastKey_, QStringLiteral("<="), values));
+    else if (readSoFar)
+        fetchAllRows();
+    platform::DataPacket packet = provider.open(narrowedCommand(commandText_, conditions, {}, 0), values);
     return mergeRows(std::move(packet), key, mode);
 }

@@ -87,8 +87,9 @@ public:
     /// Closes and opens again, staying on the row with the same values where it still exists.
     void refresh();
     /// Reads the rows again as the last open read them (its command, parameters and server condition)
-    /// and brings them into place by the main table's key (DataSet::mergeRows), in one statement; the
-    /// rest of the packets first, when they are still to come. Does nothing on a closed set.
+    /// and brings them into place by the main table's key (DataSet::mergeRows), in one statement. With
+    /// packets still to come, the rows read so far (those come as they are when read), or, when rows
+    /// saved from here follow them, the rest of the packets first. Does nothing on a closed set.
     platform::RowMerge readChanges(platform::RowMergeMode mode);
     /// A packet of the rows of the last open that this set has not read yet, read as the next packet
     /// would be (command, parameters, server condition, the list's order) but not taken in: for a
@@ -147,6 +148,9 @@ private:
     /// In the order of `packetKey` (none: every row at once).
     Request request(const ServerFilter& filter, const QVector<QVariant>* afterKey, bool all,
                     const QStringList& packetKey) const;
+    /// "(key) comparison (values)", the values bound as parameters added to `params`.
+    QString keyCondition(const QStringList& key, const QVector<QVariant>& values, const QString& comparison,
+                         platform::ParamList& params) const;
     /// The packet key's values of a row of those columns, in the fields' types.
     QVector<QVariant> packetKeyOf(const QVector<QVariant>& values,
                                   const QVector<platform::ColumnInfo>& columns) const;

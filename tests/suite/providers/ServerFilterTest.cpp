@@ -222,6 +222,26 @@ TEST_F(ClientFilterOnServer, AListKnowsItsEndFromItsLastPacket) {
     EXPECT_EQ(ds->recordCount(), 2) << "the list keeps what it held";
 }
 
+// Read again while packets are still to come, only the rows held are read: the packets bring theirs as
+// they are then, each row once.
+TEST_F(ClientFilterOnServer, ChangesReadWithPacketsToComeTouchOnlyTheRowsHeld) {
+    auto ds = chains(QStringLiteral("COD_CONS = -1"), 3);
+    ds->open();
+    db.exec(QStringLiteral("UPDATE NM_TIVAR SET DES_CADE = 'Otra' WHERE COD_CADE IN (1, 5)"));
+    db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_CADE = 2"));
+    seedHeader(8);
+    const qint64 before = connection->traffic().roundTrips;
+    const platform::RowMerge merge = ds->readChanges(platform::RowMergeMode::All);
+    EXPECT_EQ(connection->traffic().roundTrips - before, 1);
+    EXPECT_EQ(merge.changed, 1);
+    EXPECT_EQ(merge.removed, 1);
+    EXPECT_EQ(ds->recordCount(), 2);
+    EXPECT_FALSE(ds->allRowsFetched());
+    EXPECT_EQ(walk(*ds), (QStringList{"1/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1"}));
+    EXPECT_EQ(ds->lookup(QStringLiteral("COD_CADE"), 5, QStringLiteral("DES_CADE")).toString(),
+              QStringLiteral("Otra"));
+}
+
 TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMeanwhile) {
     const auto setText = [](platform::DataSet& ds, const char* name, const QVariant& value) {
         ds.fieldByName(QString::fromLatin1(name))->setValue(value);
