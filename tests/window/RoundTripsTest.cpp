@@ -82,14 +82,20 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     EXPECT_FALSE(DtmNmTivar->QryDetNmTivarDtfApeEmpl->asString().isEmpty());
     lines().cancel();
 
-    const SqlTraffic reportRun = sentBy(w, [&] {
+    const auto runReport = [&] {
         DtmReporte->IniciarReporte(DtmReporte->frxReport1, QStringLiteral("WNmTivar"), w.dtsFrm,
                                    QStringLiteral("-"));
         EXPECT_GT(DtmReporte->frxReport1->prepare().pages.size(), 100u);
-    });
-    QVariant count;
-    DtmReporte->frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
-    EXPECT_EQ(count.toInt(), headers().recordCount());
+        QVariant count;
+        DtmReporte->frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
+        EXPECT_EQ(count.toInt(), kChains + 5);
+    };
+    const SqlTraffic reportRun = sentBy(w, runReport);
+    // The list read again holds its first packet only: the report reads the rest.
+    headers().close();
+    headers().open();
+    ASSERT_FALSE(headers().allRowsFetched());
+    const SqlTraffic partReport = sentBy(w, runReport);
 
     // New chains typed, each line another employee, then saved with one press and left until the window
     // is idle: one of 50 lines as typed, one of 5 lines whose number another workstation took meanwhile.
@@ -173,6 +179,9 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         // The company, the lines of every listed chain and their names, a thousand chains a read: on
         // PostgreSQL the first two reads in the company's round trip (the list holds a few more).
         {"report of 1,000 chains", reportRun, pg ? 1 : 3, 3},
+        // The same, the list holding its first packet: the packet after it goes in the company's round
+        // trip, its chains' lines in one more.
+        {"report of a list read in part", partReport, pg ? 2 : 4, 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.sent.roundTrips, c.roundTrips) << c.action << ": " << c.sent.statements << " statements";
