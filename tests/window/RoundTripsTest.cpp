@@ -212,10 +212,11 @@ TEST_F(RoundTrips, TheFirstScreenOfAnyCompanyIsOneReadAfterTheLogin) {
         int chains;
         bool readAgain;
     } cases[] = {
-        {"1", 1, kChains + 5, false}, // the first of the user's
-        {"2", 2, 1, false},           // another of the user's
-        {"", 1, kChains + 5, true},   // none
-        {"3", 1, kChains + 5, true},  // one the user was not given
+        {"1", 1, kChains + 5, false},    // the first of the user's
+        {"2", 2, 1, false},              // another of the user's
+        {"", 1, kChains + 5, true},      // none
+        {"3", 1, kChains + 5, true},     // one the user was not given
+        {"99999", 1, kChains + 5, true}, // one that no company can have
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);

@@ -252,14 +252,15 @@ std::optional<PgRead> boundRead(const PgRead& read, const PgRead& source, const 
     }
     out.values += source.values;
     if (chosen)
-        out.values << row.value;
+        out.values << row.value.toString();
     const auto firstRow = [&](const QString& column) {
         const QString first =
             QStringLiteral("(SELECT wx_first.%1 FROM (%2) wx_first LIMIT 1)").arg(column, sub);
         if (!chosen)
             return first;
         return QStringLiteral(
-                   "COALESCE((SELECT wx_first.%1 FROM (%2) wx_first WHERE wx_first.%3 = $%4 LIMIT 1), %5)")
+                   "COALESCE((SELECT wx_first.%1 FROM (%2) wx_first WHERE CAST(wx_first.%3 AS text) = $%4 "
+                   "LIMIT 1), %5)")
             .arg(column, sub, row.column)
             .arg(out.values.size())
             .arg(first);
@@ -281,12 +282,10 @@ const QVector<QVariant>* chosenRow(const platform::DataPacket& source, const Sou
     if (source.rows.empty())
         return nullptr;
     const int column = row.value.isNull() ? -1 : source.columnIndex(row.column);
-    for (const QVector<QVariant>& values : source.rows) {
-        QVariant wanted = row.value;
+    for (const QVector<QVariant>& values : source.rows)
         if (column >= 0 && !values.value(column).isNull() &&
-            wanted.convert(values.value(column).metaType()) && wanted == values.value(column))
+            values.value(column).toString() == row.value.toString())
             return &values;
-    }
     return &source.rows.front();
 }
 

@@ -35,8 +35,9 @@ struct FirstRowValue {
     QString column;
 };
 
-/// Which row of that earlier read gives the values: the first whose `column` holds `value`, and without
-/// one (or with a null value) the first.
+/// Which row of that earlier read gives the values: the first whose `column` holds `value` (compared as
+/// text, for a column of whole numbers: a value out of the column's range matches none), and without one
+/// (or with a null value) the first.
 struct SourceRow {
     QString column;
     QVariant value;
