@@ -231,15 +231,6 @@ std::optional<SClientDataSet::Request> SClientDataSet::firstRequest() {
     return request(serverFilterOf(*this, commandText_), nullptr, false, key);
 }
 
-void SClientDataSet::readFirstPacketAhead() {
-    const std::optional<Request> r = firstRequest();
-    if (!r)
-        return;
-    remoteServer_->provider(providerName_).readAhead(r->text, r->values);
-    if (beforeFirstRead)
-        beforeFirstRead(r->text, r->values);
-}
-
 void SClientDataSet::readFirstPacketAheadAfter(SClientDataSet& source,
                                                const QList<std::pair<QString, QString>>& bound,
                                                const QString& rowColumn, const QVariant& rowValue) {

@@ -68,17 +68,15 @@ public:
     void readAheadAfter(const QString& sourceText, const platform::ParamList& sourceParams,
                         const QList<std::pair<QString, QString>>& bound);
     /// Sends what the next open reads first (its first packet, or every row) with the connection's next
-    /// read, before the open: the open takes it if it then reads the same. Before the catalogue gave the
-    /// main table's key, the packets are taken in the order of listOrderHint().
-    void readFirstPacketAhead();
-    /// As readFirstPacketAhead, for an open whose parameters named in `bound` (parameter, column) the
-    /// server takes from a row of the first read of `source` (closed, on the same connection), sent in
-    /// the same round trip: the first whose `rowColumn` holds `rowValue`, else the first. The open takes
-    /// it when its parameters hold that row's values. A bound parameter must hold a value of its type.
+    /// read, before the open, behind the first read of `source` (closed, on the same connection): the
+    /// server takes the parameters named in `bound` (parameter, column) from a row of that read, the
+    /// first whose `rowColumn` holds `rowValue`, else the first. The open takes it when it then reads the
+    /// same with that row's values. A bound parameter must hold a value of its type. Before the catalogue
+    /// gave the main table's key, the packets are taken in the order of listOrderHint().
     void readFirstPacketAheadAfter(SClientDataSet& source, const QList<std::pair<QString, QString>>& bound,
                                    const QString& rowColumn, const QVariant& rowValue);
     /// The main table's key as the module expects the catalogue to give it (field names); see
-    /// readFirstPacketAhead.
+    /// readFirstPacketAheadAfter.
     const QStringList& listOrderHint() const { return listOrderHint_; }
     void setListOrderHint(const QStringList& key) { listOrderHint_ = key; }
     /// Called with the text and values of the read of the first packet (or of every row) before it is
