@@ -131,15 +131,16 @@ private:
     QSet<QString> sentAhead_; // the chains of the packets read ahead and not loaded yet
 };
 
-/// The headers `headers` has not read yet, for the report walking them: each row ended with its chain's key.
-void followWithUnreadHeaders(platform::DataSet& headers, ReportDataSet& headerRows) {
+/// The headers `headers` has not read yet, for the report walking them: each row ended with its chain's
+/// key. Null when there are none.
+std::shared_ptr<UnreadChainHeaders> followWithUnreadHeaders(platform::DataSet& headers,
+                                                            ReportDataSet& headerRows) {
     auto* list = qobject_cast<SClientDataSet*>(&headers);
     if (list == nullptr || list->allRowsFetched())
-        return;
+        return nullptr;
     const int company = headers.findField(QStringLiteral("COD_EMPR"))->index();
     const int chain = headers.findField(QStringLiteral("COD_CADE"))->index();
     auto unread = std::make_shared<UnreadChainHeaders>(*list);
-    unread->readFirstAhead();
     const auto withKeys = [company, chain](std::vector<QVariantList> rows) {
         for (QVariantList& row : rows)
             row << chainKey(row.at(company), row.at(chain));
@@ -161,6 +162,7 @@ void followWithUnreadHeaders(platform::DataSet& headers, ReportDataSet& headerRo
                 count += rows.size();
             return count;
         });
+    return unread;
 }
 
 } // namespace
@@ -170,8 +172,11 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
     // The report lists every chain, also those the list has not read yet: those are read a packet at a
     // time as the report reaches them, never kept by the list.
     headerRows.showRowsOf(headers, kChainKey, headerKey);
-    followWithUnreadHeaders(headers, headerRows);
+    // Their first packet goes with the next read (the run's company), with the first lines'.
+    const std::shared_ptr<UnreadChainHeaders> unread = followWithUnreadHeaders(headers, headerRows);
     if (loadedLines == nullptr) {
+        if (unread)
+            unread->readFirstAhead();
         lineRows.reset({kChainKey});
         lineRows.setMaster(&headerRows, kChainKey, kChainKey);
         return;
@@ -196,6 +201,8 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
                                       loadedLines->objectName());
     auto packets = std::make_shared<LinePackets>(*loadedLines, headerRows, lineRows, loadedKey, loadedListed);
     packets->addLoaded();
+    if (unread)
+        unread->readFirstAhead();
     packets->readFirstAhead();
     lineRows.setMaster(&headerRows, kChainKey, kChainKey);
     lineRows.setPacketLoader([packets](const QVariant& key) { packets->load(key); });
