@@ -1,6 +1,7 @@
 #pragma once
 // Report engine, layout and prepared pages: PageList.
 
+#include "platform/report/layout/PageSpillFile.h"
 #include "platform/report/layout/PreparedPage.h"
 #include "platform/runtime/Export.h"
 
@@ -81,14 +82,12 @@ public:
     bool spilled() const noexcept { return file_ != nullptr; }
 
 private:
-    class SpillFile;
     struct Slot {
         std::unique_ptr<PreparedPage> page; // null while the page waits in the file
-        qint64 offset = -1;                 // where the file holds it; -1: not written yet
-        qint64 length = 0;
-        std::size_t bytes = 0;   // in memory, as last measured
-        bool changed = true;     // differs from what the file holds
-        bool unmeasured = false; // changed since last measured; listed in unmeasured_
+        PageSpillFile::Place place;         // where the file holds it; offset -1: not written yet
+        std::size_t bytes = 0;              // in memory, as last measured
+        bool changed = true;                // differs from what the file holds
+        bool unmeasured = false;            // changed since last measured; listed in unmeasured_
         std::list<std::size_t>::iterator used;
     };
 
@@ -104,7 +103,7 @@ private:
     mutable std::list<std::size_t> used_; // resident pages, least recently asked for first
     mutable std::vector<std::size_t> unmeasured_;
     mutable std::size_t residentBytes_ = 0;
-    mutable std::shared_ptr<SpillFile> file_;
+    mutable std::shared_ptr<PageSpillFile> file_;
     std::size_t budget_ = kDefaultBudget;
 };
 
