@@ -129,14 +129,14 @@ public:
     void reserve(std::size_t count) { own_.reserve(count); }
     void clear() { *this = PageItems(); }
 
-    /// Makes the page's own items from `from` on the end's run, shared with `last` where they match it.
+    /// Makes the items from `from` (of all) on the end's run, shared with `last` where they match it.
     template <typename Same>
     void shareTrailing(std::size_t from, std::shared_ptr<const Block>& last, Same same) {
-        if (trail_.block || from >= own_.size())
+        if (trail_.block || from < lead_.size() || from >= size())
             return;
-        Block items(std::make_move_iterator(own_.begin() + std::ptrdiff_t(from)),
-                    std::make_move_iterator(own_.end()));
-        own_.erase(own_.begin() + std::ptrdiff_t(from), own_.end());
+        const auto first = own_.begin() + std::ptrdiff_t(from - lead_.size());
+        Block items(std::make_move_iterator(first), std::make_move_iterator(own_.end()));
+        own_.erase(first, own_.end());
         trail_ = SharedRun<Item>::of(std::move(items), last, same);
     }
     /// Makes all the page's own items the start's run (called when only the page header is on it).
@@ -163,8 +163,8 @@ private:
             return;
         std::vector<Item> all;
         all.reserve(size());
-        for (std::size_t i = 0; i < size(); ++i)
-            all.push_back((*this)[i]);
+        for (const Item& item : std::as_const(*this))
+            all.push_back(item);
         own_ = std::move(all);
         lead_ = {};
         trail_ = {};
