@@ -130,22 +130,32 @@ const PreparedPage& PageList::at(std::size_t index) const {
 }
 
 PreparedPage& PageList::emplace_back() {
+    return append(std::make_unique<PreparedPage>());
+}
+
+void PageList::push_back(PreparedPage page) {
+    append(std::make_unique<PreparedPage>(std::move(page)));
+}
+
+PreparedPage& PageList::append(std::unique_ptr<PreparedPage> page) {
+    // Once pages go to the file, the one just finished is written while it is fresh in the cache, and
+    // the one finished kKeptPages before leaves memory while it is still near: written or freed long
+    // after, a page costs a cache miss for every text of it.
+    if (file_ && !slots_.empty()) {
+        store(slots_.size() - 1);
+        if (slots_.size() > kKeptPages) {
+            const std::size_t older = slots_.size() - 1 - kKeptPages;
+            if (slots_[older].page && !recentlyUsed(older))
+                evict(older);
+        }
+    }
     slots_.emplace_back();
     const std::size_t index = slots_.size() - 1;
-    slots_[index].page = std::make_unique<PreparedPage>();
+    slots_[index].page = std::move(page);
     slots_[index].used = used_.insert(used_.end(), index);
     markUnmeasured(index);
     fitBudget();
     return *slots_[index].page;
-}
-
-void PageList::push_back(PreparedPage page) {
-    slots_.emplace_back();
-    const std::size_t index = slots_.size() - 1;
-    slots_[index].page = std::make_unique<PreparedPage>(std::move(page));
-    slots_[index].used = used_.insert(used_.end(), index);
-    markUnmeasured(index);
-    fitBudget();
 }
 
 void PageList::erase(std::size_t index) {
@@ -226,14 +236,27 @@ void PageList::fitBudget() const {
         evict(used_.front());
 }
 
-void PageList::evict(std::size_t index) const {
+bool PageList::recentlyUsed(std::size_t index) const {
+    std::size_t seen = 0;
+    for (auto it = used_.rbegin(); it != used_.rend() && seen < kKeptPages; ++it, ++seen)
+        if (*it == index)
+            return true;
+    return false;
+}
+
+void PageList::store(std::size_t index) const {
     Slot& slot = slots_[index];
-    if (slot.changed || slot.place.offset < 0) {
-        if (!file_)
-            file_ = std::make_shared<PageSpillFile>();
-        slot.place = file_->write(*slot.page);
-        slot.changed = false;
-    }
+    if (!slot.page || (!slot.changed && slot.place.offset >= 0))
+        return;
+    if (!file_)
+        file_ = std::make_shared<PageSpillFile>();
+    slot.place = file_->write(*slot.page);
+    slot.changed = false;
+}
+
+void PageList::evict(std::size_t index) const {
+    store(index);
+    Slot& slot = slots_[index];
     residentBytes_ -= std::min(residentBytes_, slot.bytes);
     used_.erase(slot.used);
     slot.used = used_.end();

@@ -95,6 +95,11 @@ private:
     void touch(std::size_t index) const;
     void markUnmeasured(std::size_t index) const;
     void fitBudget() const;
+    PreparedPage& append(std::unique_ptr<PreparedPage> page);
+    /// Whether page `index` is among the last kKeptPages asked for.
+    bool recentlyUsed(std::size_t index) const;
+    /// Writes page `index` to the file unless the file already holds it as it is.
+    void store(std::size_t index) const;
     void evict(std::size_t index) const;
     void copyFrom(const PageList& other);
     void clear();
