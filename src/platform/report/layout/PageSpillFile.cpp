@@ -43,8 +43,37 @@ Sides sidesOf(const QRectF& rect) {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A packed text's flags: bit i, side i is the previous text's; then these.
 constexpr std::uint8_t kNullText = 16;
 constexpr std::uint8_t kLatin1Text = 32;
+constexpr std::uint8_t kKnownColumn = 64; // left and width are a column's met before, by number
+
+/// What packing and unpacking remember of the boxes before, alike: the previous text's box, and the
+/// last columns (left and width) met, which the texts of the next row use again.
+struct Boxes {
+    static constexpr std::uint8_t kColumns = 8;
+    static constexpr std::uint8_t kNone = 0xFF;
+    Sides last{};
+    std::array<std::array<double, 2>, kColumns> columns{};
+    std::uint8_t next = 0;
+
+    std::uint8_t columnOf(const Sides& sides) const {
+        for (std::uint8_t i = 0; i < kColumns; ++i)
+            if (sameBits(columns[i][0], sides[0]) && sameBits(columns[i][1], sides[2]))
+                return i;
+        return kNone;
+    }
+    void remember(const Sides& sides) {
+        columns[next] = {sides[0], sides[2]};
+        next = std::uint8_t((next + 1) % kColumns);
+    }
+    // Left and width written out: they become a column.
+    static bool newColumn(std::uint8_t flags) { return !(flags & kKnownColumn) && (~flags & 5) != 0; }
+};
 
 TextItem styleOnly(const TextItem& item) {
     TextItem style = item;
@@ -73,22 +102,29 @@ public:
         items(page.images, file_.imageBlocks_);
     }
 
-    // A side of a box that is the previous text's (the top and height of a row) is not written again;
-    // words of Latin-1 letters take a byte each.
+    // A side of a box that is the previous text's (the top and height of a row) is not written again,
+    // nor the left and width of a column met shortly before; words of Latin-1 letters take a byte each.
     void item(const TextItem& item) {
         const Sides sides = sidesOf(item.rect);
         std::uint8_t flags = 0;
         for (std::size_t i = 0; i < sides.size(); ++i)
-            if (std::memcmp(&sides[i], &last_[i], sizeof(double)) == 0)
+            if (sameBits(sides[i], boxes_.last[i]))
                 flags |= std::uint8_t(1u << i);
+        const std::uint8_t column = (~flags & 5) != 0 ? boxes_.columnOf(sides) : Boxes::kNone;
+        if (column != Boxes::kNone)
+            flags |= kKnownColumn | 5;
         const bool latin1 = isLatin1(item.text);
         flags |= item.text.isNull() ? kNullText : latin1 ? kLatin1Text : 0;
         put(flags);
         put(file_.styleOf(item));
+        if (column != Boxes::kNone)
+            put(column);
         for (std::size_t i = 0; i < sides.size(); ++i)
             if (!(flags & (1u << i)))
                 put(sides[i]);
-        last_ = sides;
+        if (Boxes::newColumn(flags))
+            boxes_.remember(sides);
+        boxes_.last = sides;
         if (item.text.isNull())
             return;
         const auto length = std::uint32_t(item.text.size());
@@ -104,7 +140,7 @@ public:
 
     template <typename Item> void list(const std::vector<Item>& items) {
         put(std::uint32_t(items.size()));
-        last_ = {};
+        boxes_ = {};
         for (const Item& one : items)
             item(one);
     }
@@ -132,7 +168,7 @@ private:
     template <typename Item> void run(const SharedRun<Item>& run, Blocks<Item>& blocks) {
         put(file_.blockId(blocks, run));
         put(std::uint32_t(run.patches.size()));
-        last_ = {};
+        boxes_ = {};
         for (const auto& [at, patch] : run.patches) {
             put(at);
             item(patch);
@@ -148,7 +184,7 @@ private:
     PageSpillFile& file_;
     std::vector<char>& out_;
     std::size_t used_ = 0;
-    Sides last_{}; // the previous text's box
+    Boxes boxes_;
 };
 
 /// Reads back what Packer wrote.
@@ -177,10 +213,21 @@ public:
         if (style >= file_.styles_.size())
             throw platform::Error(kReadFailed, QStringLiteral("estilo %1 desconocido").arg(style));
         item = file_.styles_[style];
-        for (std::size_t i = 0; i < last_.size(); ++i)
+        Sides& sides = boxes_.last;
+        if (flags & kKnownColumn) {
+            std::uint8_t column = 0;
+            take(column);
+            if (column >= Boxes::kColumns)
+                throw platform::Error(kReadFailed, QStringLiteral("columna %1 desconocida").arg(column));
+            sides[0] = boxes_.columns[column][0];
+            sides[2] = boxes_.columns[column][1];
+        }
+        for (std::size_t i = 0; i < sides.size(); ++i)
             if (!(flags & (1u << i)))
-                take(last_[i]);
-        item.rect = QRectF(last_[0], last_[1], last_[2], last_[3]);
+                take(sides[i]);
+        if (Boxes::newColumn(flags))
+            boxes_.remember(sides);
+        item.rect = QRectF(sides[0], sides[1], sides[2], sides[3]);
         if (flags & kNullText)
             return;
         std::uint32_t length = 0;
@@ -202,7 +249,7 @@ public:
         std::uint32_t count = 0;
         take(count);
         std::vector<Item> items(count);
-        last_ = {};
+        boxes_ = {};
         for (Item& one : items)
             item(one);
         return items;
@@ -228,7 +275,7 @@ private:
         take(patches);
         run.block = file_.block(blocks, id);
         run.patches.resize(patches);
-        last_ = {};
+        boxes_ = {};
         for (auto& [at, patch] : run.patches) {
             take(at);
             item(patch);
@@ -245,7 +292,7 @@ private:
     PageSpillFile& file_;
     const char* at_;
     const char* end_;
-    Sides last_{};
+    Boxes boxes_;
 };
 
 PageSpillFile::PageSpillFile() {
