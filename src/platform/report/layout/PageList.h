@@ -19,7 +19,8 @@ namespace report {
 /// report of any number of pages prepares, shows and exports in memory that does not grow with it.
 ///
 /// A reference to a page stays valid until pages worth the budget have been asked for since, and never
-/// less than the last kKeptPages ones; read a page, use it, then ask for the next. Asking for a page
+/// less than the last kKeptPages ones (only those while pages are added past the budget); read a page,
+/// use it, then ask for the next. Asking for a page
 /// that cannot be read back from the temporary file raises platform::Error. A copy shares the file.
 class WX_EXPORT PageList {
 public:
