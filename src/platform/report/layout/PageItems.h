@@ -99,10 +99,8 @@ public:
     std::size_t size() const noexcept { return lead_.size() + own_.size() + trail_.size(); }
     bool empty() const noexcept { return size() == 0; }
     const Item& operator[](std::size_t index) const {
-        if (index < lead_.size())
-            return lead_[index];
-        index -= lead_.size();
-        return index < own_.size() ? own_[index] : trail_[index - own_.size()];
+        const std::size_t own = index - lead_.size(); // wraps round below the start's run
+        return own < own_.size() ? own_[own] : shared(index);
     }
     Item& operator[](std::size_t index) {
         unshare();
@@ -158,7 +156,12 @@ public:
     }
 
 private:
-    void unshare() {
+    // Out of line: the page's own items are read inline wherever items are read, these seldom.
+    [[gnu::noinline]] const Item& shared(std::size_t index) const {
+        return index < lead_.size() ? lead_[index] : trail_[index - lead_.size() - own_.size()];
+    }
+
+    [[gnu::noinline]] void unshare() {
         if (!lead_.block && !trail_.block)
             return;
         std::vector<Item> all;
