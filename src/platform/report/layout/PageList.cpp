@@ -8,9 +8,13 @@ namespace report {
 
 namespace {
 
-// The words a text holds beside the item; lines and pictures hold nothing beside.
+// The words a text holds beside the item, in a block of the heap of their own whose header and rounding
+// cost about kTextBlockBytes more; lines and pictures hold nothing beside.
+constexpr std::size_t kTextBlockBytes = 32;
+
 std::size_t heldBy(const TextItem& item) {
-    return std::size_t(item.text.capacity()) * sizeof(QChar);
+    const auto letters = std::size_t(item.text.capacity());
+    return letters > 0 ? kTextBlockBytes + letters * sizeof(QChar) : 0;
 }
 std::size_t heldBy(const LineItem&) {
     return 0;
