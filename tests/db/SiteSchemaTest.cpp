@@ -132,7 +132,23 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
         }
         fresh.exec(QStringLiteral("GRANT UPDATE ON NM_TIVAR TO %1").arg(clerks));
     }
+    // Its record panel's notes carry the header's employee column after the chain's key.
+    const auto note = [&](const char* formName, const char* key) {
+        fresh.exec(QStringLiteral("INSERT INTO GN_NOTAS (COD_NOTA, NOM_FORM, CAM_LLAV, VAL_LLAV, TEX_NOTA) "
+                                  "VALUES ((SELECT COALESCE(MAX(COD_NOTA), 0) + 1 FROM GN_NOTAS), '%1', "
+                                  "'COD_EMPR', '%2', 'x')")
+                       .arg(QLatin1String(formName), QLatin1String(key)));
+    };
+    note("FrmNmTivar", "1|4|-1|-1");
+    note("FrmNmTivar", "12|40|-1|");
+    note("FrmNmTivar", "1|4");
+    note("FrmNmTivar", "1|4|-1|2|3");
+    note("OtraForma", "1|4|-1|-1");
     EXPECT_EQ(site::applySchema(second2), 3);
+    EXPECT_EQ(rowsOf(fresh, QStringLiteral("SELECT NOM_FORM, VAL_LLAV FROM GN_NOTAS ORDER BY COD_NOTA")),
+              QStringList({QStringLiteral("FrmNmTivar|1|4|-1"), QStringLiteral("FrmNmTivar|12|40|-1"),
+                           QStringLiteral("FrmNmTivar|1|4"), QStringLiteral("FrmNmTivar|1|4|-1|2|3"),
+                           QStringLiteral("OtraForma|1|4|-1|-1")}));
     EXPECT_EQ(fresh.scalar(QStringLiteral("SELECT COUNT(NUM_GRAB) FROM GN_GRABA")).toInt(), 0);
     if (fresh.isPostgres()) {
         EXPECT_EQ(layoutOf(fresh), layout);
@@ -380,6 +396,14 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
          db.isPostgres() ? QStringLiteral("No se pudo conectar")
                          : QStringLiteral("No existe la base de datos")},
     };
+    testsupport::TestSession noFolder = db.session();
+    noFolder.server = QStringLiteral("/no-such-folder/wendax.db");
+    if (!db.isPostgres())
+        cases.push_back({"file in a folder that is not there",
+                         {QStringLiteral("schema")},
+                         &noFolder,
+                         3,
+                         QStringLiteral("revise que su carpeta exista")});
     if (db.isPostgres()) {
         cases.push_back({"new clerk without a password", newClerk + QStringList{QStringLiteral("1")}, nullptr,
                          5, QStringLiteral("Falta la contraseña")});
@@ -401,6 +425,10 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
         EXPECT_EQ(run.code, c.code) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(c.says)) << run.output.toStdString();
         EXPECT_FALSE(run.output.contains(QStringLiteral("SCRAM"))) << run.output.toStdString();
+        // The engine's own English words go to the details, never into the sentence.
+        for (const char* english : {"connection", "unable"})
+            EXPECT_FALSE(run.output.section(u'\n', 0, 0).contains(QLatin1String(english)))
+                << run.output.toStdString();
         EXPECT_EQ(rowCounts(db), counts);
     }
     // With a password a reserved name would reach the server, whose refusal quoted the statement with

@@ -58,8 +58,11 @@ QString SqlDialect::beginWrite() const {
 }
 
 QString SqlDialect::beginReadOnly() const {
-    // SQLite reads on a connection opened read-only; its transactions need no mode.
-    return isPostgres() ? QStringLiteral("START TRANSACTION READ ONLY") : QStringLiteral("BEGIN");
+    // SQLite reads on a connection opened read-only; its transactions need no mode. On PostgreSQL the
+    // reads sent together see one snapshot: a read whose values the server takes from an earlier read's
+    // row reads that row as the earlier read gave it, under which its answer is kept.
+    return isPostgres() ? QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")
+                        : QStringLiteral("BEGIN");
 }
 
 QString SqlDialect::catalogName(const QString& identifier) const {
@@ -93,6 +96,10 @@ bool SqlDialect::isBusy(const QSqlError& error) const {
         return error.nativeErrorCode() == QLatin1String("55P03");
     const int primary = sqliteCode(error) & 0xff;
     return primary == kSqliteBusy || primary == kSqliteLocked;
+}
+
+bool SqlDialect::isAccessRefused(const QSqlError& error) const {
+    return isPostgres() && error.nativeErrorCode() == QLatin1String("42501");
 }
 
 bool SqlDialect::isConnectionLost(const QSqlDatabase& db, const QSqlError& error) const {
