@@ -70,6 +70,10 @@ struct PreviewWindow::Private {
     QListWidget* outline = nullptr;
     QLabel* status = nullptr;
     QProgressBar* progress = nullptr;
+
+    // Read only: a page asked for to be changed is written to the temporary file again once it leaves
+    // memory, and its shared header copied onto it.
+    const PreparedPage& pageAt(int index) const { return report.pages[std::size_t(index)]; }
 };
 
 PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent)
@@ -301,7 +305,7 @@ void PreviewWindow::refresh() {
     d->bars->setPagesShown(hasPages);
     d->view->setPage(hasPages ? &d->report : nullptr, d->page);
     if (d->hit.valid() && d->hit.page == d->page)
-        d->view->setHighlight(d->report.pages[std::size_t(d->page)].texts[std::size_t(d->hit.item)].rect);
+        d->view->setHighlight(d->pageAt(d->page).texts[std::size_t(d->hit.item)].rect);
     d->bars->pageEdit->setText(hasPages ? QString::number(d->page + 1) : QString());
     d->bars->pageCount->setText(QStringLiteral(" de %1 ").arg(d->report.pages.size()));
     const QSignalBlocker blocker(d->outline);
@@ -344,7 +348,7 @@ void PreviewWindow::stepZoom(int direction) {
 
 void PreviewWindow::applyZoom() {
     double scale = kPixelsPerMmAt100 * d->zoomPercent / 100.0;
-    const QSizeF paper = d->page >= 0 ? d->report.pages[std::size_t(d->page)].size : QSizeF(215.9, 279.4);
+    const QSizeF paper = d->page >= 0 ? d->pageAt(d->page).size : QSizeF(215.9, 279.4);
     const QSize viewport = d->scroll->viewport()->size() - QSize(4, 4);
     if (d->zoomMode == ZoomMode::PageWidth)
         scale = viewport.width() / paper.width();
@@ -374,7 +378,7 @@ bool PreviewWindow::find(const QString& text, bool forward) {
     }
     showStatus(QString());
     setCurrentPage(d->hit.page);
-    const QRectF box = d->report.pages[std::size_t(d->hit.page)].texts[std::size_t(d->hit.item)].rect;
+    const QRectF box = d->pageAt(d->hit.page).texts[std::size_t(d->hit.item)].rect;
     d->view->setHighlight(box);
     d->scroll->ensureVisible(int(box.center().x() * d->view->scale()),
                              int(box.center().y() * d->view->scale()));

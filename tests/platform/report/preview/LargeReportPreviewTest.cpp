@@ -26,16 +26,24 @@ report::PreparedReport spilled(report::PreparedReport prepared) {
     return prepared;
 }
 
+// The files this process holds open under `dir`, as /proc/self/fd names them (the temporary file of
+// the pages has no name of its own).
+QStringList openFilesUnder(const QString& dir) {
+    QStringList open;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(dir + u'/'))
+            open << fds.filePath(fd);
+    return open;
+}
+
 // Puts the full device in place of every file this process holds open under `dir`: writing fails as on
 // a full disk, and nothing can be read back.
 int breakOpenFilesUnder(const QString& dir) {
     int broken = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (!QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(dir + u'/'))
-            continue;
+    for (const QString& fd : openFilesUnder(dir)) {
         const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-        if (full >= 0 && ::dup2(full, fd.toInt()) >= 0)
+        if (full >= 0 && ::dup2(full, QFileInfo(fd).fileName().toInt()) >= 0)
             ++broken;
         ::close(full);
     }
@@ -120,6 +128,38 @@ TEST(LargeReportPreview, PagesFindsAndPrintsLikeASmallOne) {
     const QString fromFile = printed(large.report(), dir.filePath(QStringLiteral("large.pdf")));
     EXPECT_EQ(fromFile, printed(memory, dir.filePath(QStringLiteral("small.pdf"))));
     EXPECT_TRUE(fromFile.contains(QStringLiteral("nº %1").arg(345 + 100 * (kPages - 1))));
+}
+
+// Moving through the pages and finding texts only reads them: no page is written to the temporary file
+// again, however often the clerk goes through them.
+TEST(LargeReportPreview, BrowsingAndFindingWriteNothingMore) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    report::PreviewWindow preview{spilled(sample::chainLikeReport(kPages))};
+    qputenv("TMPDIR", tmpdir);
+    ASSERT_TRUE(preview.report().pages.spilled());
+    const auto written = [&] {
+        qint64 bytes = 0;
+        for (const QString& file : openFilesUnder(temp.path()))
+            bytes += QFileInfo(file).size();
+        return bytes;
+    };
+    preview.resize(900, 700);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const auto browse = [&] {
+        for (int page = 0; page < kPages; ++page)
+            preview.setCurrentPage(page);
+        for (int hit = 0; hit < kPages; ++hit)
+            ASSERT_TRUE(preview.find(QStringLiteral("penalolen")));
+    };
+    browse();
+    const qint64 once = written();
+    ASSERT_GT(once, 0);
+    browse();
+    EXPECT_EQ(written(), once);
 }
 
 // A temporary folder that takes no file, or is full, is told in Spanish; the system's words are the details.
