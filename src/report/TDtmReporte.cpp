@@ -232,6 +232,10 @@ QString TDtmReporte::exportChainReport(const QString& path) {
         takeRunValues(platform::fromBstr(gStNombProg), chainList_);
         exportTo(prepare(*frxReport1), path);
         return {};
+    } catch (const platform::Error& error) {
+        // As the host tells its own: the sentence first, what the system said as the details.
+        return error.where().isEmpty() ? error.message()
+                                       : error.message() + QStringLiteral("\nDetalles: ") + error.where();
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     }

@@ -177,14 +177,18 @@ TEST_F(DemoReport, RefusesACompanyTheLoginWasNotGivenAndAnExportThatFails) {
         const char* said;
     } cases[] = {
         {"ana", "99", "otra.pdf", 3, "El usuario «ana» no tiene asignada la empresa 99"},
-        {"pedro", "1", "pedro.pdf", 3, "no tiene empresas asignadas"},
+        {"pedro", "1", "pedro.pdf", 3, "El usuario «pedro» no tiene empresas asignadas"},
         {"ana", "1", "cadenas.txt", 4, "Formato de reporte no admitido"},
+        {"ana", "1", "no-existe/cadenas.pdf", 4, "No se pudo escribir"},
     };
     for (const auto& c : cases) {
         const QString out = file(c.out);
         const HostRun run = report(QString::fromLatin1(c.user), QString::fromLatin1(c.company), out);
         EXPECT_EQ(run.status, c.status) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.said))) << run.err.toStdString();
+        // The sentence for people first; what the system said, where there is any, as the details.
+        const QString said = run.err.mid(run.err.indexOf(QStringLiteral("wxhost: "))).section(u'\n', 0, 0);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("wxhost: ") + QString::fromUtf8(c.said)))
+            << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(out)) << c.out;
     }
 }
