@@ -156,10 +156,11 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         // PostgreSQL, in one round trip: the user's companies with the written tables' shapes, the
         // chain list's first packet of the company the session names, the lines opened with the
         // parameters they had, and the lines of the list's first chain with their names, taken from its
-        // first row on the server, behind the check of the site's layout. SQLite: the file's tables
+        // first row on the server, behind the check of the site's layout, and the server's snapshot
+        // before the list, for the change listener that did not wait. SQLite: the file's tables
         // with its layout, the journal, the catalogue and the longest picture, the companies, the
         // list's key in the catalogue (two reads), its first packet, the lines twice and the names.
-        {"opening", opening, pg ? 1 : 11, pg ? 7 : 11},
+        {"opening", opening, pg ? 1 : 11, pg ? 8 : 11},
         // The lines of the chain and their names.
         {"small move", smallMove, pg ? 1 : 2, 2},
         {"long move", longMove, pg ? 1 : 2, 2},
