@@ -25,6 +25,13 @@ void checkRequest(const ClerkRequest& request) {
             QStringLiteral("El nombre «%1» no sirve como usuario: de 1 a 8 letras, dígitos o «_», "
                            "empezando por una letra.")
                 .arg(request.name));
+    // PostgreSQL keeps these names for itself; the server would refuse the login in its own words.
+    if (request.name.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive) ||
+        request.name.compare(QLatin1String("public"), Qt::CaseInsensitive) == 0 ||
+        request.name.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        throw SetupError(QStringLiteral("El nombre «%1» no sirve como usuario: PostgreSQL reserva «public», "
+                                        "«none» y los nombres que empiezan por «pg_».")
+                             .arg(request.name));
     if (request.companies.isEmpty())
         throw SetupError(QStringLiteral("Indique las empresas del usuario con --companies, por ejemplo "
                                         "--companies 1,2."));
@@ -53,8 +60,11 @@ QString verifier(QSqlDatabase& db, const ClerkRequest& request) {
 // A statement that carries a password verifier: its text stays out of the error message.
 void execWithSecret(QSqlDatabase& db, const QString& text) {
     QSqlQuery q(db);
+    // The server's message goes on to quote the statement ("LINE 1: CREATE ROLE ... PASSWORD '...'"):
+    // only its first line is told.
     if (!q.exec(text))
-        throw SetupError(QStringLiteral("El servidor rechazó el usuario: ") + q.lastError().databaseText(),
+        throw SetupError(QStringLiteral("El servidor rechazó el usuario: ") +
+                             q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0).trimmed(),
                          Refusal::Failed);
 }
 

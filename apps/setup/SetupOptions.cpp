@@ -39,7 +39,9 @@ SetupOptions SetupOptions::parse(const QStringList& arguments) {
         "estaba); 2 línea de órdenes no válida; 3 no se pudo abrir o alcanzar la base de datos;\n"
         "4 el usuario que entra no puede hacer ese paso; 5 lo pedido no se puede hacer (un nombre,\n"
         "una empresa o el estado de la base de datos)."));
-    parser.addHelpOption();
+    // Qt's own help option describes itself in English.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Muestra esta ayuda y termina"));
     const QCommandLineOption protocol(QStringLiteral("protocol"), QStringLiteral("sqlite o postgresql"),
                                       QStringLiteral("protocolo"));
     const QCommandLineOption server(
@@ -57,11 +59,11 @@ SetupOptions SetupOptions::parse(const QStringList& arguments) {
     const QCommandLineOption password(QStringLiteral("password"),
                                       QStringLiteral("No se admite: use WX_PASSWORD"),
                                       QStringLiteral("contraseña"));
-    parser.addOptions({protocol, server, alias, user, companies, revoke, password});
+    parser.addOptions({help, protocol, server, alias, user, companies, revoke, password});
     parser.addPositionalArgument(QStringLiteral("paso"), QStringLiteral("schema, demo o clerk"));
     if (!parser.parse(arguments))
         refuse(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
+    if (parser.isSet(help))
         parser.showHelp(); // exits
     if (parser.isSet(password))
         refuse(

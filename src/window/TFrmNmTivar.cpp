@@ -82,6 +82,9 @@ void TFrmNmTivar::FormCreate(QObject* Sender) {
     gByParametro = 3;
     WNotas->CodigoUsuario = CodiUsua();
     WNotas->CampoLlave = gStCampoLlave;
+    // The header's own key ("company|chain|-1"), which a deleted chain's notes are found by; every COD_
+    // column of the row would take the header's employee column too.
+    WNotas->setCamposClave({QStringLiteral("COD_CADE"), QStringLiteral("COD_CONS")});
     TfrmFormaMaestro::FormCreate(Sender);
     OwAsignarRptPreview({&data}, 0);
 }

@@ -297,6 +297,18 @@ TEST(SiteSchema, AFileThatIsNoSqliteDatabaseIsRefusedAndLeftAlone) {
     EXPECT_EQ(after.readAll(), before);
 }
 
+TEST(SiteSchema, HelpIsInSpanishAndChangesNothing) {
+    TestDatabase db(false);
+    const SetupRun run = setup(db, {QStringLiteral("--help")});
+    EXPECT_EQ(run.code, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("-h, --help"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Muestra esta ayuda"))) << run.output.toStdString();
+    for (const char* english : {"Displays", "help-all", "Options:", "Arguments:"})
+        EXPECT_FALSE(run.output.contains(QLatin1String(english))) << run.output.toStdString();
+    QSqlDatabase sql = db.sql();
+    EXPECT_EQ(site::layoutVersion(sql), 0);
+}
+
 TEST(SiteSchema, ADatabaseNameTooLongForTheSitesRolesIsRefused) {
     TestDatabase db(false);
     if (!db.isPostgres())
@@ -347,6 +359,18 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
          nullptr,
          5,
          QStringLiteral("no sirve como usuario")},
+        {"name PostgreSQL keeps",
+         {QStringLiteral("clerk"), QStringLiteral("pg_ana"), QStringLiteral("--companies"),
+          QStringLiteral("1")},
+         nullptr,
+         5,
+         QStringLiteral("PostgreSQL reserva")},
+        {"name PostgreSQL keeps, in capitals",
+         {QStringLiteral("clerk"), QStringLiteral("PUBLIC"), QStringLiteral("--companies"),
+          QStringLiteral("1")},
+         nullptr,
+         5,
+         QStringLiteral("PostgreSQL reserva")},
         {"no companies",
          {QStringLiteral("clerk"), QStringLiteral("nuevo")},
          nullptr,
@@ -376,8 +400,17 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
         const SetupRun run = setup(db, c.step, {}, c.as);
         EXPECT_EQ(run.code, c.code) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(c.says)) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains(QStringLiteral("SCRAM"))) << run.output.toStdString();
         EXPECT_EQ(rowCounts(db), counts);
     }
+    // With a password a reserved name would reach the server, whose refusal quoted the statement with
+    // the password's verifier.
+    const SetupRun reserved = setup(db,
+                                    {QStringLiteral("clerk"), QStringLiteral("pg_ana"),
+                                     QStringLiteral("--companies"), QStringLiteral("1")},
+                                    QStringLiteral("Secreta-123"));
+    EXPECT_EQ(reserved.code, 5) << reserved.output.toStdString();
+    EXPECT_FALSE(reserved.output.contains(QStringLiteral("SCRAM"))) << reserved.output.toStdString();
     EXPECT_EQ(layoutOf(db), layout);
     if (db.isPostgres()) {
         EXPECT_EQ(db.scalar(roles).toInt(), rolesBefore);

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -235,6 +236,36 @@ TEST_F(CancelAndRefusal, ARefusedContractShowsTheRulesMessageOnceAndWhole) {
         QTest::keyClick(w.DBGDetalle, Qt::Key_Escape);
         ASSERT_EQ(lines().state(), DataSetState::Browse) << c.name;
     }
+}
+
+// Ctrl+S while a cell holds text its line refuses: the refusal is told once, by the cell, and nothing is
+// saved; the text stays in the cell to be mended.
+TEST_F(CancelAndRefusal, SavingOverARefusedCellTellsTheRefusalOnce) {
+    TFrmNmTivar& w = load();
+    showRecordView(w);
+    goToChain(4);
+    const QString stored =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 1")).toString();
+    w.DBGDetalle->setFocus();
+    QTest::keyClick(w.DBGDetalle, Qt::Key_Insert);
+    typeIntoLine(w, "COD_EMPL", activeContracts(1).first().section(u'|', 0, 0));
+    messages.clear();
+    platform::DBGrid& grid = *w.DBGDetalle;
+    int c = 0;
+    while (c < grid.model()->columnCount() && grid.columns().at(c).fieldName != QLatin1String("NRO_CONT"))
+        ++c;
+    grid.setCurrentIndex(grid.model()->index(std::max(0, grid.currentIndex().row()), c));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    ASSERT_NE(grid.cellEditor(), nullptr);
+    grid.cellEditor()->selectAll();
+    QTest::keyClicks(grid.cellEditor(), QStringLiteral("NO-EXISTE"));
+    QTest::keyClick(grid.cellEditor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Numero de contrato no existe o no esta activo")});
+    ASSERT_NE(grid.cellEditor(), nullptr);
+    EXPECT_EQ(grid.cellEditor()->text(), QStringLiteral("NO-EXISTE"));
+    EXPECT_EQ(w.LblMensaje->text(), QStringLiteral("No se grabó: los cambios siguen pendientes"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 1")).toString(),
+              stored);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "suite/controls/TWNavegador.h"
+#include "suite/controls/TWNotas.h"
 #include "suite/controls/TWSDBQbe.h"
 #include "suite/controls/TWendaxDBgrid.h"
 #include "suite/providers/SClientDataSet.h"
@@ -198,6 +199,32 @@ TEST_F(Editing, TheFilterTakesTheExecutedFlagAsTheListShowsIt) {
         EXPECT_EQ(chains(), c.chains) << c.typed;
     }
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+}
+
+// A note from either notes button goes with its chain: the next chain given the number starts with none.
+TEST_F(Editing, NotesOfEitherButtonGoWithTheirDeletedChain) {
+    TFrmNmTivar& w = load();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    goToChain(4);
+    w.NotasWendax->addNote(QStringLiteral("Desde la lista"), false);
+    w.WNotas->addNote(QStringLiteral("Desde el registro"), false);
+    const QString notes = QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS WHERE NOM_FORM = 'FrmNmTivar' AND "
+                                         "VAL_LLAV LIKE '1|4%'");
+    ASSERT_EQ(db.scalar(notes).toInt(), 2);
+    messages.setAnswer(platform::MessageResult::Ok);
+    w.DBGFrm->setFocus();
+    QTest::keyClick(w.DBGFrm, Qt::Key_Delete);
+    ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = 4"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(db.scalar(notes).toInt(), 0);
+    headers().insert();
+    ASSERT_EQ(field(headers(), "COD_CADE"), u"4");
+    headers().fieldByName(QStringLiteral("DES_CADE"))->setAsString(QStringLiteral("Otra con el número 4"));
+    ASSERT_TRUE(w.save());
+    EXPECT_TRUE(w.WNotas->notas().isEmpty());
+    EXPECT_TRUE(w.NotasWendax->notas().isEmpty());
 }
 
 TEST_F(Editing, AChainWithItsLinesIsAddedEditedAndSavedThroughTheWindow) {

@@ -15,6 +15,7 @@
 #include "suite/controls/TWendaxDBgrid.h"
 #include "suite/controls/TWsCmbCodigo.h"
 #include "suite/form/RecordCommands.h"
+#include "suite/providers/SClientDataSet.h"
 #include "window/TFrmNmTivar.h"
 
 #include <QAction>
@@ -221,6 +222,20 @@ TEST_F(Keyboard, RefreshAsksFirstAndFindGoesToTheList) {
     press(Qt::Key_F, Qt::ControlModifier);
     EXPECT_FALSE(w.isRecordView());
     EXPECT_EQ(focus(), w.DBGFrm);
+}
+
+// Typing in the list finds a chain of a packet not read yet, as it finds one already shown.
+TEST_F(Keyboard, TypingInTheListFindsChainsStillToCome) {
+    TFrmNmTivar& w = shown();
+    auto& list = static_cast<SClientDataSet&>(headers());
+    list.setPacketRecords(1);
+    w.DBQbe1->Kquery({});
+    ASSERT_FALSE(list.allRowsFetched());
+    w.DBGFrm->setFocus();
+    w.DBGFrm->setCurrentIndex(w.DBGFrm->model()->index(0, 0));
+    QTest::keyClicks(w.DBGFrm, QStringLiteral("3"));
+    EXPECT_EQ(headers().fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 3);
+    EXPECT_EQ(w.DBGFrm->currentIndex().row(), headers().recNo() - 1);
 }
 
 TEST_F(Keyboard, FocusStartsOnTheListAndComesBackAfterTheFilter) {

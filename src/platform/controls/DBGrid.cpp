@@ -471,6 +471,12 @@ void DBGrid::followDataSet() {
 
 // ---------------------------------------------------------------- keys and mouse
 
+void DBGrid::keyboardSearch(const QString& search) {
+    if (DataSet* ds = dataSet(); ds && ds->active() && !ds->allRowsFetched())
+        guarded([ds] { ds->fetchAllRows(); });
+    QTableView::keyboardSearch(search);
+}
+
 void DBGrid::deleteRecord() {
     DataSet* ds = dataSet();
     if (readOnly_ || !ds || !ds->active() || ds->isEmpty())

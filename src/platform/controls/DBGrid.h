@@ -59,6 +59,9 @@ public:
 
     /// The field of the current column; null when there is none.
     Field* selectedField() const;
+    /// Typing in a grid that does not edit goes to the first row whose text in the current column
+    /// begins with what was typed, among all the set's rows: those still to come are read first.
+    void keyboardSearch(const QString& search) override;
 
     /// Background of even rows (0, 2, ...), of odd rows, and of the current cell; an invalid colour
     /// leaves the style's own painting (with the colour of the current cell set, the row selection

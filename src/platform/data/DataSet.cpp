@@ -884,6 +884,13 @@ int DataSet::changeCount() const {
     return n;
 }
 
+bool DataSet::currentRowIsNew() const {
+    if (state_ == DataSetState::Insert)
+        return true;
+    return current_ >= 0 && current_ < int(visible_.size()) &&
+           rows_[visible_[current_]]->status == Row::Status::Inserted;
+}
+
 void DataSet::mergeChangeLog() {
     deleted_.clear();
     for (auto& row : rows_) {

@@ -147,6 +147,8 @@ public:
     /// The inserted, changed and deleted rows since the last merge, in the order of the data columns.
     Delta delta() const;
     int changeCount() const;
+    /// True while the current row is being inserted, or was inserted and is not saved yet.
+    bool currentRowIsNew() const;
     /// Takes the current rows as saved: what a successful save does.
     void mergeChangeLog();
     /// Brings rows as the database holds them now into the set, matched by `keyFields`: `fresh` holds

@@ -107,7 +107,9 @@ int TWNotas::nextCode() {
 void TWNotas::addNote(const QString& texto, bool alerta) {
     if (texto.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("Escriba el texto de la nota"), objectName());
-    if (dataSet_ && dataSet_->state() == platform::DataSetState::Insert)
+    // A record not saved yet may still take another number, or never be saved: its notes would go to
+    // whichever record gets the number.
+    if (dataSet_ && dataSet_->currentRowIsNew())
         throw DatabaseError(QStringLiteral("Grabe el registro antes de agregarle notas"), objectName());
     const QString key = valorLlave();
     openNotes(key);

@@ -98,11 +98,11 @@ QList<int> numbersTaken(SaveTransaction& transaction, const QString& table, cons
     return taken;
 }
 
-int largestNumber(SaveTransaction& transaction, const QString& table, const QString& column,
-                  const QList<NumberScope>& scope) {
+qint64 largestNumber(SaveTransaction& transaction, const QString& table, const QString& column,
+                     const QList<NumberScope>& scope) {
     const NumberQuery q = largestNumberQuery(table, column, scope);
     const QList<QVector<QVariant>> found = transaction.rows(q.text, q.values);
-    return found.isEmpty() ? 0 : found.first().value(0).toInt();
+    return found.isEmpty() ? 0 : found.first().value(0).toLongLong();
 }
 
 } // namespace
@@ -358,7 +358,7 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::renumberMaster(SaveTrans
     const QList<int> taken = numbersTaken(transaction, table, numberedColumn_, keyScope(), wanted);
     if (taken.isEmpty() && !hasRepeats(wanted))
         return {};
-    int next = largestNumber(transaction, table, numberedColumn_, keyScope()) + 1;
+    qint64 largest = largestNumber(transaction, table, numberedColumn_, keyScope());
     QList<Renumbered> moved;
     QList<int> kept;
     for (int i = 0; i < rows.size(); ++i) {
@@ -367,7 +367,7 @@ QList<MasterDetailSaver::Renumbered> MasterDetailSaver::renumberMaster(SaveTrans
             kept.append(wanted[i]);
             continue;
         }
-        const int to = std::max(next++, 1);
+        const int to = std::max(numberAfter(largest++, table), 1);
         rewrite(master, rows[i], numberedColumn_, to, rewrites);
         moved.append({wanted[i], to});
     }
@@ -412,9 +412,9 @@ void MasterDetailSaver::renumberDetail(SaveTransaction& transaction, const Detai
         const QVector<QVariant> inUse = found.isEmpty() ? QVector<QVariant>() : found.first();
         if (inUse.value(1).toInt() == 0 && !hasRepeats(wanted))
             continue;
-        int next = inUse.value(0).toInt() + 1;
+        qint64 largest = inUse.value(0).toLongLong();
         for (int row : groupRows)
-            rewrite(ds, row, detail.numberedColumn, next++, rewrites);
+            rewrite(ds, row, detail.numberedColumn, numberAfter(largest++, table), rewrites);
     }
 }
 

@@ -41,8 +41,9 @@ public:
     public:
         /// The data set of the form's records (the master behind its data source).
         virtual platform::DataSet* recordDataSet() const = 0;
-        /// Writes what is being typed into its record, so that a command sees it.
-        virtual void finishPendingEdit() = 0;
+        /// Writes what is being typed into its record, so that a command sees it; false when the record
+        /// refused it (the refusal has been told, and the text stays to be mended).
+        virtual bool finishPendingEdit() = 0;
         virtual bool save() = 0;
         virtual void refresh() = 0;
         virtual void filter() = 0;

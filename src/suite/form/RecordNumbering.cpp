@@ -99,13 +99,20 @@ int nextFreeNumber(SClientDataSet& lookup, const QString& table, const QString& 
     // In 64 bits: a row at the column's limit must give a refusal, not a negative number.
     const qint64 largest = lookup.isEmpty() ? 0 : lookup.field(0)->value().toLongLong();
     lookup.close();
+    return numberAfter(std::max<qint64>(largest, 0), table);
+}
+
+QString numberingLimitMessage(const QString& table) {
+    return QStringLiteral("La numeración de %1 llegó a su límite (%2): no se puede numerar otro registro. "
+                          "Avise al administrador de la base de datos.")
+        .arg(table)
+        .arg(std::numeric_limits<int>::max());
+}
+
+int numberAfter(qint64 largest, const QString& table) {
     if (largest >= std::numeric_limits<int>::max())
-        throw platform::DatabaseError(
-            QStringLiteral("La numeración de %1 llegó a su límite (%2): no se puede numerar otro registro. "
-                           "Avise al administrador de la base de datos.")
-                .arg(table)
-                .arg(std::numeric_limits<int>::max()));
-    return int(std::max<qint64>(largest, 0) + 1);
+        throw platform::DatabaseError(numberingLimitMessage(table));
+    return int(largest + 1);
 }
 
 QList<int> insertedRowsOf(platform::DataSet& dataSet, const platform::Delta& delta) {

@@ -30,6 +30,12 @@ struct NumberScope {
 int nextFreeNumber(SClientDataSet& lookup, const QString& table, const QString& column,
                    const QList<NumberScope>& scope);
 
+/// The number after `largest`, counted in 64 bits; raises platform::DatabaseError, saying that the
+/// numbering of `table` is at its limit, where that number does not fit the column.
+int numberAfter(qint64 largest, const QString& table);
+/// What the clerk is told when the numbering of `table` has reached the column's limit.
+QString numberingLimitMessage(const QString& table);
+
 /// A statement for a save's transaction, its values in the order of its "?" marks.
 struct NumberQuery {
     QString text;

@@ -6,6 +6,7 @@
 #include "suite/sql/SqlTextChecks.h"
 
 #include <QSet>
+#include <limits>
 
 namespace {
 
@@ -23,6 +24,19 @@ QString groupSetting(int g) {
 
 QString masterNumber(int i) {
     return QStringLiteral("current_setting('%1')::integer").arg(masterSetting(i));
+}
+
+// Refuses the save, saying the numbering of `table` is at its limit, where `number` (false when no
+// number is needed) is past what the column holds.
+void requireWithinLimit(SavePipeline& pipeline, const QString& number, const QString& table) {
+    pipeline.add({QStringLiteral("SELECT 1 / (CASE WHEN %1 > %2 THEN 0 ELSE 1 END)")
+                      .arg(number)
+                      .arg(std::numeric_limits<int>::max()),
+                  {}},
+                 [table](const QSqlError& e) {
+                     if (SavePipeline::isCheckRefusal(e))
+                         throw platform::DatabaseError(numberingLimitMessage(table));
+                 });
 }
 
 QString requireIdentifier(const QString& name) {
@@ -93,9 +107,12 @@ void ServerNumbering::planMaster(SavePipeline& pipeline) {
     // The next free number, then for each new row whether its number is taken (on the server, or by an
     // earlier row of this save), its number, and the next free one after it.
     const NumberQuery largest = largestNumberQuery(master_.table, column, scope_);
-    pipeline.add(numbered(
-        QStringLiteral("SELECT set_config('wx.next', (COALESCE((%1), 0) + 1)::text, true)").arg(largest.text),
-        largest.values));
+    // Counted in 64 bits: past the column's limit the clerk is told so, not the server's overflow.
+    pipeline.add(
+        numbered(QStringLiteral("SELECT set_config('wx.next', (COALESCE((%1), 0)::bigint + 1)::text, "
+                                "true)")
+                     .arg(largest.text),
+                 largest.values));
     QList<int> earlier;
     for (int i = 0; i < rows.size(); ++i) {
         const int wanted = master.valueAt(rows[i], numberField).toInt();
@@ -103,12 +120,16 @@ void ServerNumbering::planMaster(SavePipeline& pipeline) {
         pipeline.add(numbered(
             QStringLiteral("SELECT set_config('wx.mv', (? = 1 OR EXISTS (%1))::text, true)").arg(taken.text),
             QVector<QVariant>{earlier.contains(wanted) ? 1 : 0} + taken.values));
+        requireWithinLimit(
+            pipeline,
+            QStringLiteral("current_setting('wx.mv')::boolean AND current_setting('wx.next')::bigint"),
+            master_.table);
         const size_t answer = pipeline.add(numbered(
             QStringLiteral("SELECT set_config('%1', (CASE WHEN current_setting('wx.mv')::boolean THEN "
                            "GREATEST(current_setting('wx.next')::integer, 1) ELSE ? END)::text, true)")
                 .arg(masterSetting(i)),
             {wanted}));
-        pipeline.add({QStringLiteral("SELECT set_config('wx.next', (current_setting('wx.next')::integer + "
+        pipeline.add({QStringLiteral("SELECT set_config('wx.next', (current_setting('wx.next')::bigint + "
                                      "current_setting('wx.mv')::boolean::integer)::text, true)"),
                       {}});
         earlier.append(wanted);
@@ -163,9 +184,14 @@ void ServerNumbering::planDetail(SavePipeline& pipeline, const NumberedSet& deta
         const size_t answer = pipeline.add(
             numbered(QStringLiteral(
                          "SELECT set_config('%1', CASE WHEN ? = 1 OR N.USED = 1 THEN (COALESCE(N.LARGEST, 0) "
-                         "+ 1)::text ELSE '' END, true) FROM (%2) AS N (LARGEST, USED)")
+                         "::bigint + 1)::text ELSE '' END, true) FROM (%2) AS N (LARGEST, USED)")
                          .arg(groupSetting(g), inUse.text),
                      QVector<QVariant>{repeats ? 1 : 0} + inUse.values));
+        requireWithinLimit(pipeline,
+                           QStringLiteral("COALESCE(NULLIF(current_setting('%1'), '')::bigint + %2, 0)")
+                               .arg(groupSetting(g))
+                               .arg(groupRows.size() - 1),
+                           detail.table);
         groups_.append({&ds, detail.numberedColumn, groupRows, answer});
         for (int p = 0; p < groupRows.size(); ++p)
             compute(ds, groupRows[p], detail.numberedColumn,

@@ -375,23 +375,33 @@ void TfrmFormaMaestro::tellRenumbered(const QList<int>& numbers) const {
         platform::messageBox(text.arg(number), caption(), MessageButtons::Ok, MessageIcon::Information);
 }
 
-void TfrmFormaMaestro::finishPendingEdit() {
+bool TfrmFormaMaestro::finishPendingEdit() {
     // Commands must see what was typed. The form's own focus widget is known even while the window is
     // not active, when moving the focus sends no events.
     QWidget* focus = focusWidget();
     if (!focus || focus == this || !isAncestorOf(focus))
-        return;
+        return true;
     if (auto* edit = qobject_cast<platform::DBEdit*>(focus)) {
         edit->commit();
-        return;
+        return true;
     }
-    // Other editors (a grid's cell) write their text when they lose the focus.
+    // Other editors (a grid's cell) write their text when they lose the focus; a cell that refused it
+    // keeps its editor open.
+    platform::DBGrid* grid = nullptr;
+    for (QWidget* w = focus; w && w != this && !grid; w = w->parentWidget())
+        grid = qobject_cast<platform::DBGrid*>(w);
+    const bool typing = grid && grid->cellEditor();
     setFocus(Qt::OtherFocusReason);
     focus->setFocus(Qt::OtherFocusReason);
+    return !typing || !grid->cellEditor();
 }
 
 bool TfrmFormaMaestro::save() {
-    finishPendingEdit();
+    // A cell that refused its text has said why: the save would only say it again.
+    if (!finishPendingEdit()) {
+        showStatusMessage(statusTexts_.notSaved);
+        return false;
+    }
     const bool pending = hasPendingChanges();
     try {
         saveOrThrow();

@@ -134,8 +134,8 @@ public:
     /// The record commands of the keyboard, also for the derived forms.
     RecordCommands& recordCommands() const { return *commands_; }
     /// Writes what is being typed in the form's focused editor into its record, so that a command
-    /// sees it.
-    void finishPendingEdit() override;
+    /// sees it; false when a grid's cell refused it (the refusal has been told, its editor stays).
+    bool finishPendingEdit() override;
     /// Closes the window where the close cannot be refused (the module's unload): unsaved changes are
     /// saved or discarded, as the user answers, and the window closes either way.
     void closeForUnload();

@@ -41,8 +41,10 @@ SaveTransaction::SaveTransaction(SDCOMConnection& connection, const QVariant& co
 
 SaveTransaction::~SaveTransaction() {
     unit_.reset();
-    if (pipeline_ && runner_.deferred() == pipeline_.get())
-        runner_.defer(nullptr);
+    // Once committed the runner is out of the transaction, and deferred() no longer names the pipeline:
+    // it must still forget it, or the next write of another kind would send its freed statements.
+    if (pipeline_)
+        runner_.stopDeferring(pipeline_.get());
 }
 
 QList<QVector<QVariant>> SaveTransaction::rows(const QString& text, const QVector<QVariant>& values) {

@@ -53,6 +53,11 @@ public:
     /// meanwhile run as outside it (insideWrite() is false). Null: statements go as they come.
     void defer(SavePipeline* pipeline) { deferred_ = pipeline; }
     SavePipeline* deferred() const { return depth_ > 0 ? deferred_ : nullptr; }
+    /// Forgets `pipeline` if it is the one deferred to (its owner is going away).
+    void stopDeferring(const SavePipeline* pipeline) {
+        if (deferred_ == pipeline)
+            deferred_ = nullptr;
+    }
 
     /// Raises platform::ConnectionLostError (and drops the link) when `error` says the database went
     /// away; returns otherwise.

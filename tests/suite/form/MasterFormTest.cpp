@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <memory>
 
 using platform::MessageResult;
@@ -280,6 +282,36 @@ TEST_F(MasterForm, LinesWhoseConsecutiveWasTakenAreNumberedFromTheNextFree) {
     EXPECT_EQ(count(chain1 + QStringLiteral("COD_CONS = 2 AND COD_EMPL = 201")), 1);
     EXPECT_EQ(count(chain1 + QStringLiteral("COD_CONS = 3 AND COD_EMPL = 202")), 1);
     EXPECT_EQ(count(chain1 + QStringLiteral("COD_CONS = 4 AND COD_EMPL = 203")), 1);
+}
+
+// A number taken meanwhile by another workstation at the column's very limit: the save is refused in
+// words, nothing is stored, instead of wrapping round onto chain 1 or showing the server's overflow.
+TEST_F(MasterForm, ANumberTakenAtTheColumnsLimitIsRefusedInWordsAndStoresNothing) {
+    constexpr int kLimit = std::numeric_limits<int>::max();
+    const struct {
+        const char* what;
+        std::function<void(ChainForm&)> add; // starts the row that will collide at the limit
+        int chain, consecutive;              // the row another workstation stores meanwhile
+    } cases[] = {
+        {"chain", [](ChainForm& f) { f.addHeader(QStringLiteral("Al límite")); }, kLimit, -1},
+        {"line", [](ChainForm& f) { f.addLine(104, QStringLiteral("0045")); }, 1, kLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        row(1, c.consecutive < 0 ? kLimit - 1 : 1, c.consecutive < 0 ? -1 : kLimit - 1,
+            QStringLiteral("Antes"));
+        auto a = openForm();
+        c.add(*a);
+        row(1, c.chain, c.consecutive, QStringLiteral("De otra estación"));
+        const int rows = count(QStringLiteral("COD_EMPR = 1"));
+        EXPECT_FALSE(a->save());
+        EXPECT_EQ(count(QStringLiteral("COD_EMPR = 1")), rows);
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("llegó a su límite (2147483647)")))
+            << messages.texts().first().toStdString();
+        EXPECT_TRUE(a->hasPendingChanges());
+    }
 }
 
 // Two workstations on one chain: lines are stored only under the header their clerk read, and a delete
@@ -634,6 +666,27 @@ TEST_F(MasterForm, NotesBelongToTheCurrentRecordAndKeepTheirTextAsTyped) {
     EXPECT_TRUE(notes.notas().isEmpty());
     form->QryNmTivar->append();
     EXPECT_THROW(notes.addNote(QStringLiteral("Antes de grabar"), false), platform::DatabaseError);
+    // Posted but not saved, the chain may still be renumbered or dropped: its note would go to whichever
+    // chain gets the number.
+    form->QryNmTivar->fieldByName(QStringLiteral("DES_CADE"))->setValue(QStringLiteral("Nueva"));
+    form->QryNmTivar->post();
+    const int notesBefore = value(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS")).toInt();
+    EXPECT_THROW(notes.addNote(QStringLiteral("Antes de grabar"), false), platform::DatabaseError);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS")).toInt(), notesBefore);
+    ASSERT_TRUE(form->save());
+    notes.addNote(QStringLiteral("Ya grabada"), false);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS")).toInt(), notesBefore + 1);
+}
+
+// A chain's save on PostgreSQL goes in one round trip; the note's write that follows goes on its own.
+TEST_F(MasterForm, ANoteAddedRightAfterASaveIsStored) {
+    auto form = openForm();
+    editDescription(*form, 1, QStringLiteral("Cambiada"));
+    ASSERT_TRUE(form->save());
+    form->NotasWendax->addNote(QStringLiteral("Después de grabar"), false);
+    EXPECT_EQ(value(QStringLiteral("SELECT TEX_NOTA FROM GN_NOTAS WHERE VAL_LLAV = '1|1'")).toString(),
+              QStringLiteral("Después de grabar"));
+    EXPECT_EQ(description(1, 1), QStringLiteral("Cambiada"));
 }
 
 // Chain numbers are the largest + 1: a deleted chain's notes would greet the next chain of its number.
