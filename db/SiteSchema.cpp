@@ -290,6 +290,21 @@ void addServerSave(QSqlDatabase& db) {
         closeTableLocks(db);
 }
 
+// Version 4: the chain window's record panel keys its notes by the chain alone ("1|4|-1"); earlier
+// builds put the header's employee column after it ("1|4|-1|-1"), notes that would no longer show.
+void keyRecordNotesByChain(QSqlDatabase& db) {
+    const QString cut =
+        isPostgres(db)
+            ? QStringLiteral("split_part(VAL_LLAV, '|', 1) || '|' || split_part(VAL_LLAV, '|', 2) || '|-1'")
+            : QStringLiteral("substr(VAL_LLAV, 1, instr(VAL_LLAV, '|-1|') + 2)");
+    const QString longerKey =
+        isPostgres(db) ? QStringLiteral("VAL_LLAV ~ '^[0-9]{1,5}[|][0-9]{1,10}[|]-1[|][^|]*$'")
+                       : QStringLiteral("VAL_LLAV GLOB '[0-9]*|[0-9]*|-1|*' AND "
+                                        "length(VAL_LLAV) - length(replace(VAL_LLAV, '|', '')) = 3");
+    exec(db, QStringLiteral("UPDATE GN_NOTAS SET VAL_LLAV = %1 WHERE NOM_FORM = 'FrmNmTivar' AND %2")
+                 .arg(cut, longerKey));
+}
+
 // The notes of a company's chain that is gone, which the owner may read and delete for a clerk of the
 // company whoever wrote them: the key must be one the chain window writes, or the note is nobody's here.
 // The casts are guarded so that any other key is no chain rather than an error.
@@ -465,6 +480,7 @@ int applySchema(QSqlDatabase& db, QStringList* taken) {
                 showLayoutVersion(db);
             }
             addServerSave(db);
+            keyRecordNotesByChain(db);
             takeNotesWithTheirChain(db);
         }
         // Extensions installed after the layout was made bring functions every login may call.

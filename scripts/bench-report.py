@@ -29,9 +29,11 @@ RATIOS = [
     ("List report of 10,000 rows to PDF, the module's engine vs plain QPdfWriter drawing: peak memory", "BM_ListReport/module/10000", "BM_ListReport/plain/10000", "peak_rss_MB", 1.5),
     ("List report of 100,000 rows to PDF, the module's engine vs KReport 3.2: time", "BM_ListReport/module/100000", "BM_ListReport/kreport/100000", "time", 0.7),
     ("List report of 100,000 rows to PDF, the module's engine vs plain QPdfWriter drawing: peak memory", "BM_ListReport/module/100000", "BM_ListReport/plain/100000", "peak_rss_MB", 1.5),
-    ("`--report` PDF, 100,000 chains vs 10,000: time", "BM_BatchReport/chains:100000/xlsx:0", "BM_BatchReport/chains:10000/xlsx:0", "time", 11.0),
+    ("`--report` PDF, 100,000 chains vs 10,000, taken in turns: median time", "BM_BatchReport/chains:100000/xlsx:0", "BM_BatchReport/chains:10000/xlsx:0", "time", 11.0),
+    ("`--report` PDF, 100,000 chains vs 10,000, taken in turns: median processor time", "BM_BatchReport/chains:100000/xlsx:0", "BM_BatchReport/chains:10000/xlsx:0", "cpu_s", 11.0),
     ("`--report` PDF, 100,000 chains vs 10,000: peak memory", "BM_BatchReport/chains:100000/xlsx:0", "BM_BatchReport/chains:10000/xlsx:0", "peak_rss_MB", 1.2),
-    ("`--report` xlsx, 100,000 chains vs 10,000: time", "BM_BatchReport/chains:100000/xlsx:1", "BM_BatchReport/chains:10000/xlsx:1", "time", 11.0),
+    ("`--report` xlsx, 100,000 chains vs 10,000, taken in turns: median time", "BM_BatchReport/chains:100000/xlsx:1", "BM_BatchReport/chains:10000/xlsx:1", "time", 11.0),
+    ("`--report` xlsx, 100,000 chains vs 10,000, taken in turns: median processor time", "BM_BatchReport/chains:100000/xlsx:1", "BM_BatchReport/chains:10000/xlsx:1", "cpu_s", 11.0),
     ("`--report` xlsx, 100,000 chains vs 10,000: peak memory", "BM_BatchReport/chains:100000/xlsx:1", "BM_BatchReport/chains:10000/xlsx:1", "peak_rss_MB", 1.2),
 ]
 

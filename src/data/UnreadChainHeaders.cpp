@@ -42,6 +42,11 @@ void UnreadChainHeaders::start() {
     done_ = after_.isEmpty();
 }
 
+void UnreadChainHeaders::readFirstAhead() const {
+    if (headers_)
+        headers_->readUnreadAhead(headers_->lastReadKey());
+}
+
 std::vector<QVariantList> UnreadChainHeaders::next() {
     std::vector<QVariantList> rows;
     while (rows.empty() && !done_) {

@@ -18,6 +18,9 @@ public:
 
     /// Starts after the rows the list holds now: those it reads later are read here too.
     void start();
+    /// Sends the first packet that start() and next() would read now with the connection's next read,
+    /// in its round trip.
+    void readFirstAhead() const;
     /// The next packet after start(); empty at the end.
     std::vector<QVariantList> next();
 

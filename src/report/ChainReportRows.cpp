@@ -33,6 +33,7 @@ QVariant headerKey(platform::DataSet& headers, int row) {
 
 /// The stored lines of the chains listed, read as the report reaches them: from the chain reached on,
 /// the next chains of its company that the headers hold at hand, up to a packet, in one statement.
+/// The packet after it at hand goes in the same round trip: two packets a round trip, held at most.
 /// The loaded chain lists its lines as shown, in every packet.
 class LinePackets {
 public:
@@ -54,7 +55,13 @@ public:
         into_.clearRows();
         held_.clear();
         addLoaded();
-        const Packet packet = packetAtCurrent();
+        const std::vector<Packet> packets = packetsAtCurrent(2);
+        const Packet& packet = packets.front();
+        // A packet read goes with the next one's, unless it came ahead with an earlier one's.
+        const bool cameAhead = sentAhead_.contains(key.toString());
+        sentAhead_ -= packet.keys;
+        if (!cameAhead && !packet.chains.isEmpty() && packets.size() > 1)
+            sendAhead(packets.back());
         held_ = packet.keys;
         const int chainColumn = lines_->findField(QStringLiteral("COD_CADE"))->index();
         for (QVariantList& row : readStoredChainLines(*lines_, packet.company, packet.chains)) {
@@ -63,11 +70,10 @@ public:
         }
     }
 
-    /// The first packet's read goes with the connection's next read (the run's company).
-    void readFirstAhead() const {
-        const Packet packet = packetAtCurrent();
-        if (lines_)
-            readStoredChainLinesAhead(*lines_, packet.company, packet.chains);
+    /// The first two packets' reads go with the connection's next read (the run's company).
+    void readFirstAhead() {
+        for (const Packet& packet : packetsAtCurrent(2))
+            sendAhead(packet);
     }
 
     void addLoaded() {
@@ -82,23 +88,38 @@ private:
         QSet<QString> keys;   // of every chain of the packet, the loaded one included
     };
 
-    /// From the headers' current chain on, the next chains of its company at hand, up to a packet.
-    Packet packetAtCurrent() const {
-        Packet packet;
-        const std::vector<QVariantList> ahead = headers_.rowsAhead(
-            kChainsPerPacket, {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADE"), kChainKey});
-        if (ahead.empty())
-            return packet;
-        packet.company = ahead.front().at(0).toInt();
+    /// From the headers' current chain on, up to `count` packets of the chains at hand, each of one
+    /// company and up to a packet's chains; one empty packet when none is at hand.
+    std::vector<Packet> packetsAtCurrent(int count) const {
+        std::vector<Packet> packets(1);
+        const std::vector<QVariantList> ahead =
+            headers_.rowsAhead(std::size_t(count) * kChainsPerPacket,
+                               {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADE"), kChainKey});
+        int inPacket = 0;
         for (const QVariantList& chain : ahead) {
-            if (chain.at(0).toInt() != packet.company)
-                break;
+            const int company = chain.at(0).toInt();
+            if (inPacket > 0 && (company != packets.back().company || inPacket == kChainsPerPacket)) {
+                if (int(packets.size()) == count)
+                    break;
+                packets.emplace_back();
+                inPacket = 0;
+            }
+            Packet& packet = packets.back();
+            packet.company = company;
+            ++inPacket;
             const QString chainKeyText = chain.at(2).toString();
             packet.keys.insert(chainKeyText);
             if (chainKeyText != loadedKey_)
                 packet.chains.append(chain.at(1).toDouble());
         }
-        return packet;
+        return packets;
+    }
+
+    void sendAhead(const Packet& packet) {
+        if (!lines_ || packet.chains.isEmpty())
+            return;
+        readStoredChainLinesAhead(*lines_, packet.company, packet.chains);
+        sentAhead_ += packet.keys;
     }
 
     QPointer<SClientDataSet> lines_;
@@ -106,14 +127,17 @@ private:
     ReportDataSet& into_;
     QString loadedKey_;
     bool loadedListed_;
-    QSet<QString> held_; // the chains of the packet held
+    QSet<QString> held_;      // the chains of the packet held
+    QSet<QString> sentAhead_; // the chains of the packets read ahead and not loaded yet
 };
 
-/// The headers `headers` has not read yet, for the report walking them: each row ended with its chain's key.
-void followWithUnreadHeaders(platform::DataSet& headers, ReportDataSet& headerRows) {
+/// The headers `headers` has not read yet, for the report walking them: each row ended with its chain's
+/// key. Null when there are none.
+std::shared_ptr<UnreadChainHeaders> followWithUnreadHeaders(platform::DataSet& headers,
+                                                            ReportDataSet& headerRows) {
     auto* list = qobject_cast<SClientDataSet*>(&headers);
     if (list == nullptr || list->allRowsFetched())
-        return;
+        return nullptr;
     const int company = headers.findField(QStringLiteral("COD_EMPR"))->index();
     const int chain = headers.findField(QStringLiteral("COD_CADE"))->index();
     auto unread = std::make_shared<UnreadChainHeaders>(*list);
@@ -138,6 +162,7 @@ void followWithUnreadHeaders(platform::DataSet& headers, ReportDataSet& headerRo
                 count += rows.size();
             return count;
         });
+    return unread;
 }
 
 } // namespace
@@ -147,8 +172,11 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
     // The report lists every chain, also those the list has not read yet: those are read a packet at a
     // time as the report reaches them, never kept by the list.
     headerRows.showRowsOf(headers, kChainKey, headerKey);
-    followWithUnreadHeaders(headers, headerRows);
+    // Their first packet goes with the next read (the run's company), with the first lines'.
+    const std::shared_ptr<UnreadChainHeaders> unread = followWithUnreadHeaders(headers, headerRows);
     if (loadedLines == nullptr) {
+        if (unread)
+            unread->readFirstAhead();
         lineRows.reset({kChainKey});
         lineRows.setMaster(&headerRows, kChainKey, kChainKey);
         return;
@@ -173,6 +201,8 @@ void copyChainRows(platform::DataSet& headers, SClientDataSet* loadedLines, Repo
                                       loadedLines->objectName());
     auto packets = std::make_shared<LinePackets>(*loadedLines, headerRows, lineRows, loadedKey, loadedListed);
     packets->addLoaded();
+    if (unread)
+        unread->readFirstAhead();
     packets->readFirstAhead();
     lineRows.setMaster(&headerRows, kChainKey, kChainKey);
     lineRows.setPacketLoader([packets](const QVariant& key) { packets->load(key); });

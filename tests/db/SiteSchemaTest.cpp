@@ -132,7 +132,23 @@ TEST(SiteSchema, AnEmptyDatabaseAndOneOfTheEarlierLayoutEndTheSameAndASecondRunC
         }
         fresh.exec(QStringLiteral("GRANT UPDATE ON NM_TIVAR TO %1").arg(clerks));
     }
+    // Its record panel's notes carry the header's employee column after the chain's key.
+    const auto note = [&](const char* formName, const char* key) {
+        fresh.exec(QStringLiteral("INSERT INTO GN_NOTAS (COD_NOTA, NOM_FORM, CAM_LLAV, VAL_LLAV, TEX_NOTA) "
+                                  "VALUES ((SELECT COALESCE(MAX(COD_NOTA), 0) + 1 FROM GN_NOTAS), '%1', "
+                                  "'COD_EMPR', '%2', 'x')")
+                       .arg(QLatin1String(formName), QLatin1String(key)));
+    };
+    note("FrmNmTivar", "1|4|-1|-1");
+    note("FrmNmTivar", "12|40|-1|");
+    note("FrmNmTivar", "1|4");
+    note("FrmNmTivar", "1|4|-1|2|3");
+    note("OtraForma", "1|4|-1|-1");
     EXPECT_EQ(site::applySchema(second2), 3);
+    EXPECT_EQ(rowsOf(fresh, QStringLiteral("SELECT NOM_FORM, VAL_LLAV FROM GN_NOTAS ORDER BY COD_NOTA")),
+              QStringList({QStringLiteral("FrmNmTivar|1|4|-1"), QStringLiteral("FrmNmTivar|12|40|-1"),
+                           QStringLiteral("FrmNmTivar|1|4"), QStringLiteral("FrmNmTivar|1|4|-1|2|3"),
+                           QStringLiteral("OtraForma|1|4|-1|-1")}));
     EXPECT_EQ(fresh.scalar(QStringLiteral("SELECT COUNT(NUM_GRAB) FROM GN_GRABA")).toInt(), 0);
     if (fresh.isPostgres()) {
         EXPECT_EQ(layoutOf(fresh), layout);

@@ -4,11 +4,14 @@
 
 #include "data/TDtmNmTivar.h"
 #include "db/DemoDatabase.h"
+#include "host/ModuleLoader.h"
 #include "host/ModuleObjects.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/Report.h"
+#include "platform/runtime/Application.h"
 #include "report/TDtmReporte.h"
 #include "suite/form/RemoteChanges.h"
+#include "suite/providers/ChainsWatcher.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "valuelist/TCaptura.h"
@@ -80,14 +83,20 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     EXPECT_FALSE(DtmNmTivar->QryDetNmTivarDtfApeEmpl->asString().isEmpty());
     lines().cancel();
 
-    const SqlTraffic reportRun = sentBy(w, [&] {
+    const auto runReport = [&] {
         DtmReporte->IniciarReporte(DtmReporte->frxReport1, QStringLiteral("WNmTivar"), w.dtsFrm,
                                    QStringLiteral("-"));
         EXPECT_GT(DtmReporte->frxReport1->prepare().pages.size(), 100u);
-    });
-    QVariant count;
-    DtmReporte->frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
-    EXPECT_EQ(count.toInt(), headers().recordCount());
+        QVariant count;
+        DtmReporte->frxReport1GetValue(QStringLiteral("NumeroRegistros"), count);
+        EXPECT_EQ(count.toInt(), kChains + 5);
+    };
+    const SqlTraffic reportRun = sentBy(w, runReport);
+    // The list read again holds its first packet only: the report reads the rest.
+    headers().close();
+    headers().open();
+    ASSERT_FALSE(headers().allRowsFetched());
+    const SqlTraffic partReport = sentBy(w, runReport);
 
     // New chains typed, each line another employee, then saved with one press and left until the window
     // is idle: one of 50 lines as typed, one of 5 lines whose number another workstation took meanwhile.
@@ -169,9 +178,12 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         {"line insert", lineInsert, 0, 0},
         // The value list's two opens, the picked employee's names, the contract check.
         {"pick", pick, 4, 4},
-        // The company, the lines of every listed chain and their names, a thousand chains a read: the
-        // first thousand in the company's round trip (the list holds a few more).
-        {"report of 1,000 chains", reportRun, pg ? 2 : 3, 3},
+        // The company, the lines of every listed chain and their names, a thousand chains a read: on
+        // PostgreSQL the first two reads in the company's round trip (the list holds a few more).
+        {"report of 1,000 chains", reportRun, pg ? 1 : 3, 3},
+        // The same, the list holding its first packet: the packet after it goes in the company's round
+        // trip, its chains' lines in one more.
+        {"report of a list read in part", partReport, pg ? 2 : 4, 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.sent.roundTrips, c.roundTrips) << c.action << ": " << c.sent.statements << " statements";
@@ -188,6 +200,59 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
     EXPECT_EQ(renumberedSave.roundTrips, db.isPostgres() ? 1 : 8)
         << renumberedSave.statements << " statements";
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+}
+
+// The first screen costs what it costs for the company the session names, whichever company the window
+// opens on: the server takes the same one from the user's companies in the same round trip. Read
+// before the listening for that company began, the rows are read again once the window is free, so
+// that a save in between is not missed (a change made here without a notice stands for it).
+TEST_F(RoundTrips, TheFirstScreenOfAnyCompanyIsOneReadAfterTheLogin) {
+    const bool pg = db.isPostgres();
+    const struct {
+        const char* named;
+        int company;
+        int chains;
+        bool readAgain;
+    } cases[] = {
+        {"1", 1, kChains + 5, false},    // the first of the user's
+        {"2", 2, 1, false},              // another of the user's
+        {"", 1, kChains + 5, true},      // none
+        {"3", 1, kChains + 5, true},     // one the user was not given
+        {"99999", 1, kChains + 5, true}, // one that no company can have
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        TFrmNmTivar& w = load(QString::fromLatin1(c.named));
+        const SqlTraffic opening = w.DCOMCnction->traffic();
+        EXPECT_EQ(platform::application().tag, c.company);
+        EXPECT_EQ(opening.roundTrips, pg ? 1 : 11) << opening.statements << " statements";
+        // A named company's listener, prepared at the login, has the server's snapshot read before the
+        // list.
+        EXPECT_EQ(opening.statements, (pg ? 4 : 0) + (pg ? 7 + (*c.named ? 1 : 0) : 11));
+
+        if (pg) { // SQLite reads nothing ahead; its file's change counter tells of the change in time
+            // A change before the listener it did not wait for listens may be one it is never told of:
+            // the window reads again then. Here the change comes once it listens, and once what any
+            // other transaction ending meanwhile made it read is read.
+            if (!c.readAgain) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return w.remoteChanges().watcher().listening(); }, 15000));
+                for (int turn = 0; turn < 20; ++turn)
+                    QApplication::processEvents();
+            }
+            const QString changed = QStringLiteral("Cambiada con «%1»").arg(QLatin1String(c.named));
+            db.exec(
+                QStringLiteral("UPDATE NM_TIVAR SET DES_CADE = '%1' WHERE COD_EMPR = %2 AND COD_CADE = %3")
+                    .arg(changed)
+                    .arg(c.company)
+                    .arg(headers().fieldByName(QStringLiteral("COD_CADE"))->asInteger()));
+            for (int turn = 0; turn < 20; ++turn)
+                QApplication::processEvents();
+            EXPECT_EQ(headers().fieldByName(QStringLiteral("DES_CADE"))->asString() == changed, c.readAgain);
+        }
+        headers().fetchAllRows();
+        EXPECT_EQ(headers().recordCount(), c.chains);
+        ModuleLoader::unload();
+    }
 }
 
 } // namespace

@@ -83,9 +83,9 @@ WindowFixture::~WindowFixture() {
     platform::application().setErrorHandler({});
 }
 
-TFrmNmTivar& WindowFixture::load() {
+TFrmNmTivar& WindowFixture::load(const QString& company) {
     const testsupport::TestSession& s = db.session();
-    ModuleLoader::load({s.protocol, s.alias, s.server, user(), s.password, QStringLiteral("1"), {}, {}});
+    ModuleLoader::load({s.protocol, s.alias, s.server, user(), s.password, company, {}, {}});
     return *FrmNmTivar;
 }
 

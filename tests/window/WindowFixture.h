@@ -44,8 +44,9 @@ protected:
     WindowFixture();
     ~WindowFixture() override;
 
-    /// Loads the module through the loader, as the entry points do; the window is FrmNmTivar.
-    TFrmNmTivar& load();
+    /// Loads the module through the loader, as the entry points do, for the company the session names
+    /// (none when empty); the window is FrmNmTivar.
+    TFrmNmTivar& load(const QString& company = QStringLiteral("1"));
     /// The session's database login (SQLite has none: a suite user stands in).
     QString user() const;
     /// The chain headers and the current chain's lines.

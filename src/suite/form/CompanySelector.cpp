@@ -15,10 +15,14 @@ QString commandText() {
                           "WHERE UPPER(U.COD_USUA) = UPPER(:COD_USUA) ORDER BY E.COD_EMPR");
 }
 
-int fill(SClientDataSet& companies, TWsCmbCodigo& combo, const QString& user, const QString& preferred) {
+void prepare(SClientDataSet& companies, const QString& user) {
     companies.close();
     companies.setCommandText(commandText());
     platform::Params::setAsString(companies.params().paramByName(QStringLiteral("COD_USUA")), user);
+}
+
+int fill(SClientDataSet& companies, TWsCmbCodigo& combo, const QString& user, const QString& preferred) {
+    prepare(companies, user);
     companies.open();
     const QSignalBlocker quiet(&combo);
     combo.clearAll();

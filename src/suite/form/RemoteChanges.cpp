@@ -95,6 +95,10 @@ void RemoteChanges::noticeArrived() {
     sinceRead_.start();
 }
 
+void RemoteChanges::catchUp() {
+    later_->start(0);
+}
+
 void RemoteChanges::recordLeft() {
     if (hooks_.tell && !watcher_->lost())
         hooks_.tell({});

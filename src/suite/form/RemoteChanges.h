@@ -43,6 +43,9 @@ public:
     void stop();
     /// Reads what changed now (what a notice runs once the form is free).
     void readChanges();
+    /// Reads what changed once the form is free, as at a notice: for rows read before the listening
+    /// began, whose changes in between no notice told.
+    void catchUp();
     /// The cursor left the record the status line spoke of: what it said goes, unless the notices
     /// are lost.
     void recordLeft();

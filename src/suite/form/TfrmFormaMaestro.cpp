@@ -264,7 +264,13 @@ void TfrmFormaMaestro::openMaster() {
         remote_->stop();
     else
         remote_->watch(*DCOMCnction, company);
+    const qint64 roundTrips = DCOMCnction->traffic().roundTrips;
     DBQbe1->Kquery({});
+    // Rows read with the companies before the listening for theirs began: what was saved in between
+    // comes as a notice would bring it.
+    if (std::exchange(firstScreenAhead_, false) && heardAhead_ != company && !key.isEmpty() &&
+        DCOMCnction->traffic().roundTrips == roundTrips)
+        remote_->catchUp();
     if (key.isEmpty())
         return;
     try {
@@ -293,19 +299,27 @@ std::optional<int> TfrmFormaMaestro::namedCompany() {
 }
 
 // The first screen goes with the read of the user's companies, in its round trip: the list of the
-// company the session names, with what its open reads. The open takes it when that company is the
-// one chosen and the list reads what was sent; otherwise it reads again.
+// company the window will open on, with what its open reads. The server takes that company from the
+// companies' read as company_selector::fill() takes it: the one the session names when the user was
+// given it, else the first. The open takes the list when the company chosen is that one and the list
+// reads what was sent; otherwise it reads again.
 void TfrmFormaMaestro::readFirstScreenAhead() {
     SClientDataSet* master = masterDataSet();
     const std::optional<int> company = namedCompany();
-    if (!master || !company || !isSqlIdentifier(keyField()) || master->active() || !DBQbe1->dataSet())
+    if (!master || !isSqlIdentifier(keyField()) || master->active() || !DBQbe1->dataSet())
         return;
-    setCompanyCondition(*master, *company);
+    setCompanyCondition(*master, company.value_or(0));
     DBQbe1->prepareQuery({});
     // Watched before the rows are read, as openMaster() does: the listener's snapshot read goes before
     // the list's.
-    remote_->watch(*DCOMCnction, *company);
-    master->readFirstPacketAhead();
+    if (company)
+        remote_->watch(*DCOMCnction, *company);
+    company_selector::prepare(*CdsGnEmpre, gStParUsu);
+    const QString code = QStringLiteral("COD_EMPR");
+    master->readFirstPacketAheadAfter(*CdsGnEmpre, {{companyParam, code}}, code,
+                                      company ? QVariant(*company) : QVariant());
+    firstScreenAhead_ = true;
+    heardAhead_ = company;
 }
 
 void TfrmFormaMaestro::OwAsignarRptPreview(const QList<QObject*>& components, int high) {

@@ -236,4 +236,7 @@ private:
     bool unloading_ = false;
     bool readOnly_ = false;
     QString titleBase_; // the window's title without the read-only mark
+    /// The first screen was sent with the companies' read, while listening for `heardAhead_` (or none).
+    bool firstScreenAhead_ = false;
+    std::optional<int> heardAhead_;
 };

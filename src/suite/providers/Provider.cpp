@@ -374,7 +374,8 @@ void Provider::readAhead(const QString& commandText, const platform::ParamList& 
 
 void Provider::readAheadAfter(const QString& sourceText, const platform::ParamList& sourceParams,
                               const QString& commandText, const platform::ParamList& params,
-                              const QList<std::pair<QString, QString>>& bound) {
+                              const QList<std::pair<QString, QString>>& bound, const QString& rowColumn,
+                              const QVariant& rowValue) {
     if (!connection_.isOpen() || SqlCommand(commandText).hasSeveralStatements() ||
         SqlCommand(sourceText).hasSeveralStatements())
         return;
@@ -393,12 +394,13 @@ void Provider::readAheadAfter(const QString& sourceText, const platform::ParamLi
         if (at < 0)
             return;
         for (platform::Param& p : typed)
-            if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0 && p.value.isNull())
                 p.value = 1;
         positions.append({int(at), column});
     }
     link.readAheadAfter(source.text(link.dialect()), source.values(sourceParams, link.dialect()),
-                        command.text(link.dialect()), command.values(typed, link.dialect()), positions);
+                        command.text(link.dialect()), command.values(typed, link.dialect()), positions,
+                        {rowColumn, rowValue});
 }
 
 bool Provider::answerReady(const QString& commandText, const platform::ParamList& params) {

@@ -47,10 +47,11 @@ public:
     void readAhead(const QString& commandText, const platform::ParamList& params = {});
     /// As readAhead, for an open whose parameters named in `bound` (parameter, column) take their values
     /// from the first row of the open of `sourceText` with `sourceParams`, read in the same round trip
-    /// (see DriverConnections::readAheadAfter).
+    /// (see DriverConnections::readAheadAfter): the first whose `rowColumn` holds `rowValue`, else the first.
     void readAheadAfter(const QString& sourceText, const platform::ParamList& sourceParams,
                         const QString& commandText, const platform::ParamList& params,
-                        const QList<std::pair<QString, QString>>& bound);
+                        const QList<std::pair<QString, QString>>& bound, const QString& rowColumn = {},
+                        const QVariant& rowValue = {});
     /// Whether that open() answers without waiting for the server (see DriverConnections::answerReady,
     /// which sends it now when it is not on its way yet). True when the connection has no link open.
     bool answerReady(const QString& commandText, const platform::ParamList& params = {});

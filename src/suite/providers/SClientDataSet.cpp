@@ -135,26 +135,40 @@ QStringList SClientDataSet::listOrder() {
     return key;
 }
 
+QString SClientDataSet::keyCondition(const QStringList& key, const QVector<QVariant>& values,
+                                     const QString& comparison, platform::ParamList& params) const {
+    QStringList marks;
+    for (int i = 0; i < key.size(); ++i) {
+        const QString name = QStringLiteral("WxClave%1").arg(i + 1);
+        params.append({name, fieldByName(key.at(i))->dataType(), values.at(i)});
+        marks.append(QLatin1Char(':') + name);
+    }
+    return QLatin1Char('(') + key.join(QStringLiteral(", ")) + QStringLiteral(") ") + comparison +
+           QStringLiteral(" (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 SClientDataSet::Request SClientDataSet::request(const ServerFilter& filter, const QVector<QVariant>* afterKey,
                                                 bool all, const QStringList& packetKey) const {
     Request r{{}, params().list() + filter.params, 0};
     QStringList conditions;
     if (!filter.condition.isEmpty())
         conditions.append(filter.condition);
-    if (afterKey) {
-        QStringList marks;
-        for (int i = 0; i < packetKey.size(); ++i) {
-            const QString name = QStringLiteral("WxClave%1").arg(i + 1);
-            r.values.append({name, fieldByName(packetKey.at(i))->dataType(), afterKey->at(i)});
-            marks.append(QLatin1Char(':') + name);
-        }
-        conditions.append(QLatin1Char('(') + packetKey.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
-                          marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
-    }
+    if (afterKey)
+        conditions.append(keyCondition(packetKey, *afterKey, QStringLiteral(">"), r.values));
     const bool inPackets = !packetKey.isEmpty();
     r.limit = inPackets && !all ? packetRecords_ : 0;
-    r.text = narrowedCommand(commandText_, conditions, inPackets ? packetKey : QStringList(), r.limit);
+    // One row beyond the packet tells whether rows follow: a list that ends with a whole packet knows
+    // its end without reading an empty one.
+    r.text = narrowedCommand(commandText_, conditions, inPackets ? packetKey : QStringList(),
+                             r.limit > 0 ? r.limit + 1 : 0);
     return r;
+}
+
+bool SClientDataSet::Request::cutToPacket(platform::DataPacket& packet) const {
+    if (limit <= 0 || packet.rows.size() <= std::size_t(limit))
+        return false;
+    packet.rows.resize(std::size_t(limit));
+    return true;
 }
 
 // All rows, or one packet in the key's order: the first, or the one after the last key read.
@@ -164,7 +178,7 @@ platform::DataPacket SClientDataSet::readPacket(const ServerFilter& filter, bool
     if (packetKey_.isEmpty())
         return packet;
     packetColumns_ = packet.columns;
-    setMoreRowsPending(r.limit > 0 && int(packet.rows.size()) == r.limit);
+    setMoreRowsPending(r.cutToPacket(packet));
     if (!packet.rows.empty())
         lastKey_ = packetKeyOf(packet.rows.back(), packet.columns);
     return packet;
@@ -176,11 +190,18 @@ SClientDataSet::UnreadPacket SClientDataSet::readUnread(const QVector<QVariant>&
         return unread;
     const Request r = request(serverFilter_, &after, false);
     unread.packet = connection().provider(providerName_).open(r.text, r.values);
-    unread.more = r.limit > 0 && int(unread.packet.rows.size()) == r.limit;
+    unread.more = r.cutToPacket(unread.packet);
     if (!unread.packet.rows.empty())
         unread.lastKey = packetKeyOf(unread.packet.rows.back(), unread.packet.columns);
     dropSavedRows(unread.packet.rows);
     return unread;
+}
+
+void SClientDataSet::readUnreadAhead(const QVector<QVariant>& after) const {
+    if (packetKey_.isEmpty() || after.isEmpty() || !remoteServer_ || !remoteServer_->isOpen())
+        return;
+    const Request r = request(serverFilter_, &after, false);
+    remoteServer_->provider(providerName_).readAhead(r.text, r.values);
 }
 
 void SClientDataSet::readAhead() {
@@ -199,18 +220,28 @@ void SClientDataSet::readAheadAfter(const QString& sourceText, const platform::P
     remoteServer_->provider(providerName_).readAheadAfter(sourceText, sourceParams, r.text, r.values, bound);
 }
 
-void SClientDataSet::readFirstPacketAhead() {
+std::optional<SClientDataSet::Request> SClientDataSet::firstRequest() {
     if (providerName_.isEmpty() || !remoteServer_ || !remoteServer_->isOpen() || active())
-        return;
+        return std::nullopt;
     QStringList key;
     if (packetRecords_ > 0 && !sMainTable_.isEmpty() && isSingleSelect(commandText_))
         key = remoteServer_->link().knowsShape(sMainTable_) ? listOrder() : listOrderHint_;
     if (packetRecords_ > 0 && key.isEmpty())
+        return std::nullopt;
+    return request(serverFilterOf(*this, commandText_), nullptr, false, key);
+}
+
+void SClientDataSet::readFirstPacketAheadAfter(SClientDataSet& source,
+                                               const QList<std::pair<QString, QString>>& bound,
+                                               const QString& rowColumn, const QVariant& rowValue) {
+    const std::optional<Request> r = firstRequest();
+    const std::optional<Request> from = source.firstRequest();
+    if (!r || !from)
         return;
-    const Request r = request(serverFilterOf(*this, commandText_), nullptr, false, key);
-    remoteServer_->provider(providerName_).readAhead(r.text, r.values);
+    remoteServer_->provider(providerName_)
+        .readAheadAfter(from->text, from->values, r->text, r->values, bound, rowColumn, rowValue);
     if (beforeFirstRead)
-        beforeFirstRead(r.text, r.values);
+        beforeFirstRead(r->text, r->values);
 }
 
 void SClientDataSet::filterChanged() {
@@ -336,7 +367,11 @@ void SClientDataSet::refresh() {
 platform::RowMerge SClientDataSet::readChanges(platform::RowMergeMode mode) {
     if (!active() || providerName_.isEmpty())
         return {};
-    fetchAllRows();
+    // The packets still to come bring their rows as they are when read: only the rows read so far are
+    // read again, unless rows saved from here stand after them.
+    const bool readSoFar = !packetKey_.isEmpty() && !lastReadKey().isEmpty() && savedKeys_.isEmpty();
+    if (!readSoFar)
+        fetchAllRows();
     Provider& provider = connection().provider(providerName_);
     const QString table = sMainTable_.isEmpty() ? provider.table() : sMainTable_;
     if (table.isEmpty())
@@ -349,9 +384,13 @@ platform::RowMerge SClientDataSet::readChanges(platform::RowMergeMode mode) {
         key.append(field->fieldName());
     }
     QStringList conditions;
+    platform::ParamList values = params().list() + serverFilter_.params;
     if (!serverFilter_.condition.isEmpty())
         conditions.append(serverFilter_.condition);
-    platform::DataPacket packet = provider.open(narrowedCommand(commandText_, conditions, {}, 0),
-                                                params().list() + serverFilter_.params);
+    if (readSoFar && key == packetKey_)
+        conditions.append(keyCondition(packetKey_, lastKey_, QStringLiteral("<="), values));
+    else if (readSoFar)
+        fetchAllRows();
+    platform::DataPacket packet = provider.open(narrowedCommand(commandText_, conditions, {}, 0), values);
     return mergeRows(std::move(packet), key, mode);
 }

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <optional>
 
 /// The suite's remote client data set: it hands its command text and parameters to a named provider of
 /// its connection, loads the rows that come back, and saves its changes through the same provider.
@@ -67,11 +68,15 @@ public:
     void readAheadAfter(const QString& sourceText, const platform::ParamList& sourceParams,
                         const QList<std::pair<QString, QString>>& bound);
     /// Sends what the next open reads first (its first packet, or every row) with the connection's next
-    /// read, before the open: the open takes it if it then reads the same. Before the catalogue gave the
-    /// main table's key, the packets are taken in the order of listOrderHint().
-    void readFirstPacketAhead();
+    /// read, before the open, behind the first read of `source` (closed, on the same connection): the
+    /// server takes the parameters named in `bound` (parameter, column) from a row of that read, the
+    /// first whose `rowColumn` holds `rowValue`, else the first. The open takes it when it then reads the
+    /// same with that row's values. A bound parameter must hold a value of its type. Before the catalogue
+    /// gave the main table's key, the packets are taken in the order of listOrderHint().
+    void readFirstPacketAheadAfter(SClientDataSet& source, const QList<std::pair<QString, QString>>& bound,
+                                   const QString& rowColumn, const QVariant& rowValue);
     /// The main table's key as the module expects the catalogue to give it (field names); see
-    /// readFirstPacketAhead.
+    /// readFirstPacketAheadAfter.
     const QStringList& listOrderHint() const { return listOrderHint_; }
     void setListOrderHint(const QStringList& key) { listOrderHint_ = key; }
     /// Called with the text and values of the read of the first packet (or of every row) before it is
@@ -80,8 +85,9 @@ public:
     /// Closes and opens again, staying on the row with the same values where it still exists.
     void refresh();
     /// Reads the rows again as the last open read them (its command, parameters and server condition)
-    /// and brings them into place by the main table's key (DataSet::mergeRows), in one statement; the
-    /// rest of the packets first, when they are still to come. Does nothing on a closed set.
+    /// and brings them into place by the main table's key (DataSet::mergeRows), in one statement. With
+    /// packets still to come, the rows read so far (those come as they are when read), or, when rows
+    /// saved from here follow them, the rest of the packets first. Does nothing on a closed set.
     platform::RowMerge readChanges(platform::RowMergeMode mode);
     /// A packet of the rows of the last open that this set has not read yet, read as the next packet
     /// would be (command, parameters, server condition, the list's order) but not taken in: for a
@@ -94,6 +100,9 @@ public:
     /// The packet after the row whose packet key is `after` (lastReadKey() for the first after the rows
     /// read here). No rows for a set read at once, or an empty `after`.
     UnreadPacket readUnread(const QVector<QVariant>& after) const;
+    /// Sends that read with the connection's next read, in its round trip: the readUnread(after) that
+    /// follows takes its answer.
+    void readUnreadAhead(const QVector<QVariant>& after) const;
     /// The packet key of the last row read here; empty when every row is here or the set is read at once.
     QVector<QVariant> lastReadKey() const { return allRowsFetched() ? QVector<QVariant>() : lastKey_; }
     /// The fields of the main table's key, in its order: the order of the list, which placeInOrder
@@ -121,8 +130,13 @@ private:
     struct Request {
         QString text;
         platform::ParamList values;
-        int limit = 0;
+        int limit = 0; // rows of a packet; the text asks for one more
+        /// Leaves the packet's rows of an answer to the text; whether rows follow them.
+        bool cutToPacket(platform::DataPacket& packet) const;
     };
+    /// What the first read of the open would send now; none without a provider, an open connection, or
+    /// (read in packets) a key to order them by, or once open.
+    std::optional<Request> firstRequest();
     Request request(const ServerFilter& filter, bool afterLastKey, bool all) const {
         return request(filter, afterLastKey ? &lastKey_ : nullptr, all, packetKey_);
     }
@@ -132,6 +146,9 @@ private:
     /// In the order of `packetKey` (none: every row at once).
     Request request(const ServerFilter& filter, const QVector<QVariant>* afterKey, bool all,
                     const QStringList& packetKey) const;
+    /// "(key) comparison (values)", the values bound as parameters added to `params`.
+    QString keyCondition(const QStringList& key, const QVector<QVariant>& values, const QString& comparison,
+                         platform::ParamList& params) const;
     /// The packet key's values of a row of those columns, in the fields' types.
     QVector<QVariant> packetKeyOf(const QVector<QVariant>& values,
                                   const QVector<platform::ColumnInfo>& columns) const;

@@ -212,11 +212,11 @@ void refuseSite(QSqlDatabase& db) {
             .arg(site.outreach.first()));
 }
 
-// The read `read` with its `bound` values taken from the first row of `source`, read again as a
-// sub-query: its other values keep their order, the source's follow them. Empty when the source is no
-// single query or a value or column cannot be bound.
-std::optional<PgRead> boundRead(const PgRead& read, const PgRead& source,
-                                const QVector<FirstRowValue>& bound) {
+// The read `read` with its `bound` values taken from the row `row` chooses of `source`, read again as a
+// sub-query: its other values keep their order, the source's follow them, then the chosen row's value.
+// Empty when the source is no single query or a value or column cannot be bound.
+std::optional<PgRead> boundRead(const PgRead& read, const PgRead& source, const QVector<FirstRowValue>& bound,
+                                const SourceRow& row) {
     const auto placeholder = [](const SqlToken& t, qsizetype count) -> int {
         if (t.kind != SqlToken::Kind::Word || t.text.size() < 2 || t.text.front() != u'$')
             return -1;
@@ -234,6 +234,9 @@ std::optional<PgRead> boundRead(const PgRead& read, const PgRead& source,
             return std::nullopt;
         columnOf.insert(b.value + 1, b.column);
     }
+    const bool chosen = !row.value.isNull();
+    if (chosen && !plainName.match(row.column).hasMatch())
+        return std::nullopt;
     PgRead out;
     QVector<int> renumbered(read.values.size() + 1, 0);
     for (int k = 1; k <= read.values.size(); ++k)
@@ -248,30 +251,56 @@ std::optional<PgRead> boundRead(const PgRead& read, const PgRead& source,
         sub += n > 0 ? QStringLiteral("$%1").arg(offset + n) : t.text.toString();
     }
     out.values += source.values;
+    if (chosen)
+        out.values << row.value.toString();
+    const auto firstRow = [&](const QString& column) {
+        const QString first =
+            QStringLiteral("(SELECT wx_first.%1 FROM (%2) wx_first LIMIT 1)").arg(column, sub);
+        if (!chosen)
+            return first;
+        return QStringLiteral(
+                   "COALESCE((SELECT wx_first.%1 FROM (%2) wx_first WHERE CAST(wx_first.%3 AS text) = $%4 "
+                   "LIMIT 1), %5)")
+            .arg(column, sub, row.column)
+            .arg(out.values.size())
+            .arg(first);
+    };
     for (const SqlToken& t : sqlTokens(read.text, SqlComments::Nested)) {
         const int n = placeholder(t, read.values.size());
         if (n < 0)
             out.text += t.text;
         else if (columnOf.contains(n))
-            out.text +=
-                QStringLiteral("(SELECT wx_first.%1 FROM (%2) wx_first LIMIT 1)").arg(columnOf.value(n), sub);
+            out.text += firstRow(columnOf.value(n));
         else
             out.text += QStringLiteral("$%1").arg(renumbered[n]);
     }
     return out;
 }
 
-// The values of `read` as the first row of `source` gives them, in the types `read` holds; false when
-// there is no such row or a value is null or of another kind.
+// The row of `source` that `row` chooses, as the server chose it; null without rows.
+const QVector<QVariant>* chosenRow(const platform::DataPacket& source, const SourceRow& row) {
+    if (source.rows.empty())
+        return nullptr;
+    const int column = row.value.isNull() ? -1 : source.columnIndex(row.column);
+    for (const QVector<QVariant>& values : source.rows)
+        if (column >= 0 && !values.value(column).isNull() &&
+            values.value(column).toString() == row.value.toString())
+            return &values;
+    return &source.rows.front();
+}
+
+// The values of `read` as the row of `source` that `row` chooses gives them, in the types `read` holds;
+// false when there is no such row or a value is null or of another kind.
 bool takeFirstRow(PgRead& read, const std::optional<platform::DataPacket>& source,
-                  const QVector<FirstRowValue>& bound) {
-    if (!source || source->rows.empty())
+                  const QVector<FirstRowValue>& bound, const SourceRow& row) {
+    const QVector<QVariant>* chosen = source ? chosenRow(*source, row) : nullptr;
+    if (!chosen)
         return false;
     for (const FirstRowValue& b : bound) {
         const int column = source->columnIndex(b.column);
         if (column < 0)
             return false;
-        QVariant value = source->rows.front().value(column);
+        QVariant value = chosen->value(column);
         if (value.isNull() || !value.convert(read.values.at(b.value).metaType()))
             return false;
         read.values[b.value] = value;
@@ -508,10 +537,10 @@ std::optional<platform::DataPacket> DriverConnections::takeAnswered(const QStrin
 
 void DriverConnections::readAheadAfter(const QString& sourceText, const QVector<QVariant>& sourceValues,
                                        const QString& text, const QVector<QVariant>& values,
-                                       const QVector<FirstRowValue>& bound) {
+                                       const QVector<FirstRowValue>& bound, const SourceRow& row) {
     const PgRead source{sourceText, sourceValues};
     if (dialect_.isPostgres() && !isKept(source))
-        ahead_.push_back({{text, values}, source, bound});
+        ahead_.push_back({{text, values}, source, bound, false, row});
 }
 
 platform::DataPacket DriverConnections::readFrame(const PgRead& asked, bool insideWrite) const {
@@ -539,7 +568,7 @@ platform::DataPacket DriverConnections::readFrame(const PgRead& asked, bool insi
                 if (keys[j].read.text == a.source->text && keys[j].read.values == a.source->values)
                     at = int(j);
             std::optional<PgRead> bound =
-                at < 0 ? std::nullopt : boundRead(a.read, frame[size_t(at)], a.bound);
+                at < 0 ? std::nullopt : boundRead(a.read, frame[size_t(at)], a.bound, a.row);
             if (!bound)
                 continue;
             frame.push_back(std::move(*bound));
@@ -561,8 +590,8 @@ platform::DataPacket DriverConnections::readFrame(const PgRead& asked, bool insi
         keep[i] =
             answers[i] &&
             (keys[i].shapes ||
-             (!insideWrite &&
-              (sourceAt[i] < 0 || takeFirstRow(keys[i].read, answers[size_t(sourceAt[i])], keys[i].bound))));
+             (!insideWrite && (sourceAt[i] < 0 || takeFirstRow(keys[i].read, answers[size_t(sourceAt[i])],
+                                                               keys[i].bound, keys[i].row))));
     for (size_t i = 1; i < answers.size(); ++i) {
         if (!keep[i])
             continue;

@@ -35,6 +35,14 @@ struct FirstRowValue {
     QString column;
 };
 
+/// Which row of that earlier read gives the values: the first whose `column` holds `value` (compared as
+/// text, for a column of whole numbers: a value out of the column's range matches none), and without one
+/// (or with a null value) the first.
+struct SourceRow {
+    QString column;
+    QVariant value;
+};
+
 /// The open Qt connections behind one SDCOMConnection: on SQLite a read-write and a read-only
 /// connection to the file, on PostgreSQL one connection whose reads run in read-only transactions
 /// (under a savepoint while a write transaction is open).
@@ -72,8 +80,10 @@ public:
     /// server reads them there. `values` holds a value of the right type at each bound position; the
     /// answer is kept under the values the first row gave, as the read asked later names them. Nothing
     /// when the source's answer is already here (the read came with it) or when it has no first row.
+    /// `row` chooses another row than the first.
     void readAheadAfter(const QString& sourceText, const QVector<QVariant>& sourceValues, const QString& text,
-                        const QVector<QVariant>& values, const QVector<FirstRowValue>& bound);
+                        const QVector<QVariant>& values, const QVector<FirstRowValue>& bound,
+                        const SourceRow& row = {});
     /// False when a read of that text and those values was not on its way: on PostgreSQL it is sent now,
     /// and its answer read once it is asked for (or before anything else uses the connection), so the
     /// link carries it while the program goes on; a read asked for meanwhile goes at once behind it
@@ -141,6 +151,7 @@ private:
         std::optional<PgRead> source;
         QVector<FirstRowValue> bound;
         bool shapes = false;
+        SourceRow row;
     };
     mutable std::vector<Ahead> ahead_;
     mutable std::vector<std::pair<PgRead, platform::DataPacket>> kept_;

@@ -58,8 +58,11 @@ QString SqlDialect::beginWrite() const {
 }
 
 QString SqlDialect::beginReadOnly() const {
-    // SQLite reads on a connection opened read-only; its transactions need no mode.
-    return isPostgres() ? QStringLiteral("START TRANSACTION READ ONLY") : QStringLiteral("BEGIN");
+    // SQLite reads on a connection opened read-only; its transactions need no mode. On PostgreSQL the
+    // reads sent together see one snapshot: a read whose values the server takes from an earlier read's
+    // row reads that row as the earlier read gave it, under which its answer is kept.
+    return isPostgres() ? QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")
+                        : QStringLiteral("BEGIN");
 }
 
 QString SqlDialect::catalogName(const QString& identifier) const {

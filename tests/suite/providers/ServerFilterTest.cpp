@@ -175,6 +175,73 @@ TEST_F(ClientFilterOnServer, PacketsArriveWhileIdleAndAtOnceWhereAMoveNeedsThem)
     EXPECT_EQ(hidden->fieldByName(QStringLiteral("COD_CADE"))->asInteger(), 7);
 }
 
+// Each packet read asks one row more than it keeps: the read that ends the list says so, and no read
+// of an empty packet follows, whatever the rows' number.
+TEST_F(ClientFilterOnServer, AListKnowsItsEndFromItsLastPacket) {
+    const auto reads = [&] { return connection->traffic().roundTrips; };
+    chains({}, 2)->open(); // the table's shape, read once per connection
+    const struct {
+        const char* list;
+        const char* filter;
+        int packet;
+        int rows;
+        int reads;
+    } cases[] = {
+        {"exactly one packet", "COD_CONS = -1", 7, 7, 1},
+        {"less than a packet", "COD_CONS = -1", 8, 7, 1},
+        {"a packet and a row", "COD_CONS = -1", 6, 7, 2},
+        {"exactly two packets", "COD_CONS = -1 AND COD_CADE < 7", 3, 6, 2},
+        {"exactly three packets", "COD_CONS = -1 AND COD_CADE < 7", 2, 6, 3},
+        {"no rows", "COD_CONS = -2", 2, 0, 1},
+        {"a filter the server applies", "COD_CONS = -1 AND COD_CADE > 4", 3, 3, 1},
+        {"a filter the server applies in part", "COD_CONS = -1 AND EJE_CUTA = 'S'", 3, 3, 3},
+        {"a filter that hides the last packet", "COD_CONS = -1 AND DES_CADE <> 'Cadena 7'", 3, 6, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        auto ds = chains(QString::fromLatin1(c.filter), c.packet);
+        const qint64 before = reads();
+        ds->open();
+        EXPECT_EQ(walk(*ds).size(), c.rows);
+        EXPECT_TRUE(ds->allRowsFetched());
+        EXPECT_EQ(reads() - before, c.reads);
+    }
+
+    // Read for a report past the rows the list holds: the last whole packet ends the walk.
+    auto ds = chains(QStringLiteral("COD_CONS = -1 AND COD_CADE < 7"), 2);
+    ds->open();
+    const qint64 before = reads();
+    QStringList unread;
+    for (SClientDataSet::UnreadPacket p{{}, ds->lastReadKey(), true}; p.more;) {
+        p = ds->readUnread(p.lastKey);
+        for (const QVector<QVariant>& row : p.packet.rows)
+            unread << row.at(p.packet.columnIndex(QStringLiteral("COD_CADE"))).toString();
+    }
+    EXPECT_EQ(unread, (QStringList{"3", "4", "5", "6"}));
+    EXPECT_EQ(reads() - before, 2);
+    EXPECT_EQ(ds->recordCount(), 2) << "the list keeps what it held";
+}
+
+// Read again while packets are still to come, only the rows held are read: the packets bring theirs as
+// they are then, each row once.
+TEST_F(ClientFilterOnServer, ChangesReadWithPacketsToComeTouchOnlyTheRowsHeld) {
+    auto ds = chains(QStringLiteral("COD_CONS = -1"), 3);
+    ds->open();
+    db.exec(QStringLiteral("UPDATE NM_TIVAR SET DES_CADE = 'Otra' WHERE COD_CADE IN (1, 5)"));
+    db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_CADE = 2"));
+    seedHeader(8);
+    const qint64 before = connection->traffic().roundTrips;
+    const platform::RowMerge merge = ds->readChanges(platform::RowMergeMode::All);
+    EXPECT_EQ(connection->traffic().roundTrips - before, 1);
+    EXPECT_EQ(merge.changed, 1);
+    EXPECT_EQ(merge.removed, 1);
+    EXPECT_EQ(ds->recordCount(), 2);
+    EXPECT_FALSE(ds->allRowsFetched());
+    EXPECT_EQ(walk(*ds), (QStringList{"1/-1", "3/-1", "4/-1", "5/-1", "6/-1", "7/-1", "8/-1"}));
+    EXPECT_EQ(ds->lookup(QStringLiteral("COD_CADE"), 5, QStringLiteral("DES_CADE")).toString(),
+              QStringLiteral("Otra"));
+}
+
 TEST_F(ClientFilterOnServer, RowsStillToComeAreListedOnceWhateverTheClerkDidMeanwhile) {
     const auto setText = [](platform::DataSet& ds, const char* name, const QVariant& value) {
         ds.fieldByName(QString::fromLatin1(name))->setValue(value);
