@@ -105,6 +105,18 @@ qsizetype firstWordAt(const SqlTokens& tokens) {
     return tokens.size();
 }
 
+bool isAnyWord(const SqlToken& t, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char* w) { return t.isWord(QLatin1StringView(w)); });
+}
+
+// "name = :param", blanks and comments aside.
+bool isEqualToParameter(const SqlTokens& condition) {
+    return condition.size() == 3 && condition.at(0).kind == Kind::Word &&
+           condition.at(0).text.front().isLetter() && condition.at(1).kind == Kind::Symbol &&
+           condition.at(1).text == u"=" && condition.at(2).kind == Kind::Parameter;
+}
+
 } // namespace
 
 SqlTokens sqlTokens(const QString& text, SqlComments comments) {
@@ -224,4 +236,49 @@ QStringList sqlSelectItems(const SqlTokens& tokens) {
         item += t.text;
     }
     return {}; // no FROM in the statement
+}
+
+QStringList sqlNamesEqualToParameters(const SqlTokens& tokens) {
+    if (sqlFirstWord(tokens) != u"SELECT")
+        return {};
+    QStringList names;
+    SqlTokens condition;
+    const auto endCondition = [&] {
+        if (isEqualToParameter(condition))
+            names << condition.at(0).text.toString();
+        condition.clear();
+    };
+    enum { Before, Inside, After } where = Before;
+    int depth = 0;
+    for (const SqlToken& t : tokens) {
+        if (t.isSpace())
+            continue;
+        const int level = depth;
+        depth += t.kind == Kind::Open ? 1 : t.kind == Kind::Close ? -1 : 0;
+        if (level > 0 || t.kind == Kind::Open) {
+            if (where == Inside)
+                condition.append(t);
+            continue;
+        }
+        if (isAnyWord(t, {"UNION", "INTERSECT", "EXCEPT"}))
+            return {};
+        if (where == Before && t.isWord(QLatin1StringView("WHERE"))) {
+            where = Inside;
+        } else if (where == Inside) {
+            // What would bind looser than the AND, or hold an AND that joins no conditions.
+            if (isAnyWord(t, {"OR", "BETWEEN", "CASE"}))
+                return {};
+            if (isAnyWord(t, {"GROUP", "ORDER", "LIMIT", "OFFSET", "HAVING", "WINDOW", "FETCH", "FOR"})) {
+                endCondition();
+                where = After;
+            } else if (t.isWord(QLatin1StringView("AND"))) {
+                endCondition();
+            } else {
+                condition.append(t);
+            }
+        }
+    }
+    if (where == Inside)
+        endCondition();
+    return names;
 }
