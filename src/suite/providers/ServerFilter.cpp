@@ -100,7 +100,7 @@ QStringList columnsHeldEqual(const QString& commandText) {
         return {};
     const QStringList items = sqlSelectItems(tokens);
     QStringList held;
-    for (const QString& name : sqlNamesEqualToParameters(tokens))
+    for (const QString& name : sqlNamesHeldEqual(tokens))
         if (givesAsItIs(items, name))
             held.append(name);
     return held;

@@ -30,8 +30,8 @@ ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& com
 /// of the command's result under a plain identifier. Null otherwise.
 const platform::Field* serverColumn(const platform::DataSet& dataSet, const QString& name);
 
-/// The result columns that every row of the command holds equal to a parameter of it: the conditions
-/// "COLUMN = :param" of its top-level WHERE, for a column its select list gives as it is (by "*" or by
+/// The result columns that every row of the command holds at one value: the conditions "COLUMN = :param"
+/// and "COLUMN = 42" of its top-level WHERE, for a column its select list gives as it is (by "*" or by
 /// name, under no other item's alias). Empty when the command is no such single SELECT.
 WX_EXPORT QStringList columnsHeldEqual(const QString& commandText);
 

@@ -110,11 +110,14 @@ bool isAnyWord(const SqlToken& t, std::initializer_list<const char*> words) {
                        [&](const char* w) { return t.isWord(QLatin1StringView(w)); });
 }
 
-// "name = :param", blanks and comments aside.
-bool isEqualToParameter(const SqlTokens& condition) {
-    return condition.size() == 3 && condition.at(0).kind == Kind::Word &&
-           condition.at(0).text.front().isLetter() && condition.at(1).kind == Kind::Symbol &&
-           condition.at(1).text == u"=" && condition.at(2).kind == Kind::Parameter;
+// "name = :param" or "name = 42", blanks and comments aside.
+bool isEqualToValue(const SqlTokens& condition) {
+    if (condition.size() != 3 || condition.at(0).kind != Kind::Word ||
+        !condition.at(0).text.front().isLetter() || condition.at(1).kind != Kind::Symbol ||
+        condition.at(1).text != u"=")
+        return false;
+    const SqlToken& value = condition.at(2);
+    return value.kind == Kind::Parameter || (value.kind == Kind::Word && value.text.front().isDigit());
 }
 
 } // namespace
@@ -238,13 +241,13 @@ QStringList sqlSelectItems(const SqlTokens& tokens) {
     return {}; // no FROM in the statement
 }
 
-QStringList sqlNamesEqualToParameters(const SqlTokens& tokens) {
+QStringList sqlNamesHeldEqual(const SqlTokens& tokens) {
     if (sqlFirstWord(tokens) != u"SELECT")
         return {};
     QStringList names;
     SqlTokens condition;
     const auto endCondition = [&] {
-        if (isEqualToParameter(condition))
+        if (isEqualToValue(condition))
             names << condition.at(0).text.toString();
         condition.clear();
     };

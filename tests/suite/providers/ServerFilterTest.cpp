@@ -7,13 +7,16 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 using platform::FieldType;
 
 namespace {
 
 constexpr int kChains = 7;
+// The list's command held to company 1 by a number, by a parameter, and by no condition "COLUMN = value".
+constexpr const char* kCompanyOne = "SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1";
+constexpr const char* kCompanyParameter = "SELECT * FROM NM_TIVAR WHERE COD_EMPR = :EMPRESA";
+constexpr const char* kCompanyInList = "SELECT * FROM NM_TIVAR WHERE COD_EMPR IN (1)";
 
 /// Seven chains of company 1, each with two lines; the second line of chain 3 has no employee, even
 /// chains are executed.
@@ -35,10 +38,9 @@ protected:
     }
 
     /// The chain rows as the chain window's master declares them.
-    /// `company`: the command takes the company as a parameter, holding its column equal as the
-    /// window's does; otherwise it names company 1 in its text.
+    /// `command` may take the company as the parameter EMPRESA, given 1.
     std::unique_ptr<SClientDataSet> chains(const QString& filter, int packetRecords = -1,
-                                           std::optional<int> company = std::nullopt) const {
+                                           const char* command = kCompanyOne) const {
         auto ds = std::make_unique<SClientDataSet>(nullptr, QStringLiteral("QryNmTivar"));
         const struct {
             const char* name;
@@ -54,13 +56,10 @@ protected:
         ds->setProviderName(QStringLiteral("DtsPNmTivar"));
         ds->setRemoteServer(connection.get());
         ds->setSMainTable(QStringLiteral("NM_TIVAR"));
-        if (company) {
-            ds->setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = :EMPRESA"));
+        ds->setCommandText(QString::fromLatin1(command));
+        if (ds->params().findParam(QStringLiteral("EMPRESA")))
             ds->params().paramByName(QStringLiteral("EMPRESA")) = {QStringLiteral("EMPRESA"),
-                                                                   FieldType::SmallInt, *company};
-        } else {
-            ds->setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1"));
-        }
+                                                                   FieldType::SmallInt, 1};
         ds->setPacketRecords(packetRecords);
         if (!filter.isEmpty()) {
             ds->setFilter(filter);
@@ -211,11 +210,11 @@ TEST_F(ClientFilterOnServer, AListKnowsItsEndFromItsLastPacket) {
         {"every key column held", "COD_CONS = -1 AND COD_CADE = 3", 1, 1, 1},
         {"no filter", "", 5, 21, 5},
     };
-    for (const std::optional<int> company : {std::optional<int>(), std::optional<int>(1)}) {
+    for (const char* command : {kCompanyOne, kCompanyParameter, kCompanyInList}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.list) + (company ? ", company as a parameter" : ""));
+            SCOPED_TRACE(std::string(c.list) + ", " + command);
             const QString filter = QString::fromLatin1(c.filter);
-            auto ds = chains(filter, c.packet, company);
+            auto ds = chains(filter, c.packet, command);
             const qint64 before = reads();
             ds->open();
             const QStringList rows = walk(*ds);
@@ -228,7 +227,7 @@ TEST_F(ClientFilterOnServer, AListKnowsItsEndFromItsLastPacket) {
         }
 
         // Read for a report past the rows the list holds: the last whole packet ends the walk.
-        auto ds = chains(QStringLiteral("COD_CONS = -1 AND COD_CADE < 7"), 2, company);
+        auto ds = chains(QStringLiteral("COD_CONS = -1 AND COD_CADE < 7"), 2, command);
         ds->open();
         const qint64 before = reads();
         QStringList unread;
@@ -248,19 +247,18 @@ TEST_F(ClientFilterOnServer, AListKnowsItsEndFromItsLastPacket) {
 TEST_F(ClientFilterOnServer, TheNextPacketFollowsByTheKeyColumnsNotHeldEqual) {
     const struct {
         const char* filter;
-        bool companyParameter;
+        const char* command;
         const char* condition;
     } cases[] = {
-        {"", false, "(COD_EMPR, COD_CADE, COD_CONS) > (:WxClave1, :WxClave2, :WxClave3)"},
-        {"COD_CONS = -1", false, "(COD_EMPR, COD_CADE) > (:WxClave1, :WxClave2)"},
-        {"COD_CONS > -2", true, "(COD_CADE, COD_CONS) > (:WxClave1, :WxClave2)"},
-        {"COD_CONS = -1", true, "COD_CADE > :WxClave1"},
-        {"COD_CONS = -1 AND EJE_CUTA = 'S'", true, "COD_CADE > :WxClave1"},
+        {"", kCompanyInList, "(COD_EMPR, COD_CADE, COD_CONS) > (:WxClave1, :WxClave2, :WxClave3)"},
+        {"COD_CONS = -1", kCompanyInList, "(COD_EMPR, COD_CADE) > (:WxClave1, :WxClave2)"},
+        {"COD_CONS > -2", kCompanyParameter, "(COD_CADE, COD_CONS) > (:WxClave1, :WxClave2)"},
+        {"COD_CONS = -1", kCompanyParameter, "COD_CADE > :WxClave1"},
+        {"COD_CONS = -1 AND EJE_CUTA = 'S'", kCompanyOne, "COD_CADE > :WxClave1"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.filter) + (c.companyParameter ? ", company as a parameter" : ""));
-        auto ds = chains(QString::fromLatin1(c.filter), 1,
-                         c.companyParameter ? std::optional<int>(1) : std::nullopt);
+        SCOPED_TRACE(std::string(c.filter) + ", " + c.command);
+        auto ds = chains(QString::fromLatin1(c.filter), 1, c.command);
         ds->open();
         EXPECT_EQ(ds->nextPacketCondition(), QString::fromLatin1(c.condition));
     }
@@ -270,7 +268,7 @@ TEST_F(ClientFilterOnServer, TheNextPacketFollowsByTheKeyColumnsNotHeldEqual) {
         db.exec(QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, DES_CADE) "
                                "VALUES (2, %1, -1, 'Otra %1')")
                     .arg(chain * 2));
-    auto ds = chains(QStringLiteral("COD_CONS = -1"), 2, 1);
+    auto ds = chains(QStringLiteral("COD_CONS = -1"), 2, kCompanyParameter);
     ds->open();
     ds->close();
     ds->params().paramByName(QStringLiteral("EMPRESA")).value = 2;
@@ -281,7 +279,7 @@ TEST_F(ClientFilterOnServer, TheNextPacketFollowsByTheKeyColumnsNotHeldEqual) {
 // Read again while packets are still to come, only the rows held are read: the packets bring theirs as
 // they are then, each row once.
 TEST_F(ClientFilterOnServer, ChangesReadWithPacketsToComeTouchOnlyTheRowsHeld) {
-    auto ds = chains(QStringLiteral("COD_CONS = -1"), 3, 1);
+    auto ds = chains(QStringLiteral("COD_CONS = -1"), 3, kCompanyParameter);
     ds->open();
     db.exec(QStringLiteral("UPDATE NM_TIVAR SET DES_CADE = 'Otra' WHERE COD_CADE IN (1, 5)"));
     db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_CADE = 2"));
@@ -437,7 +435,7 @@ TEST(ColumnsHeldEqual, OnlyWhatTheCommandsTopLevelWhereHoldsForEveryRow) {
         {"SELECT *\nFROM NM_TIVAR\n\n WHERE COD_EMPR = :E AND (COD_CADE = :C) AND COD_CONS = :K ORDER BY 1",
          "COD_EMPR,COD_CONS"},
         {"SELECT * FROM NM_TIVAR WHERE COD_CONS > -1 AND /* c */ COD_EMPR = :E LIMIT 5", "COD_EMPR"},
-        {"SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1", ""},
+        {"SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = 'x' AND COD_CONS = -1", "COD_EMPR"},
         {"SELECT * FROM NM_TIVAR WHERE COD_EMPR = :E OR COD_CADE = :C", ""},
         {"SELECT * FROM NM_TIVAR WHERE COD_CONS BETWEEN :A AND COD_EMPR = :E", ""},
         {"SELECT * FROM NM_TIVAR WHERE CASE WHEN 1 = 1 AND COD_EMPR = :E AND 1 = 1 THEN 1 END = 1", ""},
