@@ -4,6 +4,7 @@
 #include "SetupOptions.h"
 #include "SiteSchema.h"
 #include "platform/runtime/QtTranslations.h"
+#include "suite/sql/ConnectionMessages.h"
 #include "suite/sql/PgReader.h"
 #include "suite/sql/PostgresServer.h"
 
@@ -98,7 +99,9 @@ QSqlDatabase openDatabase(const SetupOptions& options) {
         db.setDatabaseName(options.server);
         if (!db.open())
             throw site::SetupError(
-                QStringLiteral("No se pudo abrir %1: %2").arg(options.server, db.lastError().text()),
+                QStringLiteral("No se pudo abrir ni crear la base de datos %1: revise que su "
+                               "carpeta exista y que pueda escribir en ella.\nDetalles: %2")
+                    .arg(options.server, db.lastError().text()),
                 site::Refusal::Unreachable);
         return db;
     }
@@ -109,11 +112,14 @@ QSqlDatabase openDatabase(const SetupOptions& options) {
     db.setPassword(readSecret("WX_PASSWORD", QStringLiteral("Contraseña de %1:").arg(options.user)));
     const bool opened = db.open();
     db.setPassword(QString());
-    if (!opened)
+    // The sentence says what failed; libpq's own English words follow as the details.
+    if (!opened) {
+        const QString engineText = db.lastError().text().trimmed();
         throw site::SetupError(
-            QStringLiteral("No se pudo conectar con el servidor PostgreSQL %1 (base de datos %2): %3")
-                .arg(options.server, options.alias, db.lastError().text().trimmed()),
+            QStringLiteral("%1\nServidor %2, base de datos %3.\nDetalles: %4")
+                .arg(openFailedMessage(engineText), options.server, options.alias, engineText),
             site::Refusal::Unreachable);
+    }
     PQsetNoticeProcessor(pgConnectionOf(db), ignoreNotice, nullptr);
     return db;
 }

@@ -225,8 +225,15 @@ void TFrmNmTivar::WPField1Click(QObject* Sender) {
 
 void TFrmNmTivar::DBGDetalleEditButtonClick(QObject* /*Sender*/) {
     const platform::Field* field = DBGDetalle->selectedField();
-    if (field && field->fieldName() == u"COD_EMPL")
-        WPField1Click(WPField1);
+    if (!field || field->fieldName() != u"COD_EMPL")
+        return;
+    // The list opens only for a line being typed: the clerk who asks for it otherwise is told how.
+    if (!dataModule().QryDetNmTivar->editing())
+        showStatusMessage(
+            QStringLiteral("La lista de valores es para una línea que se escribe: pulse Insert para "
+                           "una línea nueva, o F2 para cambiar esta, y luego %1")
+                .arg(platform::DBGrid::editButtonKey()));
+    WPField1Click(WPField1);
 }
 
 // ---------------------------------------------------------------- report commands

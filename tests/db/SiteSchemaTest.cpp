@@ -396,6 +396,14 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
          db.isPostgres() ? QStringLiteral("No se pudo conectar")
                          : QStringLiteral("No existe la base de datos")},
     };
+    testsupport::TestSession noFolder = db.session();
+    noFolder.server = QStringLiteral("/no-such-folder/wendax.db");
+    if (!db.isPostgres())
+        cases.push_back({"file in a folder that is not there",
+                         {QStringLiteral("schema")},
+                         &noFolder,
+                         3,
+                         QStringLiteral("revise que su carpeta exista")});
     if (db.isPostgres()) {
         cases.push_back({"new clerk without a password", newClerk + QStringList{QStringLiteral("1")}, nullptr,
                          5, QStringLiteral("Falta la contraseña")});
@@ -417,6 +425,10 @@ TEST_F(Clerk, RefusalsAreSentencesAndChangeNothing) {
         EXPECT_EQ(run.code, c.code) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(c.says)) << run.output.toStdString();
         EXPECT_FALSE(run.output.contains(QStringLiteral("SCRAM"))) << run.output.toStdString();
+        // The engine's own English words go to the details, never into the sentence.
+        for (const char* english : {"connection", "unable"})
+            EXPECT_FALSE(run.output.section(u'\n', 0, 0).contains(QLatin1String(english)))
+                << run.output.toStdString();
         EXPECT_EQ(rowCounts(db), counts);
     }
     // With a password a reserved name would reach the server, whose refusal quoted the statement with

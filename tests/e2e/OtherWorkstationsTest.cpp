@@ -5,6 +5,7 @@
 #include "ModuleSession.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
 #include "suite/form/MasterDetailSaver.h"
 #include "suite/form/TfrmFormaMaestro.h"
 #include "suite/providers/SClientDataSet.h"
@@ -241,6 +242,45 @@ const Case allCases[] = {
          EXPECT_EQ(w.current(), onScreen);
      }},
 };
+
+// The administrator takes the company away from the clerk while the window is open (wxsetup clerk
+// --revoke): the clerk's next save is refused in words, not in the server's, and nothing is stored.
+TEST(CompanyTakenAway, TheNextSaveIsRefusedInWords) {
+    if (qEnvironmentVariable("WX_TEST_BACKEND") != QLatin1String("postgresql"))
+        return; // a SQLite file has no rights: the companies are the window's choice only
+    const std::function<void(DataSet&)> changes[] = {
+        [](DataSet& list) {
+            list.edit();
+            list.fieldByName(QStringLiteral("DES_CADE"))->setAsString(QStringLiteral("Cambiada"));
+            list.post();
+        },
+        [](DataSet& list) {
+            list.insert();
+            list.fieldByName(QStringLiteral("DES_CADE"))->setAsString(QStringLiteral("Nueva"));
+            list.post();
+        },
+    };
+    for (const auto& change : changes) {
+        ModuleSession s;
+        s.load();
+        DataSet& list = *s.form()->dtsFrm->dataSet();
+        list.moveTo(1);
+        const QString rows = QStringLiteral("SELECT COUNT(*) || '/' || MAX(DES_CADE) FROM NM_TIVAR");
+        const QString before = s.db().scalar(rows).toString();
+        s.db().exec(
+            QStringLiteral("DELETE FROM GN_UEMPR WHERE UPPER(COD_USUA) = UPPER('%1') AND COD_EMPR = 1")
+                .arg(s.db().clerk(0).user));
+        change(list);
+        EXPECT_FALSE(s.form()->save());
+        ASSERT_EQ(s.messages().texts().size(), 1);
+        EXPECT_TRUE(
+            s.messages().texts().first().contains(QStringLiteral("ya no tenga asignada esta empresa")))
+            << s.messages().texts().first().toStdString();
+        EXPECT_FALSE(s.messages().texts().first().contains(QStringLiteral("policy")))
+            << s.messages().texts().first().toStdString();
+        EXPECT_EQ(s.db().scalar(rows).toString(), before);
+    }
+}
 
 // A listening connection to lose is PostgreSQL's: SQLite reads the file itself.
 std::vector<Case> cases() {

@@ -6,10 +6,12 @@
 #include "suite/form/TfrmFormaMaestro.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -149,6 +151,35 @@ TEST(TypicalRoad, UnloadWithAnUnsavedChangeSavesOrDiscardsItAsAnswered) {
         EXPECT_EQ(q.value(0).toInt(), answer == platform::MessageResult::Yes ? 1 : 0);
         EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(u'\n').toStdString();
     }
+}
+
+// Archivo > Salir with the window in a host's frame leaves the frame, not an empty frame; unsaved work
+// is asked about first, and Cancel stays.
+TEST(TypicalRoad, SalirInAHostsFrameClosesTheFrameOnceUnsavedWorkIsSettled) {
+    ModuleSession s;
+    s.load();
+    QMainWindow frame;
+    QWidget* window = s.window();
+    frame.setCentralWidget(window);
+    frame.show();
+    auto* description = s.child<QLineEdit>("DBEdit2");
+    description->setFocus();
+    QTest::keyClick(description, Qt::Key_F2);
+    QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
+    type(description, QStringLiteral("Sin grabar al salir"));
+    auto* salir = s.child<QAction>("Salir1");
+    s.messages().clear();
+    s.messages().setAnswer(platform::MessageResult::Cancel);
+    salir->trigger();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(s.messages().texts(),
+              QStringList{QStringLiteral("Hay cambios sin grabar. ¿Desea grabarlos antes de cerrar?")});
+    s.messages().setAnswer(platform::MessageResult::No);
+    salir->trigger();
+    EXPECT_FALSE(frame.isVisible());
+    frame.takeCentralWidget();
+    EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(u'\n').toStdString();
 }
 
 } // namespace

@@ -161,6 +161,11 @@ TEST_F(Keyboard, TheValueListKeyIsShownWhereTheClerkLooks) {
         << w.LblMensaje->text().toStdString();
     EXPECT_TRUE(w.DBGDetalle->editButton()->toolTip().contains(QStringLiteral("Ctrl+Intro")));
 
+    // On a line that is not being typed the key opens nothing, and says how to get there.
+    EXPECT_EQ(whileModal([] { press(Qt::Key_Return, Qt::ControlModifier); }), 0);
+    EXPECT_TRUE(w.LblMensaje->text().contains(QStringLiteral("pulse Insert")))
+        << w.LblMensaje->text().toStdString();
+
     press(Qt::Key_F1);
     ASSERT_FALSE(messages.messages().isEmpty());
     EXPECT_TRUE(messages.messages().last().text.contains(QStringLiteral("Ctrl+Intro")));

@@ -551,6 +551,16 @@ void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
     close ? event->accept() : event->ignore();
 }
 
+void TfrmFormaMaestro::leave() {
+    if (isWindow()) {
+        close();
+        return;
+    }
+    // Closing a child only hides it, leaving the host's frame empty: the frame is what the clerk leaves.
+    if (pending_->resolve(closeQuestion, PendingChanges::Close::Refusable))
+        window()->close();
+}
+
 void TfrmFormaMaestro::closeForUnload() {
     const QScopedValueRollback unloading(unloading_, true);
     close();

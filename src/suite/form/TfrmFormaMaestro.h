@@ -139,6 +139,9 @@ public:
     /// Closes the window where the close cannot be refused (the module's unload): unsaved changes are
     /// saved or discarded, as the user answers, and the window closes either way.
     void closeForUnload();
+    /// Archivo > Salir: closes the window; embedded in a host's frame, closes that frame (which ends the
+    /// module), once unsaved changes are settled as the clerk answers (Cancel stays).
+    void leave();
 
     // Components, by the names the forms give them.
     SDCOMConnection* DCOMCnction = nullptr;

@@ -314,7 +314,7 @@ void TfrmFormaMaestro::connectControls() {
         platform::guarded([this, record] { record ? showRecordView() : showListView(); });
     });
     DBGFrm->onDoubleClick = [this] { showRecordView(); };
-    connect(Salir1, &QAction::triggered, this, [this] { close(); });
+    connect(Salir1, &QAction::triggered, this, [this] { platform::guarded([this] { leave(); }); });
     connect(cmbEmpresa, &QComboBox::activated, this,
             [this] { platform::guarded([this] { cmbEmpresaChange(cmbEmpresa); }); });
     connect(dtsFrm, &platform::DataSource::dataChange, this, [this] {

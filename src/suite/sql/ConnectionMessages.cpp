@@ -17,6 +17,11 @@ QString readOnlyMessage() {
         "La base de datos es de solo lectura: no admite cambios. No se guardó ningún cambio.");
 }
 
+QString accessRefusedMessage() {
+    return QStringLiteral("La base de datos no permite esta operación a su usuario: puede que ya no tenga "
+                          "asignada esta empresa o que le falte un permiso. Avise al administrador.");
+}
+
 QString refusalMessage(const QSqlError& error) {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return QStringLiteral("La base de datos rechazó la operación: ") + text.trimmed();

@@ -15,6 +15,8 @@ WX_EXPORT QString busyMessage();
 
 /// What a person reads when a save met a database that may only be read.
 QString readOnlyMessage();
+/// The login may not do what was asked (a right it lacks, or a company no longer given to it).
+QString accessRefusedMessage();
 
 /// What a person reads when the database could not be opened, said by the kind of failure that the
 /// engine's own text (`engineText`, for the details only) gives: the server out of reach, the login

@@ -98,6 +98,10 @@ bool SqlDialect::isBusy(const QSqlError& error) const {
     return primary == kSqliteBusy || primary == kSqliteLocked;
 }
 
+bool SqlDialect::isAccessRefused(const QSqlError& error) const {
+    return isPostgres() && error.nativeErrorCode() == QLatin1String("42501");
+}
+
 bool SqlDialect::isConnectionLost(const QSqlDatabase& db, const QSqlError& error) const {
     if (isPostgres()) {
         // Both PostgreSQL drivers are open while libpq's connection is.

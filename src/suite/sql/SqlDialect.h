@@ -40,6 +40,8 @@ public:
     /// A wait for another workstation's lock that ran past its bound: SQLite's busy timeout, PostgreSQL's
     /// lock timeout.
     bool isBusy(const QSqlError& error) const;
+    /// The login may not do it: no right, or a row the row policies keep from it (PostgreSQL).
+    bool isAccessRefused(const QSqlError& error) const;
     /// True when the database can no longer be reached through `db`: the server went away, or the file
     /// cannot be read any more.
     bool isConnectionLost(const QSqlDatabase& db, const QSqlError& error) const;

@@ -207,6 +207,8 @@ void StatementRunner::raise(const QSqlError& error, const QString& origin) {
     raiseIfLost(error, origin);
     if (link_ && link_->dialect().isBusy(error))
         throw WorkstationBusyError(busyMessage(), origin + QStringLiteral(": ") + error.text());
+    if (link_ && link_->dialect().isAccessRefused(error))
+        throw platform::DatabaseError(accessRefusedMessage(), origin + QStringLiteral(": ") + error.text());
     if (link_ && link_->dialect().isReadOnlyViolation(error)) {
         link_->reopenBeforeNextWrite();
         throw platform::DatabaseError(readOnlyMessage(), origin);

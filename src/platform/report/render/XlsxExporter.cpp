@@ -198,7 +198,7 @@ public:
         const lxw_error error = workbook_close(workbook_);
         workbook_ = nullptr;
         if (error != LXW_NO_ERROR)
-            fail(QString::fromUtf8(lxw_strerror(error)));
+            fail(XlsxExporter::libraryFailureText(error));
     }
 
 private:
@@ -360,7 +360,7 @@ private:
             worksheet_write_blank(sheet_, row, col, format);
         else if (const lxw_error error =
                      worksheet_write_string(sheet_, row, col, cellText(text).toUtf8().constData(), format))
-            fail(QString::fromUtf8(lxw_strerror(error)));
+            fail(XlsxExporter::libraryFailureText(error));
     }
 
     // A cell holds at most 32 767 characters, and the library refuses a longer text outright, which
@@ -506,7 +506,7 @@ private:
         if (const lxw_error error =
                 worksheet_insert_image_opt(sheet_, lxw_row_t(top->sheetRow), lxw_col_t(col),
                                            pictureFileOf(item.image).constData(), &options))
-            fail(QString::fromUtf8(lxw_strerror(error)));
+            fail(XlsxExporter::libraryFailureText(error));
     }
 
     // Each picture of the report is written once to a file of its own, which every page that shows it
@@ -553,6 +553,29 @@ private:
 
 XlsxExporter::XlsxExporter(XlsxExportSettings settings)
     : settings_(settings) {}
+
+QString XlsxExporter::libraryFailureText(int error) {
+    switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("no hay memoria suficiente");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral(
+            "no se pudo crear el archivo; compruebe que la carpeta exista y admita escritura");
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("no se pudo escribir un archivo temporal; compruebe el espacio libre en disco");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("no se pudo escribir el archivo; compruebe el espacio libre en disco y que la "
+                              "carpeta admita escritura");
+    default:
+        return QStringLiteral("la hoja de cálculo no admitió un dato del informe (error %1)").arg(error);
+    }
+}
 
 bool XlsxExporter::numberOf(const QString& text, double& value) {
     static const QRegularExpression plain(QStringLiteral("^[-+]?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,15})?$"));

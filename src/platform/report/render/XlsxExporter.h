@@ -34,6 +34,10 @@ public:
     /// leading zero (codes such as "007" stay texts), optional point and decimals, at most 15 digits.
     static bool numberOf(const QString& text, double& value);
 
+    /// What the clerk is told of a failure the spreadsheet library reports by its code: the library's
+    /// own words are English.
+    static QString libraryFailureText(int error);
+
     /// Rows of a sheet: the format's limit, unless set lower.
     static constexpr int kSheetRows = 1048576;
     void setSheetRows(int rows) { sheetRows_ = rows; }

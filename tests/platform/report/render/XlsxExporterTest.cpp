@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -476,6 +477,17 @@ TEST_F(XlsxReadBackTest, AReportWithoutPagesGivesAnEmptySheet) {
     report::PreparedReport prepared = sample::chainLikeReport(0);
     ASSERT_TRUE(report::XlsxExporter().exportTo(prepared, path));
     EXPECT_TRUE(sheetXml().contains(QStringLiteral("<sheetData")));
+}
+
+// A full disk or a refused file is told in Spanish: the library's own words never reach the clerk.
+TEST(XlsxExporterTest, LibraryFailuresAreToldInSpanish) {
+    for (int error = LXW_ERROR_MEMORY_MALLOC_FAILED; error < LXW_MAX_ERRNO; ++error) {
+        const QString text = report::XlsxExporter::libraryFailureText(error);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.contains(QString::fromUtf8(lxw_strerror(lxw_error(error))))) << error;
+    }
+    EXPECT_TRUE(report::XlsxExporter::libraryFailureText(LXW_ERROR_ZIP_FILE_OPERATION)
+                    .contains(QStringLiteral("espacio libre en disco")));
 }
 
 TEST_F(XlsxReadBackTest, CancelLeavesNoFile) {
