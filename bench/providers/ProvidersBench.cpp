@@ -135,7 +135,9 @@ void BM_FillVolume(benchmark::State& state) {
 }
 
 // Every packet of a company's chain list, as the window reads them: its command held to the company by
-// a parameter, the headers by the filter. Each packet should cost the same, whatever its place.
+// a parameter, the headers by the filter, ten lines a chain beside them on SQLite as in the report's data
+// (one on PostgreSQL, whose fill of a million lines takes minutes; its headers' index is the same). Each
+// packet should cost the same, whatever its place in the list.
 void BM_ListPackets(benchmark::State& state) {
     const bool postgres = state.range(0) == 1;
     const int chains = int(state.range(1));
@@ -143,7 +145,7 @@ void BM_ListPackets(benchmark::State& state) {
                                                : fixtures::ScratchDatabase::Engine::Sqlite);
     QSqlDatabase db = scratch.sql();
     demo::createSchema(db);
-    demo::fillVolume(db, 1, chains, 1, 100);
+    demo::fillVolume(db, 1, chains, postgres ? 1 : 10, 100);
     SDCOMConnection connection;
     useModuleServer(connection);
     connection.open(scratch.session());
@@ -155,8 +157,13 @@ void BM_ListPackets(benchmark::State& state) {
                                                                 platform::FieldType::SmallInt, 1};
     for (auto _ : state) {
         list.open();
-        list.fetchAllRows();
-        if (list.recordCount() != chains)
+        // As the report walks the chains the list has not read: packet after packet.
+        std::size_t read = std::size_t(list.recordCount());
+        for (SClientDataSet::UnreadPacket p{{}, list.lastReadKey(), true}; p.more;) {
+            p = list.readUnread(p.lastKey);
+            read += p.packet.rows.size();
+        }
+        if (read != std::size_t(chains))
             state.SkipWithError("not every chain");
         list.close();
     }
