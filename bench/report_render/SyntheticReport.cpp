@@ -57,7 +57,7 @@ report::PreparedPage newPage(int number, const Fonts& f) {
 }
 
 // One chain: caption row, value row, line headings and its lines, from `y` down.
-void addChain(std::vector<report::TextItem>& t, double y, int m, int details, const Fonts& f) {
+void addChain(report::PageItems<report::TextItem>& t, double y, int m, int details, const Fonts& f) {
     const QColor caption(147, 179, 238);
     const QColor heading(182, 203, 243);
     t.push_back(text(4, y + 2, 21, 4, QStringLiteral("Cadena"), f.bold, true, caption));

@@ -227,12 +227,14 @@ const Case allCases[] = {
      true,
      {},
      [](Window& w, OtherWorkstation& other, int onScreen, bool) {
-         // The server ends the window's listening session and takes no new login of its clerk for a
-         // while: the other workstation saves while nobody listens.
+         // The server ends the window's listening session (its last statement the LISTEN, or the
+         // snapshot read after it) and takes no new login of its clerk for a while: the other
+         // workstation saves while nobody listens.
          const QString login = w.s.db().session().user;
          w.s.db().exec(QStringLiteral("ALTER ROLE \"%1\" NOLOGIN").arg(login));
          w.s.db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
-                                      "datname = current_database() AND query LIKE 'LISTEN%'"));
+                                      "datname = current_database() AND pid <> pg_backend_pid() AND (query "
+                                      "LIKE 'LISTEN%' OR query LIKE '%pg_current_snapshot()%')"));
          ASSERT_TRUE(w.waitFor([&] { return w.notice().contains(QStringLiteral("se perdió la conexión")); }));
          const int chain = w.chains().last() + 1;
          other.add(chain, QStringLiteral("Grabada sin aviso"));

@@ -11,6 +11,7 @@
 #include "platform/runtime/Application.h"
 #include "report/TDtmReporte.h"
 #include "suite/form/RemoteChanges.h"
+#include "suite/providers/ChainsWatcher.h"
 #include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 #include "valuelist/TCaptura.h"
@@ -164,10 +165,11 @@ TEST_F(RoundTrips, MainActionsCostConstantRoundTripsOnBothEngines) {
         // PostgreSQL, in one round trip: the user's companies with the written tables' shapes, the
         // chain list's first packet of the company the session names, the lines opened with the
         // parameters they had, and the lines of the list's first chain with their names, taken from its
-        // first row on the server, behind the check of the site's layout. SQLite: the file's tables
+        // first row on the server, behind the check of the site's layout, and the server's snapshot
+        // before the list, for the change listener that did not wait. SQLite: the file's tables
         // with its layout, the journal, the catalogue and the longest picture, the companies, the
         // list's key in the catalogue (two reads), its first packet, the lines twice and the names.
-        {"opening", opening, pg ? 1 : 11, pg ? 7 : 11},
+        {"opening", opening, pg ? 1 : 11, pg ? 8 : 11},
         // The lines of the chain and their names.
         {"small move", smallMove, pg ? 1 : 2, 2},
         {"long move", longMove, pg ? 1 : 2, 2},
@@ -224,9 +226,19 @@ TEST_F(RoundTrips, TheFirstScreenOfAnyCompanyIsOneReadAfterTheLogin) {
         const SqlTraffic opening = w.DCOMCnction->traffic();
         EXPECT_EQ(platform::application().tag, c.company);
         EXPECT_EQ(opening.roundTrips, pg ? 1 : 11) << opening.statements << " statements";
-        EXPECT_EQ(opening.statements, (pg ? 4 : 0) + (pg ? 7 : 11));
+        // A named company's listener, prepared at the login, has the server's snapshot read before the
+        // list.
+        EXPECT_EQ(opening.statements, (pg ? 4 : 0) + (pg ? 7 + (*c.named ? 1 : 0) : 11));
 
         if (pg) { // SQLite reads nothing ahead; its file's change counter tells of the change in time
+            // A change before the listener it did not wait for listens may be one it is never told of:
+            // the window reads again then. Here the change comes once it listens, and once what any
+            // other transaction ending meanwhile made it read is read.
+            if (!c.readAgain) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return w.remoteChanges().watcher().listening(); }, 15000));
+                for (int turn = 0; turn < 20; ++turn)
+                    QApplication::processEvents();
+            }
             const QString changed = QStringLiteral("Cambiada con «%1»").arg(QLatin1String(c.named));
             db.exec(
                 QStringLiteral("UPDATE NM_TIVAR SET DES_CADE = '%1' WHERE COD_EMPR = %2 AND COD_CADE = %3")

@@ -257,7 +257,8 @@ void TfrmFormaMaestro::openMaster() {
     const int company = platform::application().tag;
     saver_->setScope(key, company);
     setCompanyCondition(*master, company);
-    // Listening before the rows are read: nothing saved meanwhile goes untold.
+    // Watched before the rows are read: nothing saved meanwhile goes untold (the listener the first
+    // screen prepared checks, now that the list was read with its snapshot, what it may have missed).
     tellRemote({});
     if (key.isEmpty())
         remote_->stop();
@@ -309,7 +310,8 @@ void TfrmFormaMaestro::readFirstScreenAhead() {
         return;
     setCompanyCondition(*master, company.value_or(0));
     DBQbe1->prepareQuery({});
-    // Listening before the rows are read, as openMaster() does: nothing saved meanwhile goes untold.
+    // Watched before the rows are read, as openMaster() does: the listener's snapshot read goes before
+    // the list's.
     if (company)
         remote_->watch(*DCOMCnction, *company);
     company_selector::prepare(*CdsGnEmpre, gStParUsu);

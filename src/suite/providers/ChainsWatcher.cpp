@@ -6,11 +6,13 @@
 #include "suite/session/SessionValues.h"
 #include "suite/sql/DriverConnections.h"
 #include "suite/sql/PgReader.h"
+#include "suite/sql/PgSnapshot.h"
 #include "suite/sql/PostgresServer.h"
 
 #include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QTimer>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <utility>
 #include <vector>
@@ -35,9 +37,55 @@ QStringList sessionKey(const SessionValues& session, const QVariant& company) {
     return {session.server, session.alias, session.user, company.toString()};
 }
 
-// A connection listening on `channel`, or null.
-pg_conn* connectAndListen(const QList<std::pair<QByteArray, QByteArray>>& keywords,
-                          const QByteArray& listen) {
+// The server's snapshot: sent with the first read, before the list's, and by the prepared listener once
+// its LISTEN committed.
+const QString kSnapshotQuery = QStringLiteral("SELECT pg_catalog.pg_current_snapshot()::text");
+
+std::function<void()>& beforeListenHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// One statement in a pipeline of its own transactions (each ends at its sync); its one result, which
+// the caller clears, or null.
+PGresult* pipelined(PGconn* conn) {
+    PGresult* result = PQgetResult(conn);
+    PGresult* rest = nullptr;
+    while ((rest = PQgetResult(conn)) != nullptr) // past the statement's end, up to the sync
+        PQclear(rest);
+    if (PGresult* sync = PQgetResult(conn))
+        PQclear(sync);
+    return result;
+}
+
+// The LISTEN and, once its transaction committed and it is in force, the server's snapshot, in one
+// round trip; the snapshot's text or none.
+std::optional<QString> listenThenSnapshot(PGconn* conn, const QByteArray& listen) {
+    const QByteArray snapshot = kSnapshotQuery.toLatin1();
+    if (!PQenterPipelineMode(conn))
+        return std::nullopt;
+    const bool sent =
+        PQsendQueryParams(conn, listen.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+        PQpipelineSync(conn) &&
+        PQsendQueryParams(conn, snapshot.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+        PQpipelineSync(conn);
+    std::optional<QString> taken;
+    if (sent) {
+        PGresult* listened = pipelined(conn);
+        PGresult* read = pipelined(conn);
+        if (PQresultStatus(listened) == PGRES_COMMAND_OK && PQresultStatus(read) == PGRES_TUPLES_OK &&
+            PQntuples(read) == 1)
+            taken = QString::fromLatin1(PQgetvalue(read, 0, 0));
+        PQclear(listened);
+        PQclear(read);
+    }
+    return PQexitPipelineMode(conn) ? taken : std::nullopt;
+}
+
+// A connection listening through `listen`, or null; with `snapshot`, the snapshot taken once the LISTEN
+// is in force.
+pg_conn* connectAndListen(const QList<std::pair<QByteArray, QByteArray>>& keywords, const QByteArray& listen,
+                          QString* snapshot = nullptr, const std::function<void()>& beforeListen = {}) {
     std::vector<const char*> names;
     std::vector<const char*> values;
     for (const auto& [name, value] : keywords) {
@@ -47,9 +95,18 @@ pg_conn* connectAndListen(const QList<std::pair<QByteArray, QByteArray>>& keywor
     names.push_back(nullptr);
     values.push_back(nullptr);
     PGconn* conn = PQconnectdbParams(names.data(), values.data(), 0);
-    PGresult* result = PQstatus(conn) == CONNECTION_OK ? PQexec(conn, listen.constData()) : nullptr;
-    const bool listening = result && PQresultStatus(result) == PGRES_COMMAND_OK;
-    PQclear(result);
+    bool listening = PQstatus(conn) == CONNECTION_OK;
+    if (listening && beforeListen)
+        beforeListen();
+    if (listening && snapshot) {
+        const std::optional<QString> taken = listenThenSnapshot(conn, listen);
+        listening = taken.has_value();
+        *snapshot = taken.value_or(QString());
+    } else if (listening) {
+        PGresult* result = PQexec(conn, listen.constData());
+        listening = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+    }
     if (listening)
         return conn;
     PQfinish(conn);
@@ -69,6 +126,10 @@ ChainsWatcher::~ChainsWatcher() {
     dropPrepared();
 }
 
+void ChainsWatcher::setBeforeListen(std::function<void()> hook) {
+    beforeListenHook() = std::move(hook);
+}
+
 void ChainsWatcher::prepare(const SessionValues& session, const QVariant& company) {
     dropPrepared();
     if (session.protocol.trimmed().toLower() != QLatin1String("postgresql"))
@@ -83,38 +144,86 @@ void ChainsWatcher::prepare(const SessionValues& session, const QVariant& compan
     const QByteArray text = listenText();
     company_ = watched;
     preparedFor_ = sessionKey(session, company);
-    prepared_ = std::async(std::launch::async, [keywords, text] { return connectAndListen(keywords, text); });
+    const int generation = generation_;
+    prepared_ = std::async(std::launch::async, [this, keywords, text, generation, hook = beforeListenHook()] {
+        Listening l;
+        l.conn = connectAndListen(keywords, text, &l.snapshot, hook);
+        // This object outlives the thread (dropPrepared waits for it); the call goes with it.
+        QMetaObject::invokeMethod(
+            this, [this, generation] { preparedArrived(generation); }, Qt::QueuedConnection);
+        return l;
+    });
 }
 
 void ChainsWatcher::dropPrepared() {
+    ++generation_;
     if (prepared_.valid())
-        if (pg_conn* conn = prepared_.get())
+        if (pg_conn* conn = prepared_.get().conn)
             PQfinish(conn);
     preparedFor_.clear();
+    taken_ = arrived_ = beforeRead_ = false;
+    before_.reset();
 }
 
-bool ChainsWatcher::takePrepared() {
-    if (!prepared_.valid())
-        return false;
-    const bool same = connection_ && preparedFor_ == sessionKey(connection_->session(), company_);
-    pg_conn* conn = prepared_.get();
-    preparedFor_.clear();
-    if (!conn)
-        return false;
-    if (!same) {
-        PQfinish(conn);
-        return false;
+bool ChainsWatcher::preparedFor(SDCOMConnection& connection, const QVariant& company) const {
+    return prepared_.valid() && preparedFor_ == sessionKey(connection.session(), company);
+}
+
+void ChainsWatcher::preparedArrived(int generation) {
+    if (generation != generation_)
+        return;
+    arrived_ = true;
+    finishPrepared();
+}
+
+void ChainsWatcher::takeSnapshotBefore() {
+    beforeRead_ = true;
+    if (before_ || !connection_ || !connection_->isOpen())
+        return;
+    try {
+        const std::optional<platform::DataPacket> answer =
+            connection_->link().takeAnswered(kSnapshotQuery, {});
+        if (answer && !answer->rows.empty())
+            before_ = answer->rows.front().value(0).toString();
+    } catch (const platform::Error&) {
+        // None: the list is read again once the listener is in force.
     }
-    listener_ = conn;
-    connected_ = true;
-    return true;
+}
+
+void ChainsWatcher::finishPrepared() {
+    if (!taken_ || !arrived_ || !beforeRead_)
+        return;
+    const Listening l = prepared_.get();
+    const std::optional<QString> before = before_;
+    dropPrepared();
+    listener_ = l.conn;
+    connected_ = listener_ != nullptr;
+    if (!listener_ || !watchSocket(true)) {
+        dropListener();
+        retryLater(); // once it listens, changed() follows
+        return;
+    }
+    // A save that committed after the list's read and before the LISTEN is told by nobody.
+    if (!before || endedBetween(*before, l.snapshot))
+        Q_EMIT changed();
+    receive(); // notices that came with the answer
 }
 
 void ChainsWatcher::watch(SDCOMConnection& connection, const QVariant& company) {
-    // Already listening for that company on that connection (the first screen started it).
-    if (postgres_ && connection_ == &connection && company_ == company && listener_ && connected_ && !lost_)
+    const bool same = postgres_ && connection_ == &connection && company_ == company;
+    // The list was read since the first watch of the prepared listener: its snapshot is here.
+    if (same && taken_) {
+        takeSnapshotBefore();
+        if (arrived_) // after the open, which may still take what was read with the snapshot
+            QMetaObject::invokeMethod(
+                this, [this] { finishPrepared(); }, Qt::QueuedConnection);
         return;
-    stop();
+    }
+    // Already listening for that company on that connection (the first screen started it).
+    if (same && listening())
+        return;
+    const bool prepared = preparedFor(connection, company);
+    stopWatching();
     connection_ = &connection;
     company_ = company;
     try {
@@ -122,6 +231,13 @@ void ChainsWatcher::watch(SDCOMConnection& connection, const QVariant& company) 
     } catch (const platform::DatabaseError&) {
         return; // not open: nothing to watch
     }
+    if (postgres_ && prepared) {
+        // Not waited for: the snapshot goes before the list's read, in its round trip.
+        taken_ = true;
+        connection.link().readAhead(kSnapshotQuery, {});
+        return;
+    }
+    dropPrepared();
     if (postgres_) {
         listen(true);
         return;
@@ -133,6 +249,11 @@ void ChainsWatcher::watch(SDCOMConnection& connection, const QVariant& company) 
 }
 
 void ChainsWatcher::stop() {
+    dropPrepared();
+    stopWatching();
+}
+
+void ChainsWatcher::stopWatching() {
     timer_->stop();
     dropListener();
     connection_ = nullptr;
@@ -149,13 +270,6 @@ void ChainsWatcher::listen(bool wait) {
     dropListener();
     if (!connection_)
         return;
-    if (wait && takePrepared()) {
-        if (!watchSocket(true)) {
-            dropListener();
-            retryLater();
-        }
-        return;
-    }
     QList<std::pair<QByteArray, QByteArray>> keywords;
     try {
         keywords = listenerKeywords(connection_->session());
@@ -259,16 +373,18 @@ void ChainsWatcher::receive() {
             Q_EMIT changed();
         }
     }
+    QList<int> senders;
+    while (PGnotify* notice = PQnotifies(listener_)) {
+        senders.append(notice->be_pid);
+        PQfreemem(notice);
+    }
+    if (senders.isEmpty())
+        return;
     // This workstation's own saves are here already: only other sessions' notices count.
     int own = 0;
     if (connection_ && connection_->isOpen())
         own = PQbackendPID(pgConnectionOf(connection_->link().readWrite()));
-    bool any = false;
-    while (PGnotify* notice = PQnotifies(listener_)) {
-        any = any || notice->be_pid != own;
-        PQfreemem(notice);
-    }
-    if (any)
+    if (std::any_of(senders.begin(), senders.end(), [own](int pid) { return pid != own; }))
         Q_EMIT changed();
 }
 

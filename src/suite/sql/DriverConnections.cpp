@@ -524,6 +524,17 @@ void DriverConnections::readAhead(const QString& text, const QVector<QVariant>& 
         ahead_.push_back({{text, values}, std::nullopt, {}});
 }
 
+std::optional<platform::DataPacket> DriverConnections::takeAnswered(const QString& text,
+                                                                    const QVector<QVariant>& values) const {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->first.text == text && it->first.values == values) {
+            platform::DataPacket packet = std::move(it->second);
+            kept_.erase(it);
+            return packet;
+        }
+    return std::nullopt;
+}
+
 void DriverConnections::readAheadAfter(const QString& sourceText, const QVector<QVariant>& sourceValues,
                                        const QString& text, const QVector<QVariant>& values,
                                        const QVector<FirstRowValue>& bound, const SourceRow& row) {
@@ -534,12 +545,8 @@ void DriverConnections::readAheadAfter(const QString& sourceText, const QVector<
 
 platform::DataPacket DriverConnections::readFrame(const PgRead& asked, bool insideWrite) const {
     if (!insideWrite) {
-        for (auto it = kept_.begin(); it != kept_.end(); ++it)
-            if (it->first.text == asked.text && it->first.values == asked.values) {
-                platform::DataPacket packet = std::move(it->second);
-                kept_.erase(it);
-                return packet;
-            }
+        if (std::optional<platform::DataPacket> kept = takeAnswered(asked.text, asked.values))
+            return std::move(*kept);
         if (inFlight_ && inFlight_->reads().front().text == asked.text &&
             inFlight_->reads().front().values == asked.values)
             receiveInFlight();

@@ -72,6 +72,9 @@ public:
     /// another round trip goes, or the read-write connection is taken (see readWrite()), is dropped. On
     /// SQLite, which has no link, nothing.
     void readAhead(const QString& text, const QVector<QVariant>& values);
+    /// The answer of a read sent ahead, while it is kept (see readAhead); never sends anything.
+    std::optional<platform::DataPacket> takeAnswered(const QString& text,
+                                                     const QVector<QVariant>& values) const;
     /// As readAhead, for a read whose `bound` values come from the first row of the read of `sourceText`
     /// and `sourceValues`, which must go in the same round trip before it (else it is not sent): the
     /// server reads them there. `values` holds a value of the right type at each bound position; the

@@ -1,65 +1,52 @@
 #include "platform/report/layout/PageList.h"
 
-#include "platform/report/layout/PageStream.h"
-#include "platform/runtime/Errors.h"
+#include "platform/report/layout/PageSpillFile.h"
 
-#include <QBuffer>
-#include <QTemporaryFile>
 #include <stdexcept>
 
 namespace report {
 
-/// The temporary file pages wait in; pages are only ever appended, so copies of a list can share it.
-/// Its failures are said in Spanish; the system's own words go to the details.
-class PageList::SpillFile {
-    inline static const QString kCreateFailed = QStringLiteral(
-        "No se pudo crear el archivo temporal de las páginas del informe. Revise que la carpeta temporal "
-        "exista, admita escritura y tenga espacio libre.");
-    inline static const QString kWriteFailed = QStringLiteral(
-        "No se pudieron guardar las páginas del informe en el archivo temporal. Revise que el disco de la "
-        "carpeta temporal tenga espacio libre.");
-    inline static const QString kReadFailed =
-        QStringLiteral("No se pudieron leer las páginas del informe del archivo temporal.");
-
-public:
-    SpillFile() {
-        if (!file_.open())
-            throw platform::Error(kCreateFailed, file_.errorString());
-    }
-
-    qint64 append(const QByteArray& bytes) {
-        const qint64 at = file_.size();
-        if (!file_.seek(at) || file_.write(bytes) != bytes.size())
-            throw platform::Error(kWriteFailed, file_.errorString());
-        return at;
-    }
-
-    QByteArray read(qint64 offset, qint64 length) {
-        QByteArray bytes;
-        if (file_.seek(offset))
-            bytes = file_.read(length);
-        if (bytes.size() != length)
-            throw platform::Error(kReadFailed, file_.errorString());
-        return bytes;
-    }
-
-private:
-    QTemporaryFile file_;
-};
-
 namespace {
 
+// The words a text holds beside the item, in a block of the heap of their own whose header and rounding
+// cost about kTextBlockBytes more; lines and pictures hold nothing beside.
+constexpr std::size_t kTextBlockBytes = 32;
+
+std::size_t heldBy(const TextItem& item) {
+    const auto letters = std::size_t(item.text.capacity());
+    return letters > 0 ? kTextBlockBytes + letters * sizeof(QChar) : 0;
+}
+std::size_t heldBy(const LineItem&) {
+    return 0;
+}
+std::size_t heldBy(const ImageItem&) {
+    return 0;
+}
+
 template <typename T> std::size_t bytesOf(const std::vector<T>& items) {
-    return items.capacity() * sizeof(T);
+    std::size_t bytes = items.capacity() * sizeof(T);
+    for (const T& item : items)
+        bytes += heldBy(item);
+    return bytes;
+}
+
+// A shared run costs each page that holds it its share of the block.
+template <typename T> std::size_t bytesOf(const SharedRun<T>& run) {
+    std::size_t bytes = run.patches.capacity() * sizeof(run.patches.front());
+    for (const auto& patch : run.patches)
+        bytes += heldBy(patch.second);
+    if (run.block)
+        bytes += bytesOf(*run.block) / std::size_t(std::max(1L, run.block.use_count()));
+    return bytes;
+}
+
+template <typename T> std::size_t bytesOf(const PageItems<T>& items) {
+    return bytesOf(items.lead()) + bytesOf(items.own()) + bytesOf(items.trail());
 }
 
 // What a page holds in memory, near enough to keep to a budget.
 std::size_t bytesOf(const PreparedPage& page) {
-    std::size_t bytes =
-        sizeof(PreparedPage) + bytesOf(page.texts) + bytesOf(page.lines) + bytesOf(page.images);
-    for (const TextItem& text : page.texts)
-        bytes += std::size_t(text.text.capacity()) * sizeof(QChar);
-    return bytes;
+    return sizeof(PreparedPage) + bytesOf(page.texts) + bytesOf(page.lines) + bytesOf(page.images);
 }
 
 } // namespace
@@ -119,8 +106,7 @@ void PageList::copyFrom(const PageList& other) {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const Slot& from = other.slots_[i];
         Slot& to = slots_[i];
-        to.offset = from.offset;
-        to.length = from.length;
+        to.place = from.place;
         to.bytes = from.bytes;
         to.changed = from.changed;
         to.unmeasured = from.unmeasured;
@@ -148,22 +134,32 @@ const PreparedPage& PageList::at(std::size_t index) const {
 }
 
 PreparedPage& PageList::emplace_back() {
+    return append(std::make_unique<PreparedPage>());
+}
+
+void PageList::push_back(PreparedPage page) {
+    append(std::make_unique<PreparedPage>(std::move(page)));
+}
+
+PreparedPage& PageList::append(std::unique_ptr<PreparedPage> page) {
+    // Once pages go to the file, the one just finished is written while it is fresh in the cache, and
+    // the one finished kKeptPages before leaves memory while it is still near: written or freed long
+    // after, a page costs a cache miss for every text of it.
+    if (file_ && !slots_.empty()) {
+        store(slots_.size() - 1);
+        if (slots_.size() > kKeptPages) {
+            const std::size_t older = slots_.size() - 1 - kKeptPages;
+            if (slots_[older].page && !recentlyUsed(older))
+                evict(older);
+        }
+    }
     slots_.emplace_back();
     const std::size_t index = slots_.size() - 1;
-    slots_[index].page = std::make_unique<PreparedPage>();
+    slots_[index].page = std::move(page);
     slots_[index].used = used_.insert(used_.end(), index);
     markUnmeasured(index);
     fitBudget();
     return *slots_[index].page;
-}
-
-void PageList::push_back(PreparedPage page) {
-    slots_.emplace_back();
-    const std::size_t index = slots_.size() - 1;
-    slots_[index].page = std::make_unique<PreparedPage>(std::move(page));
-    slots_[index].used = used_.insert(used_.end(), index);
-    markUnmeasured(index);
-    fitBudget();
 }
 
 void PageList::erase(std::size_t index) {
@@ -193,12 +189,7 @@ void PageList::setMemoryBudget(std::size_t bytes) {
 PreparedPage& PageList::resident(std::size_t index, bool changing) const {
     Slot& slot = slots_[index];
     if (!slot.page) {
-        QByteArray bytes = file_->read(slot.offset, slot.length);
-        QDataStream in(&bytes, QIODevice::ReadOnly);
-        in.setVersion(kPageStreamVersion);
-        auto page = std::make_unique<PreparedPage>();
-        readWrittenPage(in, *page);
-        slot.page = std::move(page);
+        slot.page = std::make_unique<PreparedPage>(file_->read(slot.place));
         slot.changed = false;
         slot.used = used_.insert(used_.end(), index);
         slot.bytes = bytesOf(*slot.page);
@@ -249,19 +240,27 @@ void PageList::fitBudget() const {
         evict(used_.front());
 }
 
-void PageList::evict(std::size_t index) const {
+bool PageList::recentlyUsed(std::size_t index) const {
+    std::size_t seen = 0;
+    for (auto it = used_.rbegin(); it != used_.rend() && seen < kKeptPages; ++it, ++seen)
+        if (*it == index)
+            return true;
+    return false;
+}
+
+void PageList::store(std::size_t index) const {
     Slot& slot = slots_[index];
-    if (slot.changed || slot.offset < 0) {
-        if (!file_)
-            file_ = std::make_shared<SpillFile>();
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(kPageStreamVersion);
-        writePage(out, *slot.page);
-        slot.offset = file_->append(bytes);
-        slot.length = bytes.size();
-        slot.changed = false;
-    }
+    if (!slot.page || (!slot.changed && slot.place.offset >= 0))
+        return;
+    if (!file_)
+        file_ = std::make_shared<PageSpillFile>();
+    slot.place = file_->write(*slot.page);
+    slot.changed = false;
+}
+
+void PageList::evict(std::size_t index) const {
+    store(index);
+    Slot& slot = slots_[index];
     residentBytes_ -= std::min(residentBytes_, slot.bytes);
     used_.erase(slot.used);
     slot.used = used_.end();

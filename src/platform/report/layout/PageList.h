@@ -1,6 +1,7 @@
 #pragma once
 // Report engine, layout and prepared pages: PageList.
 
+#include "platform/report/layout/PageSpillFile.h"
 #include "platform/report/layout/PreparedPage.h"
 #include "platform/runtime/Export.h"
 
@@ -18,7 +19,8 @@ namespace report {
 /// report of any number of pages prepares, shows and exports in memory that does not grow with it.
 ///
 /// A reference to a page stays valid until pages worth the budget have been asked for since, and never
-/// less than the last kKeptPages ones; read a page, use it, then ask for the next. Asking for a page
+/// less than the last kKeptPages ones (only those while pages are added past the budget); read a page,
+/// use it, then ask for the next. Asking for a page
 /// that cannot be read back from the temporary file raises platform::Error. A copy shares the file.
 class WX_EXPORT PageList {
 public:
@@ -81,14 +83,12 @@ public:
     bool spilled() const noexcept { return file_ != nullptr; }
 
 private:
-    class SpillFile;
     struct Slot {
         std::unique_ptr<PreparedPage> page; // null while the page waits in the file
-        qint64 offset = -1;                 // where the file holds it; -1: not written yet
-        qint64 length = 0;
-        std::size_t bytes = 0;   // in memory, as last measured
-        bool changed = true;     // differs from what the file holds
-        bool unmeasured = false; // changed since last measured; listed in unmeasured_
+        PageSpillFile::Place place;         // where the file holds it; offset -1: not written yet
+        std::size_t bytes = 0;              // in memory, as last measured
+        bool changed = true;                // differs from what the file holds
+        bool unmeasured = false;            // changed since last measured; listed in unmeasured_
         std::list<std::size_t>::iterator used;
     };
 
@@ -96,6 +96,11 @@ private:
     void touch(std::size_t index) const;
     void markUnmeasured(std::size_t index) const;
     void fitBudget() const;
+    PreparedPage& append(std::unique_ptr<PreparedPage> page);
+    /// Whether page `index` is among the last kKeptPages asked for.
+    bool recentlyUsed(std::size_t index) const;
+    /// Writes page `index` to the file unless the file already holds it as it is.
+    void store(std::size_t index) const;
     void evict(std::size_t index) const;
     void copyFrom(const PageList& other);
     void clear();
@@ -104,7 +109,7 @@ private:
     mutable std::list<std::size_t> used_; // resident pages, least recently asked for first
     mutable std::vector<std::size_t> unmeasured_;
     mutable std::size_t residentBytes_ = 0;
-    mutable std::shared_ptr<SpillFile> file_;
+    mutable std::shared_ptr<PageSpillFile> file_;
     std::size_t budget_ = kDefaultBudget;
 };
 

@@ -2,6 +2,7 @@
 // Report engine, layout and prepared pages: FontSpec, FrameSide, HAlign, PageBand, VAlign, TextItem,
 // LineItem, ImageItem, PreparedPage.
 
+#include "platform/report/layout/PageItems.h"
 #include "platform/runtime/Export.h"
 
 #include <QColor>
@@ -82,13 +83,21 @@ struct ImageItem {
     PageBand band = PageBand::Body;
 };
 
-/// One page of positioned primitives, ready for any renderer.
+/// Whether two items are the same bit for bit (Qt's own comparison of rectangles is fuzzy).
+WX_EXPORT bool identical(const TextItem& a, const TextItem& b);
+WX_EXPORT bool identical(const LineItem& a, const LineItem& b);
+WX_EXPORT bool identical(const ImageItem& a, const ImageItem& b);
+/// Whether two texts are drawn alike but for their box and their words.
+WX_EXPORT bool identicalStyle(const TextItem& a, const TextItem& b);
+
+/// One page of positioned primitives, ready for any renderer. The items a page header or footer repeats
+/// are shared with the other pages that show them alike (see PageItems).
 struct PreparedPage {
     QSizeF size;      // paper size in millimetres
     QRectF printable; // page minus margins, in millimetres
-    std::vector<TextItem> texts;
-    std::vector<LineItem> lines;
-    std::vector<ImageItem> images;
+    PageItems<TextItem> texts;
+    PageItems<LineItem> lines;
+    PageItems<ImageItem> images;
 };
 
 } // namespace report

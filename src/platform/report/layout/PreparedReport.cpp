@@ -3,6 +3,7 @@
 #include "platform/runtime/Errors.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace report {
 
@@ -26,6 +27,45 @@ QFont FontSpec::toQFont() const {
     // Unhinted outlines scale linearly, so text measured at one resolution wraps alike at any other.
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+namespace {
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameBits(const QPointF& a, const QPointF& b) {
+    return sameBits(a.x(), b.x()) && sameBits(a.y(), b.y());
+}
+
+bool sameBits(const QRectF& a, const QRectF& b) {
+    return sameBits(a.topLeft(), b.topLeft()) && sameBits(a.width(), b.width()) &&
+           sameBits(a.height(), b.height());
+}
+
+} // namespace
+
+bool identical(const TextItem& a, const TextItem& b) {
+    return sameBits(a.rect, b.rect) && a.text == b.text && a.text.isNull() == b.text.isNull() &&
+           identicalStyle(a, b);
+}
+
+bool identicalStyle(const TextItem& a, const TextItem& b) {
+    return a.font == b.font && a.hAlign == b.hAlign && a.vAlign == b.vAlign && a.frames == b.frames &&
+           sameBits(a.frameWidth, b.frameWidth) && sameBits(a.gapPx, b.gapPx) && a.fill == b.fill &&
+           a.fill.spec() == b.fill.spec() && a.frameColor == b.frameColor &&
+           a.frameColor.spec() == b.frameColor.spec() && a.wordWrap == b.wordWrap && a.band == b.band;
+}
+
+bool identical(const LineItem& a, const LineItem& b) {
+    return sameBits(a.from, b.from) && sameBits(a.to, b.to) && sameBits(a.widthPx, b.widthPx) &&
+           a.color == b.color && a.color.spec() == b.color.spec() && a.band == b.band;
+}
+
+bool identical(const ImageItem& a, const ImageItem& b) {
+    return sameBits(a.rect, b.rect) && a.image == b.image && a.center == b.center &&
+           a.keepAspect == b.keepAspect && a.band == b.band;
 }
 
 std::uint16_t PreparedReport::fontIndex(const FontSpec& font) {

@@ -20,6 +20,8 @@ bool isBody(BandKind kind) {
     return kind != BandKind::PageHeader && kind != BandKind::PageFooter;
 }
 
+constexpr auto kIdentical = [](const auto& a, const auto& b) { return identical(a, b); };
+
 } // namespace
 
 ReportPreparer::ReportPreparer(PreparerInput input)
@@ -149,11 +151,18 @@ void ReportPreparer::startPage() {
             printBand(band);
     inPageHeader_ = false;
     placing_ = PageBand::Body;
+    // Only the header is on the page yet: what it repeats of the last page's is kept once.
+    prepared.texts.shareLeading(headers_.texts, kIdentical);
+    prepared.lines.shareLeading(headers_.lines, kIdentical);
+    prepared.images.shareLeading(headers_.images, kIdentical);
 }
 
 void ReportPreparer::finishPage() {
     cursorMm_ = footerTopMm_;
     placing_ = PageBand::Footer;
+    const std::size_t texts = page().texts.size();
+    const std::size_t lines = page().lines.size();
+    const std::size_t images = page().images.size();
     for (const TemplateBand& band : templatePage_->bands) {
         if (band.kind != BandKind::PageFooter)
             continue;
@@ -167,6 +176,10 @@ void ReportPreparer::finishPage() {
         }
     }
     placing_ = PageBand::Body;
+    PreparedPage& finished = page();
+    finished.texts.shareTrailing(texts, footers_.texts, kIdentical);
+    finished.lines.shareTrailing(lines, footers_.lines, kIdentical);
+    finished.images.shareTrailing(images, footers_.images, kIdentical);
     const int done = static_cast<int>(out_.pages.size());
     if (in_.progress && !in_.progress(done, 0))
         throw PreparationCancelled(QStringLiteral("Preparación del informe cancelada"));

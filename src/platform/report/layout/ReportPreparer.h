@@ -51,6 +51,12 @@ private:
         std::vector<Placed> objects;
         double heightPx = 0;
     };
+    /// The last run of items pages shared at their start or their end, each kind.
+    struct LastRuns {
+        std::shared_ptr<const std::vector<TextItem>> texts;
+        std::shared_ptr<const std::vector<LineItem>> lines;
+        std::shared_ptr<const std::vector<ImageItem>> images;
+    };
     struct MemoCache {
         QString source;
         MemoText text;
@@ -87,7 +93,9 @@ private:
     double footerTopMm_ = 0;
     bool bodyOnPage_ = false;
     bool inPageHeader_ = false;
-    PageBand placing_ = PageBand::Body;       // the band the objects being placed belong to
+    PageBand placing_ = PageBand::Body; // the band the objects being placed belong to
+    LastRuns headers_;
+    LastRuns footers_;
     QHash<QString, TemplateObject*> objects_; // lower-case name -> object of the run's template
     QHash<QString, TemplateBand*> bands_;
     QHash<const TemplateObject*, const TemplateBand*> owners_;
