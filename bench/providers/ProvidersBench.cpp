@@ -1,12 +1,14 @@
 // One-row lookups through a read-only provider, each with its own literal as the module's lookups
 // send them, against one prepared query re-bound for each; a large result through the same provider;
-// and the volume fill the other benchmarks use.
+// the volume fill the other benchmarks use; and the chain list read in its packets of 1,000 headers.
 // SQLite always; PostgreSQL too when WX_PG_PORT names a running server (WX_PG_HOST, WX_PG_USER,
 // WX_PG_PASSWORD, WX_PG_DB as for the tests).
 #include "DemoDatabase.h"
+#include "data/TDtmNmTivar.h"
 #include "host/ModuleServer.h"
 #include "platform/runtime/Errors.h"
 #include "suite/providers/Provider.h"
+#include "suite/providers/SClientDataSet.h"
 #include "suite/providers/SDCOMConnection.h"
 
 #include "BenchMain.h"
@@ -18,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,43 @@ void BM_FillVolume(benchmark::State& state) {
     }
 }
 
+// Every packet of a company's chain list, as the window reads them: its command held to the company by
+// a parameter, the headers by the filter, ten lines a chain beside them on SQLite as in the report's data
+// (one on PostgreSQL, whose fill of a million lines takes minutes; its headers' index is the same). Each
+// packet should cost the same, whatever its place in the list.
+void BM_ListPackets(benchmark::State& state) {
+    const bool postgres = state.range(0) == 1;
+    const int chains = int(state.range(1));
+    fixtures::ScratchDatabase scratch(postgres ? fixtures::ScratchDatabase::Engine::Postgres
+                                               : fixtures::ScratchDatabase::Engine::Sqlite);
+    QSqlDatabase db = scratch.sql();
+    demo::createSchema(db);
+    demo::fillVolume(db, 1, chains, postgres ? 1 : 10, 100);
+    SDCOMConnection connection;
+    useModuleServer(connection);
+    connection.open(scratch.session());
+    TDtmNmTivar module;
+    module.linkWindow(&connection, nullptr, nullptr);
+    SClientDataSet& list = *module.QryNmTivar;
+    list.setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = :FRM_EMPRESA"));
+    list.params().paramByName(QStringLiteral("FRM_EMPRESA")) = {QStringLiteral("FRM_EMPRESA"),
+                                                                platform::FieldType::SmallInt, 1};
+    for (auto _ : state) {
+        list.open();
+        // As the report walks the chains the list has not read: packet after packet.
+        std::size_t read = std::size_t(list.recordCount());
+        for (SClientDataSet::UnreadPacket p{{}, list.lastReadKey(), true}; p.more;) {
+            p = list.readUnread(p.lastKey);
+            read += p.packet.rows.size();
+        }
+        if (read != std::size_t(chains))
+            state.SkipWithError("not every chain");
+        list.close();
+    }
+    module.linkWindow(nullptr, nullptr, nullptr);
+    connection.close();
+}
+
 void engines(benchmark::internal::Benchmark* b) {
     b->Arg(0)->ArgName("postgres");
     if (!qgetenv("WX_PG_PORT").isEmpty())
@@ -141,6 +181,12 @@ BENCHMARK(BM_ProviderLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchma
 BENCHMARK(BM_PreparedLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLiteralLookup)->Apply(engines)->Iterations(kLookups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProviderReadMany)->Apply(engines)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPackets)
+    ->ArgsProduct({qgetenv("WX_PG_PORT").isEmpty() ? std::vector<int64_t>{0} : std::vector<int64_t>{0, 1},
+                   {10000, 100000}})
+    ->ArgNames({"postgres", "chains"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillVolume)->Apply(engines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

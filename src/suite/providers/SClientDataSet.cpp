@@ -27,6 +27,7 @@ void SClientDataSet::setCommandText(const QString& text) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     params().takeNames(sqlPlaceholders(sqlTokens(text)));
+    heldByCommand_ = columnsHeldEqual(text);
 }
 
 void SClientDataSet::setSql(const QStringList& lines) {
@@ -135,16 +136,37 @@ QStringList SClientDataSet::listOrder() {
     return key;
 }
 
+// A key column that every row of the read holds at one value compares equal to the last row's: left
+// out, the other columns decide alone, and the engine seeks on an index that has the held ones first.
 QString SClientDataSet::keyCondition(const QStringList& key, const QVector<QVariant>& values,
-                                     const QString& comparison, platform::ParamList& params) const {
+                                     const QString& comparison, const ServerFilter& filter,
+                                     platform::ParamList& params) const {
+    const auto held = [&](const QString& column) {
+        return filter.heldEqual.contains(column, Qt::CaseInsensitive) ||
+               heldByCommand_.contains(column, Qt::CaseInsensitive);
+    };
+    QStringList columns;
     QStringList marks;
     for (int i = 0; i < key.size(); ++i) {
-        const QString name = QStringLiteral("WxClave%1").arg(i + 1);
+        // Every column held: one row at most, which the last column compared alone still decides.
+        if (held(key.at(i)) && (i + 1 < key.size() || !columns.isEmpty()))
+            continue;
+        const QString name = QStringLiteral("WxClave%1").arg(marks.size() + 1);
         params.append({name, fieldByName(key.at(i))->dataType(), values.at(i)});
+        columns.append(key.at(i));
         marks.append(QLatin1Char(':') + name);
     }
-    return QLatin1Char('(') + key.join(QStringLiteral(", ")) + QStringLiteral(") ") + comparison +
+    if (columns.size() == 1)
+        return columns.first() + QLatin1Char(' ') + comparison + QLatin1Char(' ') + marks.first();
+    return QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QStringLiteral(") ") + comparison +
            QStringLiteral(" (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString SClientDataSet::nextPacketCondition() const {
+    if (packetKey_.isEmpty() || lastReadKey().isEmpty())
+        return {};
+    platform::ParamList values;
+    return keyCondition(packetKey_, lastKey_, QStringLiteral(">"), serverFilter_, values);
 }
 
 SClientDataSet::Request SClientDataSet::request(const ServerFilter& filter, const QVector<QVariant>* afterKey,
@@ -154,7 +176,7 @@ SClientDataSet::Request SClientDataSet::request(const ServerFilter& filter, cons
     if (!filter.condition.isEmpty())
         conditions.append(filter.condition);
     if (afterKey)
-        conditions.append(keyCondition(packetKey, *afterKey, QStringLiteral(">"), r.values));
+        conditions.append(keyCondition(packetKey, *afterKey, QStringLiteral(">"), filter, r.values));
     const bool inPackets = !packetKey.isEmpty();
     r.limit = inPackets && !all ? packetRecords_ : 0;
     // One row beyond the packet tells whether rows follow: a list that ends with a whole packet knows
@@ -388,7 +410,7 @@ platform::RowMerge SClientDataSet::readChanges(platform::RowMergeMode mode) {
     if (!serverFilter_.condition.isEmpty())
         conditions.append(serverFilter_.condition);
     if (readSoFar && key == packetKey_)
-        conditions.append(keyCondition(packetKey_, lastKey_, QStringLiteral("<="), values));
+        conditions.append(keyCondition(packetKey_, lastKey_, QStringLiteral("<="), serverFilter_, values));
     else if (readSoFar)
         fetchAllRows();
     platform::DataPacket packet = provider.open(narrowedCommand(commandText_, conditions, {}, 0), values);

@@ -44,6 +44,9 @@ public:
     int packetRecords() const { return packetRecords_; }
     /// The condition the server applied at the last open for the client filter; empty for none.
     const QString& serverCondition() const { return serverFilter_.condition; }
+    /// The condition on the key by which the next packet follows the rows read; empty when every row is
+    /// here or the set is read at once.
+    QString nextPacketCondition() const;
     void setPacketRecords(int rows) { packetRecords_ = rows; }
 
     /// Posts a pending edit, then writes every inserted, changed and deleted row through the provider in
@@ -146,9 +149,10 @@ private:
     /// In the order of `packetKey` (none: every row at once).
     Request request(const ServerFilter& filter, const QVector<QVariant>* afterKey, bool all,
                     const QStringList& packetKey) const;
-    /// "(key) comparison (values)", the values bound as parameters added to `params`.
+    /// "(key) comparison (values)", the values bound as parameters added to `params`, without the key
+    /// columns that `filter` or the command holds equal over the whole read.
     QString keyCondition(const QStringList& key, const QVector<QVariant>& values, const QString& comparison,
-                         platform::ParamList& params) const;
+                         const ServerFilter& filter, platform::ParamList& params) const;
     /// The packet key's values of a row of those columns, in the fields' types.
     QVector<QVariant> packetKeyOf(const QVector<QVariant>& values,
                                   const QVector<platform::ColumnInfo>& columns) const;
@@ -160,6 +164,7 @@ private:
     void dropSavedRows(std::vector<QVector<QVariant>>& rows) const;
 
     QString commandText_;
+    QStringList heldByCommand_; // see columnsHeldEqual
     QStringList sql_;
     QString providerName_;
     QPointer<SDCOMConnection> remoteServer_;

@@ -5,7 +5,9 @@
 #include "platform/data/FilterExpression.h"
 #include "suite/sql/SqlTextChecks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -52,6 +54,37 @@ platform::Param numberParam(const QString& name, double value) {
     return {name, platform::FieldType::Float, value};
 }
 
+// The name an item of a select list gives its column ("*" for all of a table's), and whether the item is
+// that column itself rather than an expression named after it.
+std::pair<QString, bool> itemName(const QString& item) {
+    const SqlTokens all = sqlTokens(item);
+    SqlTokens tokens;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(tokens),
+                 [](const SqlToken& t) { return !t.isSpace(); });
+    if (tokens.isEmpty())
+        return {};
+    const SqlToken& last = tokens.back();
+    const bool plain = tokens.size() == 1 || (tokens.size() == 3 && tokens.at(1).text == u".");
+    if (last.kind == SqlToken::Kind::QuotedName)
+        return {last.text.mid(1, last.text.size() - 2).toString(), false};
+    return {last.text.toString(), plain && (last.kind == SqlToken::Kind::Word || last.text == u"*")};
+}
+
+bool givesAsItIs(const QStringList& items, const QString& column) {
+    bool given = false;
+    for (const QString& item : items) {
+        const auto [name, plain] = itemName(item);
+        if (plain && name == u"*")
+            given = true;
+        else if (name.compare(column, Qt::CaseInsensitive) == 0) {
+            if (!plain)
+                return false;
+            given = true;
+        }
+    }
+    return given;
+}
+
 } // namespace
 
 const platform::Field* serverColumn(const platform::DataSet& dataSet, const QString& name) {
@@ -59,6 +92,18 @@ const platform::Field* serverColumn(const platform::DataSet& dataSet, const QStr
     if (!field || field->fieldKind() != platform::FieldKind::Data || !isSqlIdentifier(field->fieldName()))
         return nullptr;
     return field;
+}
+
+QStringList columnsHeldEqual(const QString& commandText) {
+    const SqlTokens tokens = sqlTokens(commandText);
+    if (!sqlIsSingleQuery(tokens))
+        return {};
+    const QStringList items = sqlSelectItems(tokens);
+    QStringList held;
+    for (const QString& name : sqlNamesHeldEqual(tokens))
+        if (givesAsItIs(items, name))
+            held.append(name);
+    return held;
 }
 
 bool isSingleSelect(const QString& text) {
@@ -96,6 +141,8 @@ ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& com
         if (field->dataType() != platform::FieldType::Float && !isWhole(number))
             continue;
         const QString name = QStringLiteral("WxFiltro%1").arg(result.params.size() + 1);
+        if (test.kind == Test::Kind::Eq)
+            result.heldEqual.append(field->fieldName());
         result.params.append(numberParam(name, number));
         parts.append(field->fieldName() + comparison(test.kind) + QLatin1Char(':') + name);
     }

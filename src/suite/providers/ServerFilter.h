@@ -2,6 +2,7 @@
 // Suite, provider level: the part of a data set's client filter that the server can apply.
 
 #include "platform/data/DataPacket.h"
+#include "platform/runtime/Export.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@ class Field;
 struct ServerFilter {
     QString condition; // empty: nothing can be sent
     platform::ParamList params;
+    QStringList heldEqual; // fields the condition holds equal to a value: every row it leaves has that value
 
     bool operator==(const ServerFilter& other) const;
 };
@@ -27,6 +29,11 @@ ServerFilter serverFilterOf(const platform::DataSet& dataSet, const QString& com
 /// The data field `name` of `dataSet` when a condition or an order on the server may name it: a column
 /// of the command's result under a plain identifier. Null otherwise.
 const platform::Field* serverColumn(const platform::DataSet& dataSet, const QString& name);
+
+/// The result columns that every row of the command holds at one value: the conditions "COLUMN = :param"
+/// and "COLUMN = 42" of its top-level WHERE, for a column its select list gives as it is (by "*" or by
+/// name, under no other item's alias). Empty when the command is no such single SELECT.
+WX_EXPORT QStringList columnsHeldEqual(const QString& commandText);
 
 /// True for a command that is one SELECT, which may then stand as a sub-query.
 bool isSingleSelect(const QString& commandText);

@@ -105,6 +105,21 @@ qsizetype firstWordAt(const SqlTokens& tokens) {
     return tokens.size();
 }
 
+bool isAnyWord(const SqlToken& t, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char* w) { return t.isWord(QLatin1StringView(w)); });
+}
+
+// "name = :param" or "name = 42", blanks and comments aside.
+bool isEqualToValue(const SqlTokens& condition) {
+    if (condition.size() != 3 || condition.at(0).kind != Kind::Word ||
+        !condition.at(0).text.front().isLetter() || condition.at(1).kind != Kind::Symbol ||
+        condition.at(1).text != u"=")
+        return false;
+    const SqlToken& value = condition.at(2);
+    return value.kind == Kind::Parameter || (value.kind == Kind::Word && value.text.front().isDigit());
+}
+
 } // namespace
 
 SqlTokens sqlTokens(const QString& text, SqlComments comments) {
@@ -224,4 +239,49 @@ QStringList sqlSelectItems(const SqlTokens& tokens) {
         item += t.text;
     }
     return {}; // no FROM in the statement
+}
+
+QStringList sqlNamesHeldEqual(const SqlTokens& tokens) {
+    if (sqlFirstWord(tokens) != u"SELECT")
+        return {};
+    QStringList names;
+    SqlTokens condition;
+    const auto endCondition = [&] {
+        if (isEqualToValue(condition))
+            names << condition.at(0).text.toString();
+        condition.clear();
+    };
+    enum { Before, Inside, After } where = Before;
+    int depth = 0;
+    for (const SqlToken& t : tokens) {
+        if (t.isSpace())
+            continue;
+        const int level = depth;
+        depth += t.kind == Kind::Open ? 1 : t.kind == Kind::Close ? -1 : 0;
+        if (level > 0 || t.kind == Kind::Open) {
+            if (where == Inside)
+                condition.append(t);
+            continue;
+        }
+        if (isAnyWord(t, {"UNION", "INTERSECT", "EXCEPT"}))
+            return {};
+        if (where == Before && t.isWord(QLatin1StringView("WHERE"))) {
+            where = Inside;
+        } else if (where == Inside) {
+            // What would bind looser than the AND, or hold an AND that joins no conditions.
+            if (isAnyWord(t, {"OR", "BETWEEN", "CASE"}))
+                return {};
+            if (isAnyWord(t, {"GROUP", "ORDER", "LIMIT", "OFFSET", "HAVING", "WINDOW", "FETCH", "FOR"})) {
+                endCondition();
+                where = After;
+            } else if (t.isWord(QLatin1StringView("AND"))) {
+                endCondition();
+            } else {
+                condition.append(t);
+            }
+        }
+    }
+    if (where == Inside)
+        endCondition();
+    return names;
 }

@@ -75,3 +75,7 @@ WX_EXPORT bool sqlAnyLineHoldsWhere(const SqlTokens& tokens);
 WX_EXPORT QString sqlNumberMarks(const SqlTokens& tokens, const std::function<QString(int)>& numbered);
 /// The items of the first top-level SELECT ... FROM list (a DISTINCT or ALL left out), trimmed.
 WX_EXPORT QStringList sqlSelectItems(const SqlTokens& tokens);
+/// The names that a SELECT's top-level WHERE holds equal to a value: its conditions "name = :param" and
+/// "name = 42" joined by AND. None when the WHERE is no plain AND of conditions (an OR, a BETWEEN or a CASE
+/// at its level) or the query is a compound one (UNION, INTERSECT, EXCEPT).
+WX_EXPORT QStringList sqlNamesHeldEqual(const SqlTokens& tokens);

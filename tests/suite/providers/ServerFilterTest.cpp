@@ -13,6 +13,10 @@ using platform::FieldType;
 namespace {
 
 constexpr int kChains = 7;
+// The list's command held to company 1 by a number, by a parameter, and by no condition "COLUMN = value".
+constexpr const char* kCompanyOne = "SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1";
+constexpr const char* kCompanyParameter = "SELECT * FROM NM_TIVAR WHERE COD_EMPR = :EMPRESA";
+constexpr const char* kCompanyInList = "SELECT * FROM NM_TIVAR WHERE COD_EMPR IN (1)";
 
 /// Seven chains of company 1, each with two lines; the second line of chain 3 has no employee, even
 /// chains are executed.
@@ -34,7 +38,9 @@ protected:
     }
 
     /// The chain rows as the chain window's master declares them.
-    std::unique_ptr<SClientDataSet> chains(const QString& filter, int packetRecords = -1) const {
+    /// `command` may take the company as the parameter EMPRESA, given 1.
+    std::unique_ptr<SClientDataSet> chains(const QString& filter, int packetRecords = -1,
+                                           const char* command = kCompanyOne) const {
         auto ds = std::make_unique<SClientDataSet>(nullptr, QStringLiteral("QryNmTivar"));
         const struct {
             const char* name;
@@ -50,7 +56,10 @@ protected:
         ds->setProviderName(QStringLiteral("DtsPNmTivar"));
         ds->setRemoteServer(connection.get());
         ds->setSMainTable(QStringLiteral("NM_TIVAR"));
-        ds->setCommandText(QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1"));
+        ds->setCommandText(QString::fromLatin1(command));
+        if (ds->params().findParam(QStringLiteral("EMPRESA")))
+            ds->params().paramByName(QStringLiteral("EMPRESA")) = {QStringLiteral("EMPRESA"),
+                                                                   FieldType::SmallInt, 1};
         ds->setPacketRecords(packetRecords);
         if (!filter.isEmpty()) {
             ds->setFilter(filter);
@@ -176,7 +185,8 @@ TEST_F(ClientFilterOnServer, PacketsArriveWhileIdleAndAtOnceWhereAMoveNeedsThem)
 }
 
 // Each packet read asks one row more than it keeps: the read that ends the list says so, and no read
-// of an empty packet follows, whatever the rows' number.
+// of an empty packet follows, whatever the rows' number. The packets bring what the client alone shows,
+// in order, whichever key columns the command and the filter hold equal.
 TEST_F(ClientFilterOnServer, AListKnowsItsEndFromItsLastPacket) {
     const auto reads = [&] { return connection->traffic().roundTrips; };
     chains({}, 2)->open(); // the table's shape, read once per connection
@@ -196,36 +206,80 @@ TEST_F(ClientFilterOnServer, AListKnowsItsEndFromItsLastPacket) {
         {"a filter the server applies", "COD_CONS = -1 AND COD_CADE > 4", 3, 3, 1},
         {"a filter the server applies in part", "COD_CONS = -1 AND EJE_CUTA = 'S'", 3, 3, 3},
         {"a filter that hides the last packet", "COD_CONS = -1 AND DES_CADE <> 'Cadena 7'", 3, 6, 3},
+        {"headers and lines, chains and lines apart", "COD_CADE < 4", 2, 9, 5},
+        {"every key column held", "COD_CONS = -1 AND COD_CADE = 3", 1, 1, 1},
+        {"no filter", "", 5, 21, 5},
+    };
+    for (const char* command : {kCompanyOne, kCompanyParameter, kCompanyInList}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.list) + ", " + command);
+            const QString filter = QString::fromLatin1(c.filter);
+            auto ds = chains(filter, c.packet, command);
+            const qint64 before = reads();
+            ds->open();
+            const QStringList rows = walk(*ds);
+            EXPECT_EQ(reads() - before, c.reads);
+            EXPECT_EQ(rows.size(), c.rows);
+            auto inOnePacket = chains(filter, 100);
+            inOnePacket->open();
+            EXPECT_EQ(rows, walk(*inOnePacket));
+            EXPECT_TRUE(ds->allRowsFetched());
+        }
+
+        // Read for a report past the rows the list holds: the last whole packet ends the walk.
+        auto ds = chains(QStringLiteral("COD_CONS = -1 AND COD_CADE < 7"), 2, command);
+        ds->open();
+        const qint64 before = reads();
+        QStringList unread;
+        for (SClientDataSet::UnreadPacket p{{}, ds->lastReadKey(), true}; p.more;) {
+            p = ds->readUnread(p.lastKey);
+            for (const QVector<QVariant>& row : p.packet.rows)
+                unread << row.at(p.packet.columnIndex(QStringLiteral("COD_CADE"))).toString();
+        }
+        EXPECT_EQ(unread, (QStringList{"3", "4", "5", "6"}));
+        EXPECT_EQ(reads() - before, 2);
+        EXPECT_EQ(ds->recordCount(), 2) << "the list keeps what it held";
+    }
+}
+
+// A key column that the command or the filter holds equal is left out of the condition the next
+// packet follows by, so that the engine can seek on the index that leads with the held ones.
+TEST_F(ClientFilterOnServer, TheNextPacketFollowsByTheKeyColumnsNotHeldEqual) {
+    const struct {
+        const char* filter;
+        const char* command;
+        const char* condition;
+    } cases[] = {
+        {"", kCompanyInList, "(COD_EMPR, COD_CADE, COD_CONS) > (:WxClave1, :WxClave2, :WxClave3)"},
+        {"COD_CONS = -1", kCompanyInList, "(COD_EMPR, COD_CADE) > (:WxClave1, :WxClave2)"},
+        {"COD_CONS > -2", kCompanyParameter, "(COD_CADE, COD_CONS) > (:WxClave1, :WxClave2)"},
+        {"COD_CONS = -1", kCompanyParameter, "COD_CADE > :WxClave1"},
+        {"COD_CONS = -1 AND EJE_CUTA = 'S'", kCompanyOne, "COD_CADE > :WxClave1"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.list);
-        auto ds = chains(QString::fromLatin1(c.filter), c.packet);
-        const qint64 before = reads();
+        SCOPED_TRACE(std::string(c.filter) + ", " + c.command);
+        auto ds = chains(QString::fromLatin1(c.filter), 1, c.command);
         ds->open();
-        EXPECT_EQ(walk(*ds).size(), c.rows);
-        EXPECT_TRUE(ds->allRowsFetched());
-        EXPECT_EQ(reads() - before, c.reads);
+        EXPECT_EQ(ds->nextPacketCondition(), QString::fromLatin1(c.condition));
     }
 
-    // Read for a report past the rows the list holds: the last whole packet ends the walk.
-    auto ds = chains(QStringLiteral("COD_CONS = -1 AND COD_CADE < 7"), 2);
+    // Another company's chains, read after the first company's list: only its own, in order.
+    for (int chain = 1; chain <= 4; ++chain)
+        db.exec(QStringLiteral("INSERT INTO NM_TIVAR (COD_EMPR, COD_CADE, COD_CONS, DES_CADE) "
+                               "VALUES (2, %1, -1, 'Otra %1')")
+                    .arg(chain * 2));
+    auto ds = chains(QStringLiteral("COD_CONS = -1"), 2, kCompanyParameter);
     ds->open();
-    const qint64 before = reads();
-    QStringList unread;
-    for (SClientDataSet::UnreadPacket p{{}, ds->lastReadKey(), true}; p.more;) {
-        p = ds->readUnread(p.lastKey);
-        for (const QVector<QVariant>& row : p.packet.rows)
-            unread << row.at(p.packet.columnIndex(QStringLiteral("COD_CADE"))).toString();
-    }
-    EXPECT_EQ(unread, (QStringList{"3", "4", "5", "6"}));
-    EXPECT_EQ(reads() - before, 2);
-    EXPECT_EQ(ds->recordCount(), 2) << "the list keeps what it held";
+    ds->close();
+    ds->params().paramByName(QStringLiteral("EMPRESA")).value = 2;
+    ds->open();
+    EXPECT_EQ(walk(*ds), (QStringList{"2/-1", "4/-1", "6/-1", "8/-1"}));
 }
 
 // Read again while packets are still to come, only the rows held are read: the packets bring theirs as
 // they are then, each row once.
 TEST_F(ClientFilterOnServer, ChangesReadWithPacketsToComeTouchOnlyTheRowsHeld) {
-    auto ds = chains(QStringLiteral("COD_CONS = -1"), 3);
+    auto ds = chains(QStringLiteral("COD_CONS = -1"), 3, kCompanyParameter);
     ds->open();
     db.exec(QStringLiteral("UPDATE NM_TIVAR SET DES_CADE = 'Otra' WHERE COD_CADE IN (1, 5)"));
     db.exec(QStringLiteral("DELETE FROM NM_TIVAR WHERE COD_CADE = 2"));
@@ -369,3 +423,37 @@ TEST_F(ClientFilterOnServer, AKeyStoredAsTextStillEndsThePackets) {
 }
 
 } // namespace
+
+// Only a column every row of the command holds at one value is left out of the packets' key: a
+// condition the AND does not join at the top, or a column the select list renames, keeps its place.
+TEST(ColumnsHeldEqual, OnlyWhatTheCommandsTopLevelWhereHoldsForEveryRow) {
+    const struct {
+        const char* command;
+        const char* held; // joined with ","
+    } cases[] = {
+        {"SELECT * FROM NM_TIVAR WHERE COD_EMPR = :E", "COD_EMPR"},
+        {"SELECT *\nFROM NM_TIVAR\n\n WHERE COD_EMPR = :E AND (COD_CADE = :C) AND COD_CONS = :K ORDER BY 1",
+         "COD_EMPR,COD_CONS"},
+        {"SELECT * FROM NM_TIVAR WHERE COD_CONS > -1 AND /* c */ COD_EMPR = :E LIMIT 5", "COD_EMPR"},
+        {"SELECT * FROM NM_TIVAR WHERE COD_EMPR = 1 AND COD_CADE = 'x' AND COD_CONS = -1", "COD_EMPR"},
+        {"SELECT * FROM NM_TIVAR WHERE COD_EMPR = :E OR COD_CADE = :C", ""},
+        {"SELECT * FROM NM_TIVAR WHERE COD_CONS BETWEEN :A AND COD_EMPR = :E", ""},
+        {"SELECT * FROM NM_TIVAR WHERE CASE WHEN 1 = 1 AND COD_EMPR = :E AND 1 = 1 THEN 1 END = 1", ""},
+        {"SELECT * FROM NM_TIVAR WHERE COD_EMPR = :E UNION SELECT * FROM NM_TIVAR", ""},
+        {"SELECT * FROM NM_TIVAR WHERE NOT COD_EMPR = :E AND x.COD_CADE = :C AND COD_CONS = :K::int", ""},
+        {"SELECT * FROM NM_TIVAR WHERE COD_CADE IN (SELECT 1 WHERE COD_EMPR = :E)", ""},
+        {"SELECT * FROM NM_TIVAR GROUP BY COD_EMPR HAVING COD_EMPR = :E", ""},
+        {"SELECT t.*, COD_CADE FROM NM_TIVAR t WHERE COD_EMPR = :E AND COD_CADE = :C", "COD_EMPR,COD_CADE"},
+        {"SELECT COD_CADE, t.COD_CONS FROM NM_TIVAR t WHERE COD_EMPR = :E AND COD_CONS = :K", "COD_CONS"},
+        {"SELECT *, COD_CADE + 1 AS COD_EMPR FROM NM_TIVAR WHERE COD_EMPR = :E", ""},
+        {"SELECT COD_CADE COD_EMPR, \"COD_CONS\" FROM NM_TIVAR WHERE COD_EMPR = :E", ""},
+        {"SELECT COD_CONS AS \"cod_cons\" FROM NM_TIVAR WHERE COD_CONS = :K", ""},
+        {"WITH x AS (SELECT 1) SELECT * FROM NM_TIVAR WHERE COD_EMPR = :E", ""},
+        {"DELETE FROM NM_TIVAR WHERE COD_EMPR = :E", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(columnsHeldEqual(QString::fromUtf8(c.command)).join(QLatin1Char(',')),
+                  QString::fromUtf8(c.held));
+    }
+}
