@@ -61,6 +61,7 @@ struct FormatKey {
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wrap = false;
+    bool acrossCells = false; // centred over the blank cells to its right, as a merge would centre it
     auto operator<=>(const FormatKey&) const = default;
 };
 
@@ -289,8 +290,9 @@ private:
 
     // Writes the part of `cell` that lies in page row `r`. A box on one row whose text fits on one line
     // is a cell per column, framed on the box's outer sides only, with its text in the cell its alignment
-    // starts from, shown over the blank cells beside it: it looks as a merged box does, and the library
-    // need not keep a merged range for it until the file closes. Other boxes over several cells are
+    // starts from (the first when centred, centred across the row's cells), shown over the blank cells
+    // beside it: it looks as a merged box does, and the library need not keep a merged range for it
+    // until the file closes. Other boxes over several cells are
     // merged: the value at their corner, blanks elsewhere (they carry the frame and fill), the merge
     // declared on their last row.
     void writeCellRow(const PreparedPage& page, const XlsxCell& cell, int r,
@@ -306,7 +308,7 @@ private:
                     sides &= std::uint8_t(~FrameLeft);
                 if (c < cell.lastCol)
                     sides &= std::uint8_t(~FrameRight);
-                lxw_format* format = formatFor(item, false, sides);
+                lxw_format* format = formatFor(item, false, sides, item.hAlign == HAlign::Center);
                 if (c == textCol)
                     writeValue(row, lxw_col_t(c), cell.text, format, numberAsText);
                 else
@@ -328,10 +330,15 @@ private:
     }
 
     // Whether a box over several columns of one row shows the same without a merge: its text on one
-    // line, left or right aligned, ends within the box. A number never shows over its neighbours: one that
-    // its own cell cannot hold is written as a text (`numberAsText`), which does.
+    // line, left or right aligned or centred, ends within the box. A number never shows over its
+    // neighbours: one that its own cell cannot hold is written as a text (`numberAsText`), which does; a
+    // centred number stays merged, as spreadsheets centre only texts across cells alike.
     bool spreadsOverBlanks(const TextItem& item, const XlsxCell& cell, bool& numberAsText) {
-        if (cell.lastRow > cell.row || item.hAlign == HAlign::Center || cell.text.contains(QLatin1Char('\n')))
+        if (cell.lastRow > cell.row || cell.text.contains(QLatin1Char('\n')))
+            return false;
+        double number = 0;
+        const bool isNumber = !settings_.asText && XlsxExporter::numberOf(cell.text, number);
+        if (item.hAlign == HAlign::Center && isNumber)
             return false;
         if (cell.text.isEmpty())
             return true;
@@ -340,14 +347,13 @@ private:
             return xs[std::size_t(to) + 1] - xs[std::size_t(from)];
         };
         const FontSpec font = item.font < report_.fonts.size() ? report_.fonts[item.font] : FontSpec{};
-        // The text starts after the inner gap of its side and must end within the box.
-        const double needed = measurer_.lineWidthMm(font, cell.text) + item.gapPx * kMmPerPixel;
+        // The text starts after the inner gap of its side (of both when centred) and must end within the box.
+        const double gaps = item.hAlign == HAlign::Center ? 2 : 1;
+        const double needed = measurer_.lineWidthMm(font, cell.text) + gaps * item.gapPx * kMmPerPixel;
         if (needed > width(cell.col, cell.lastCol))
             return false;
-        double number = 0;
         const int textCol = item.hAlign == HAlign::Right ? cell.lastCol : cell.col;
-        numberAsText = !settings_.asText && XlsxExporter::numberOf(cell.text, number) &&
-                       needed > width(textCol, textCol);
+        numberAsText = isNumber && needed > width(textCol, textCol);
         return true;
     }
 
@@ -376,7 +382,8 @@ private:
     }
 
     // The format of a box's cells; `sides` are the frames the cell may carry of the box's.
-    lxw_format* formatFor(const TextItem& item, bool wrap, std::uint8_t sides = FrameAll) {
+    lxw_format* formatFor(const TextItem& item, bool wrap, std::uint8_t sides = FrameAll,
+                          bool acrossCells = false) {
         FormatKey key;
         key.font = item.font;
         key.filled = settings_.background && item.fill.isValid() && item.fill.alpha() > 0;
@@ -387,6 +394,7 @@ private:
         key.hAlign = item.hAlign;
         key.vAlign = item.vAlign;
         key.wrap = wrap;
+        key.acrossCells = acrossCells;
         const auto found = formats_.find(key);
         if (found != formats_.end())
             return found->second;
@@ -416,7 +424,8 @@ private:
                                                       LXW_ALIGN_JUSTIFY};
         static constexpr std::uint8_t vertical[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER,
                                                     LXW_ALIGN_VERTICAL_BOTTOM};
-        format_set_align(format, horizontal[int(key.hAlign)]);
+        format_set_align(format, key.acrossCells ? std::uint8_t(LXW_ALIGN_CENTER_ACROSS)
+                                                 : horizontal[int(key.hAlign)]);
         format_set_align(format, vertical[int(key.vAlign)]);
         if (key.wrap)
             format_set_text_wrap(format);

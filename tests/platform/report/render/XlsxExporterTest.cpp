@@ -216,10 +216,14 @@ protected:
                                {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
     }
 
+    QString stylesXml() {
+        return sample::runTool(QStringLiteral("unzip"),
+                               {QStringLiteral("-p"), path, QStringLiteral("xl/styles.xml")});
+    }
+
     /// The borders of the style of each cell of the sheet, by its reference ("B7").
     std::map<QString, QString> cellBorders() {
-        const QString styles = sample::runTool(QStringLiteral("unzip"),
-                                               {QStringLiteral("-p"), path, QStringLiteral("xl/styles.xml")});
+        const QString styles = stylesXml();
         static const QRegularExpression xfPattern(QStringLiteral("<xf [^>]*borderId=\"(\\d+)\""));
         static const QRegularExpression borderPattern(QStringLiteral("<border>(.*?)</border>"));
         static const QRegularExpression cellPattern(QStringLiteral("<c r=\"([A-Z]+\\d+)\" s=\"(\\d+)\""));
@@ -262,8 +266,7 @@ TEST_F(XlsxReadBackTest, KeepsPageBreaksFillsAndEmptyLines) {
     ASSERT_TRUE(report::XlsxExporter().exportTo(sample::chainLikeReport(3), path));
     const QString xml = sheetXml();
     EXPECT_TRUE(xml.contains(QStringLiteral("<rowBreaks count=\"2\""))) << xml.left(400).toStdString();
-    const QString styles = sample::runTool(QStringLiteral("unzip"),
-                                           {QStringLiteral("-p"), path, QStringLiteral("xl/styles.xml")});
+    const QString styles = stylesXml();
     EXPECT_TRUE(styles.contains(QStringLiteral("FF93B3EE"))) << "caption fill lost";
     EXPECT_TRUE(styles.contains(QStringLiteral("<b/>")));
     EXPECT_TRUE(styles.contains(QStringLiteral("<left style=\"thin\">")));
@@ -295,6 +298,7 @@ TEST_F(XlsxReadBackTest, ABoxOverColumnsIsMergedOnlyWhereItsTextCannotRunOverBla
     add({10, 30, 30, 4}, QStringLiteral("izquierda"), report::HAlign::Left);
     add({40, 30, 30, 4}, QStringLiteral("derecha"), report::HAlign::Right);
     add({10, 40, 30, 4}, QStringLiteral("centrado"), report::HAlign::Center);
+    add({40, 60, 30, 4}, QStringLiteral("42"), report::HAlign::Center);
     add({40, 40, 30, 4}, QStringLiteral("un texto que necesita varias líneas"), report::HAlign::Left);
     add({10, 50, 30, 4}, QStringLiteral("123456789"), report::HAlign::Left);
     add({40, 50, 30, 4}, QStringLiteral("7"), report::HAlign::Left);
@@ -328,10 +332,13 @@ TEST_F(XlsxReadBackTest, ABoxOverColumnsIsMergedOnlyWhereItsTextCannotRunOverBla
     for (auto m = mergePattern.globalMatch(sheet); m.hasNext();)
         merged << m.next().captured(1);
     merged.sort();
-    QStringList expected{cellOf(QStringLiteral("centrado")),
+    QStringList expected{cellOf(QStringLiteral("42")),
                          cellOf(QStringLiteral("un texto que necesita varias líneas"))};
     expected.sort();
     EXPECT_EQ(merged, expected) << sheet.toStdString();
+    // The centred text starts the row's cells and is centred across them.
+    EXPECT_EQ(cellOf(QStringLiteral("centrado")).left(1), QStringLiteral("A"));
+    EXPECT_TRUE(stylesXml().contains(QStringLiteral("horizontal=\"centerContinuous\"")));
 
     const QString row = cellOf(QStringLiteral("izquierda")).mid(1);
     const std::map<QString, QString> borders = cellBorders();
