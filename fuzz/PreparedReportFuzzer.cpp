@@ -62,8 +62,8 @@ void paint(const report::PreparedReport& prepared) {
     report::PagePainter painter(prepared);
     for (std::size_t i = 0; i < prepared.pages.size() && i < kPagesPainted; ++i) {
         report::PreparedPage page = prepared.pages[i];
-        for (report::TextItem& item : page.texts)
-            item.text.clear();
+        for (std::size_t t = 0; t < page.texts.size(); ++t)
+            page.texts[t].text.clear();
         target.fill(Qt::white);
         QPainter device(&target);
         painter.paint(device, page, QRectF(0, 0, 60, 80));
