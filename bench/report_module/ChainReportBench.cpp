@@ -45,11 +45,7 @@ public:
         QSqlDatabase::removeDatabase(QStringLiteral("fill"));
         links.open(SessionValues{QStringLiteral("sqlite"), file_, {}, {}, {}});
         links.link(data, reports);
-        platform::application().tag = kCompany;
-        data.QryNmTivar->setCommandText(
-            QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = %1 ORDER BY COD_CADE, COD_CONS")
-                .arg(kCompany));
-        data.QryNmTivar->open();
+        fixtures::WindowLinks::openChainList(data, kCompany);
         reports.IniciarReporte(reports.frxReport1, QStringLiteral("WNmTivar"), nullptr,
                                QStringLiteral("none"));
     }

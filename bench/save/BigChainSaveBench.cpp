@@ -37,11 +37,7 @@ void BM_SaveChainOf10000Lines(benchmark::State& state) {
     TDtmNmTivar data;
     TDtmReporte reports;
     links.link(data, reports);
-    platform::application().tag = kCompany;
-    data.QryNmTivar->setCommandText(
-        QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = %1 ORDER BY COD_CADE, COD_CONS")
-            .arg(kCompany));
-    data.QryNmTivar->open();
+    fixtures::WindowLinks::openChainList(data, kCompany);
     MasterDetailSaver saver;
     saver.setMaster(data.QryNmTivar);
     saver.setScope(QStringLiteral("COD_EMPR"), kCompany);

@@ -78,11 +78,7 @@ struct Module {
     Module(const SessionValues& session, int company) {
         links.open(session);
         links.link(data, reports);
-        platform::application().tag = company;
-        data.QryNmTivar->setCommandText(
-            QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = %1 ORDER BY COD_CADE, COD_CONS")
-                .arg(company));
-        data.QryNmTivar->open();
+        fixtures::WindowLinks::openChainList(data, company);
     }
     qint64 roundTrips() const { return links.connection.traffic().roundTrips; }
 

@@ -59,11 +59,7 @@ public:
         session.password = qEnvironmentVariable("WX_PASSWORD");
         links_.open(session);
         links_.link(data_, reports_);
-        platform::application().tag = company;
-        data_.QryNmTivar->setCommandText(
-            QStringLiteral("SELECT * FROM NM_TIVAR WHERE COD_EMPR = %1 ORDER BY COD_CADE, COD_CONS")
-                .arg(company));
-        data_.QryNmTivar->open();
+        fixtures::WindowLinks::openChainList(data_, company);
         saver_.setMaster(data_.QryNmTivar);
         saver_.setScope(QStringLiteral("COD_EMPR"), company);
         saver_.setNumberedColumn(QStringLiteral("COD_CADE"));

@@ -51,16 +51,16 @@ bool identical(const TextItem& a, const TextItem& b) {
            identicalStyle(a, b);
 }
 
+// Colours compare with QColor's own ==, exact for what pages hold: plain RGB colours and "no colour".
 bool identicalStyle(const TextItem& a, const TextItem& b) {
     return a.font == b.font && a.hAlign == b.hAlign && a.vAlign == b.vAlign && a.frames == b.frames &&
            sameBits(a.frameWidth, b.frameWidth) && sameBits(a.gapPx, b.gapPx) && a.fill == b.fill &&
-           a.fill.spec() == b.fill.spec() && a.frameColor == b.frameColor &&
-           a.frameColor.spec() == b.frameColor.spec() && a.wordWrap == b.wordWrap && a.band == b.band;
+           a.frameColor == b.frameColor && a.wordWrap == b.wordWrap && a.band == b.band;
 }
 
 bool identical(const LineItem& a, const LineItem& b) {
     return sameBits(a.from, b.from) && sameBits(a.to, b.to) && sameBits(a.widthPx, b.widthPx) &&
-           a.color == b.color && a.color.spec() == b.color.spec() && a.band == b.band;
+           a.color == b.color && a.band == b.band;
 }
 
 bool identical(const ImageItem& a, const ImageItem& b) {
